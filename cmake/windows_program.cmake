@@ -1,0 +1,47 @@
+# The shipped program: a GUI-subsystem executable with no C or C++ runtime.
+# Its entry point is the process frame, and it imports KERNEL32 alone.
+enable_language(RC)
+
+add_compile_options(
+  -Os
+  -fno-exceptions
+  -fno-rtti
+  -fno-asynchronous-unwind-tables
+  -fno-threadsafe-statics
+  -fno-stack-protector
+  -fno-tree-loop-distribute-patterns
+  -ffunction-sections
+  -fdata-sections
+  -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
+
+add_library(startlog_core STATIC ${STARTLOG_CORE_SOURCES})
+target_include_directories(startlog_core PUBLIC ${CMAKE_SOURCE_DIR})
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(STARTLOG_ENTRY _StartProcess)
+else()
+  set(STARTLOG_ENTRY StartProcess)
+endif()
+
+add_executable(startlog WIN32
+  app/process_entry.cpp
+  app/freestanding.cpp
+  platform/win32_platform.cpp
+  resources/startlog.rc)
+target_link_libraries(startlog PRIVATE startlog_core)
+target_link_options(startlog PRIVATE
+  -nostdlib
+  -nostartfiles
+  -Wl,--entry,${STARTLOG_ENTRY}
+  -Wl,--subsystem,windows
+  -Wl,--gc-sections
+  -Wl,--no-insert-timestamp
+  -Wl,--build-id=none
+  -s)
+# kernel32 for the system, libgcc for what the compiler calls on its own
+# (stack probes, 64-bit division on x86).
+target_link_libraries(startlog PRIVATE kernel32 gcc)
+
+# Test helpers that run beside the program under Wine; they may use the C runtime.
+add_executable(hold_file tests/wine/hold_file.cpp)
+target_link_options(hold_file PRIVATE -municode)

@@ -1,0 +1,154 @@
+// The thin layer between the program and Windows. Everything the program asks
+// of the system passes through these declarations, in the program's own types.
+// platform/win32_platform.cpp implements them over the real API for the shipped
+// program; the unit tests link an in-memory implementation instead.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace platform {
+
+using Dword = uint32_t;
+using Word = uint16_t;
+using Bool = int32_t;
+using Handle = void*;
+using ModuleHandle = void*;
+using WideChar = char16_t;
+
+// Mirrors the layout of SYSTEMTIME.
+struct ClockRecord {
+    Word wYear;
+    Word wMonth;
+    Word wDayOfWeek;
+    Word wDay;
+    Word wHour;
+    Word wMinute;
+    Word wSecond;
+    Word wMilliseconds;
+};
+
+// Mirrors the layout of OSVERSIONINFOA.
+struct PlatformRecord {
+    Dword dwOSVersionInfoSize;
+    Dword dwMajorVersion;
+    Dword dwMinorVersion;
+    Dword dwBuildNumber;
+    Dword dwPlatformId;
+    char szCSDVersion[128];
+};
+static_assert(sizeof(PlatformRecord) == 148, "the version query expects 148 bytes");
+
+// Mirrors the layout of STARTUPINFOA.
+struct StartupRecord {
+    Dword cb;
+    char* lpReserved;
+    char* lpDesktop;
+    char* lpTitle;
+    Dword dwX;
+    Dword dwY;
+    Dword dwXSize;
+    Dword dwYSize;
+    Dword dwXCountChars;
+    Dword dwYCountChars;
+    Dword dwFillAttribute;
+    Dword dwFlags;
+    Word wShowWindow;
+    Word cbReserved2;
+    uint8_t* lpReserved2;
+    Handle hStdInput;
+    Handle hStdOutput;
+    Handle hStdError;
+};
+
+// Mirrors the layout of SECURITY_ATTRIBUTES.
+struct SecurityAttributes {
+    Dword nLength;
+    void* lpSecurityDescriptor;
+    Bool bInheritHandle;
+};
+
+// Win32 values the program uses.
+constexpr Dword kErrorSuccess = 0;
+constexpr Dword kErrorFileNotFound = 2;
+constexpr Dword kErrorPathNotFound = 3;
+constexpr Dword kErrorAccessDenied = 5;
+constexpr Dword kErrorArenaTrashed = 7;
+constexpr Dword kErrorNotEnoughMemory = 8;
+constexpr Dword kErrorInvalidBlock = 9;
+constexpr Dword kErrorBadEnvironment = 10;
+constexpr Dword kErrorWriteProtect = 19;
+constexpr Dword kErrorNotReady = 21;
+constexpr Dword kErrorSharingViolation = 32;
+constexpr Dword kErrorHandleDiskFull = 39;
+constexpr Dword kErrorNotSupported = 50;
+constexpr Dword kErrorInvalidParameter = 87;
+constexpr Dword kErrorDiskFull = 112;
+constexpr Dword kErrorInsufficientBuffer = 122;
+constexpr Dword kErrorAlreadyExists = 183;
+
+constexpr Dword kSemFailCriticalErrors = 0x0001;
+constexpr Dword kSemNoOpenFileErrorBox = 0x8000;
+
+constexpr Dword kGenericRead = 0x80000000u;
+constexpr Dword kGenericWrite = 0x40000000u;
+constexpr Dword kOpenAlways = 4;
+constexpr Dword kFileAttributeNormal = 0x80;
+constexpr Dword kFileTypeDisk = 1;
+constexpr Dword kFileEnd = 2;
+constexpr Dword kInvalidSetFilePointer = 0xFFFFFFFFu;
+inline Handle InvalidHandleValue() { return reinterpret_cast<Handle>(static_cast<intptr_t>(-1)); }
+
+constexpr unsigned kCodePageAnsi = 0;   // CP_ACP
+constexpr Dword kMbPrecomposed = 0x1;   // MB_PRECOMPOSED
+
+constexpr Dword kPlatformWin32Nt = 2;   // VER_PLATFORM_WIN32_NT
+constexpr Dword kStartfUseShowWindow = 0x1;
+constexpr int kSwShowDefault = 10;
+constexpr unsigned kMbOkTaskModalSetForeground = 0x12000;  // MB_OK | MB_TASKMODAL | MB_SETFOREGROUND
+
+constexpr Dword kTlsOutOfIndexes = 0xFFFFFFFFu;
+
+// Error state.
+unsigned SetErrorMode(unsigned mode);
+void SetLastError(Dword code);
+Dword GetLastError();
+
+// Memory for the program's texts and tables: the process heap.
+void* HeapAlloc(size_t bytes);
+void HeapFree(void* block);
+
+// Per-thread storage.
+Dword TlsAlloc();
+Bool TlsSetValue(Dword index, void* value);
+void* TlsGetValue(Dword index);
+Bool TlsFree(Dword index);
+
+// Process and module.
+ModuleHandle GetModuleHandleA(const char* moduleName);
+ModuleHandle GetModuleHandleW(const WideChar* moduleName);
+Dword GetModuleFileNameA(ModuleHandle module, char* fileName, Dword size);
+Bool GetVersionExA(PlatformRecord* record);
+void GetStartupInfoA(StartupRecord* record);
+const WideChar* GetCommandLineW();
+int MessageBoxA(void* owner, const char* text, const char* caption, unsigned style);
+[[noreturn]] void ExitProcess(unsigned exitCode);
+
+// Clock.
+void GetLocalTime(ClockRecord* clock);
+
+// Texts and files.
+Bool IsDBCSLeadByte(uint8_t byte);
+int MultiByteToWideChar(unsigned codePage, Dword flags, const char* bytes, int byteCount,
+                        WideChar* wide, int wideCount);
+Handle CreateFileW(const WideChar* fileName, Dword desiredAccess, Dword shareMode,
+                   SecurityAttributes* securityAttributes, Dword creationDisposition,
+                   Dword flagsAndAttributes, Handle templateFile);
+Dword GetFileType(Handle file);
+Dword SetFilePointer(Handle file, int32_t distanceToMove, int32_t* distanceToMoveHigh,
+                     Dword moveMethod);
+Bool WriteFile(Handle file, const void* buffer, Dword bytesToWrite, Dword* bytesWritten,
+               void* overlapped);
+Bool CloseHandle(Handle object);
+
+}  // namespace platform
