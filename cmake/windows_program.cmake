@@ -42,6 +42,9 @@ target_link_options(startlog PRIVATE
 # (stack probes, 64-bit division on x86).
 target_link_libraries(startlog PRIVATE kernel32 gcc)
 
-# Test helpers that run beside the program under Wine; they may use the C runtime.
-add_executable(hold_file tests/wine/hold_file.cpp)
-target_link_options(hold_file PRIVATE -municode)
+# Test helpers that run beside the program under Wine, which here runs only
+# 64-bit programs; they may use the C runtime.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  add_executable(hold_file tests/wine/hold_file.cpp)
+  target_link_options(hold_file PRIVATE -municode)
+endif()

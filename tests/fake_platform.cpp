@@ -1,0 +1,478 @@
+#include "tests/fake_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdlib>
+
+namespace fake {
+namespace {
+
+World* world = nullptr;
+std::jmp_buf* exitJump = nullptr;
+std::map<std::string, long> callCounts;
+long fallibleCalls = 0;
+std::vector<void*> tlsValues;
+std::vector<bool> tlsInUse;
+
+std::u16string Upper(std::u16string text) {
+    for (auto& unit : text)
+        if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - 32);
+    return text;
+}
+
+std::u16string FullPath(const std::u16string& name) {
+    bool absolute = (name.size() >= 2 && name[1] == u':') || name.rfind(u"\\\\", 0) == 0;
+    return Upper(absolute ? name : world->currentDirectory + u"\\" + name);
+}
+
+std::u16string ParentOf(const std::u16string& path) {
+    auto slash = path.rfind(u'\\');
+    return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
+}
+
+bool IsDirectory(const std::u16string& path) {
+    for (const auto& directory : world->directories)
+        if (Upper(directory) == path) return true;
+    return false;
+}
+
+Call& Record(const std::string& name, std::vector<uint64_t> args, std::string text = {}) {
+    world->calls.push_back({name, std::move(args), std::move(text)});
+    return world->calls.back();
+}
+
+uint64_t Pointer(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
+
+// Counts a call that can be made to fail and gives the fault that hits it.
+const CallFault* FaultFor(const std::string& name) {
+    long nthOfName = ++callCounts[name];
+    long nthOverall = ++fallibleCalls;
+    for (const auto& fault : world->faults) {
+        long nth = fault.name.empty() ? nthOverall : fault.name == name ? nthOfName : -1;
+        if (nth < 0) continue;
+        if (nth == fault.nth || (fault.persistent && nth > fault.nth)) return &fault;
+    }
+    return nullptr;
+}
+
+bool IsLeadByte(uint8_t byte) {
+    return world->doubleByteCodePage && ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC));
+}
+
+}  // namespace
+
+World& TheWorld() { return *world; }
+
+void Reset() {
+    if (world) {
+        for (auto& [block, size] : world->liveBlocks) std::free(block);
+        delete world;
+    }
+    world = new World;
+    callCounts.clear();
+    fallibleCalls = 0;
+    tlsValues.clear();
+    tlsInUse.clear();
+}
+
+std::optional<unsigned> RunUntilExit(const std::function<void()>& body) {
+    // ExitProcess jumps back here. The routines it leaves hold nothing that
+    // needs destroying: the program's frames are plain data.
+    std::jmp_buf jump;
+    exitJump = &jump;
+    if (setjmp(jump) == 0) {
+        body();
+        exitJump = nullptr;
+        return std::nullopt;
+    }
+    exitJump = nullptr;
+    return world->exitCode;
+}
+
+std::optional<std::string> FileContent(const std::u16string& path) {
+    auto found = world->files.find(Upper(path));
+    if (found == world->files.end()) return std::nullopt;
+    return std::string(found->second.hole, '\0') + found->second.bytes;
+}
+
+File& PutFile(const std::u16string& path, std::string bytes) {
+    File& file = world->files[Upper(path)];
+    file.bytes = std::move(bytes);
+    return file;
+}
+
+std::u16string Utf16(const std::string& bytes) {
+    std::u16string text;
+    for (unsigned char byte : bytes) text.push_back(byte);
+    return text;
+}
+
+std::string Narrow(const std::u16string& text) {
+    std::string bytes;
+    for (char16_t unit : text) bytes.push_back(unit < 0x100 ? static_cast<char>(unit) : '#');
+    return bytes;
+}
+
+std::vector<Call> CallsNamed(const std::string& name) {
+    std::vector<Call> named;
+    for (const auto& call : world->calls)
+        if (call.name == name) named.push_back(call);
+    return named;
+}
+
+long CountCalls(const std::string& name) { return static_cast<long>(CallsNamed(name).size()); }
+
+bool ErrorModeRestoredAfterEachCall() {
+    const unsigned disciplineMode = platform::kSemFailCriticalErrors | platform::kSemNoOpenFileErrorBox;
+    std::vector<Call> switches = CallsNamed("SetErrorMode");
+    if (switches.size() % 2 != 0) return false;
+    for (size_t i = 0; i < switches.size(); i += 2) {
+        if (switches[i].args[0] != disciplineMode) return false;
+        if (switches[i + 1].args[0] != switches[i].args[1]) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> RecordedNumbers() {
+    std::vector<std::string> numbers;
+    for (const auto& error : world->recorded)
+        numbers.push_back(error.routine + ":" + std::to_string(error.number));
+    return numbers;
+}
+
+}  // namespace fake
+
+using namespace fake;
+
+void WitnessRecordedError(const ErrorSlot* slot, StatementError number) {
+    world->recorded.push_back({slot ? slot->routine : "", number});
+}
+
+void WitnessRoutineEnd(const ErrorSlot& slot) {
+    world->routineEnds.push_back({slot.routine, slot.number});
+}
+
+namespace platform {
+
+unsigned SetErrorMode(unsigned mode) {
+    unsigned previous = world->errorMode;
+    world->errorMode = mode;
+    Record("SetErrorMode", {mode, previous});
+    return previous;
+}
+
+void SetLastError(Dword code) {
+    Record("SetLastError", {code});
+    world->lastError = code;
+}
+
+Dword GetLastError() {
+    Record("GetLastError", {world->lastError});
+    return world->lastError;
+}
+
+void* HeapAlloc(size_t bytes) {
+    long nth = ++world->allocations;
+    bool fails = world->failAllocationAt != 0 &&
+                 (nth == world->failAllocationAt ||
+                  (world->allocationsFailFromThen && nth > world->failAllocationAt));
+    Record("HeapAlloc", {bytes, fails});
+    if (fails) return nullptr;
+    void* block = std::malloc(bytes);
+    world->liveBlocks[block] = bytes;
+    return block;
+}
+
+void HeapFree(void* block) {
+    Record("HeapFree", {Pointer(block)});
+    if (world->liveBlocks.erase(block) != 1) {
+        ADD_FAILURE() << "HeapFree of a block that is not allocated";
+        return;
+    }
+    std::free(block);
+}
+
+Dword TlsAlloc() {
+    Record("TlsAlloc", {});
+    if (const CallFault* fault = FaultFor("TlsAlloc")) {
+        world->lastError = fault->error;
+        return kTlsOutOfIndexes;
+    }
+    tlsValues.push_back(nullptr);
+    tlsInUse.push_back(true);
+    return static_cast<Dword>(tlsValues.size() - 1);
+}
+
+Bool TlsSetValue(Dword index, void* value) {
+    if (index >= tlsValues.size() || !tlsInUse[index]) return 0;
+    tlsValues[index] = value;
+    return 1;
+}
+
+void* TlsGetValue(Dword index) {
+    if (index >= tlsValues.size() || !tlsInUse[index]) return nullptr;
+    return tlsValues[index];
+}
+
+Bool TlsFree(Dword index) {
+    Record("TlsFree", {index});
+    if (index >= tlsValues.size() || !tlsInUse[index]) return 0;
+    tlsInUse[index] = false;
+    return 1;
+}
+
+ModuleHandle GetModuleHandleA(const char* moduleName) {
+    Record("GetModuleHandleA", {Pointer(moduleName)});
+    if (FaultFor("GetModuleHandleA")) return nullptr;
+    return reinterpret_cast<ModuleHandle>(0x400000);
+}
+
+ModuleHandle GetModuleHandleW(const WideChar* moduleName) {
+    Record("GetModuleHandleW", {Pointer(moduleName)});
+    return reinterpret_cast<ModuleHandle>(0x400000);
+}
+
+Dword GetModuleFileNameA(ModuleHandle module, char* fileName, Dword size) {
+    Record("GetModuleFileNameA", {Pointer(module), size});
+    if (const CallFault* fault = FaultFor("GetModuleFileNameA")) {
+        world->lastError = fault->error;
+        return 0;
+    }
+    const std::string& path = world->modulePath;
+    if (path.size() < size) {
+        path.copy(fileName, path.size());
+        fileName[path.size()] = 0;
+        return static_cast<Dword>(path.size());
+    }
+    if (world->unterminatedCutPath) {
+        path.copy(fileName, size);
+    } else {
+        path.copy(fileName, size - 1);
+        fileName[size - 1] = 0;
+        world->lastError = kErrorInsufficientBuffer;
+    }
+    return size;
+}
+
+Bool GetVersionExA(PlatformRecord* record) {
+    Record("GetVersionExA", {record->dwOSVersionInfoSize});
+    if (const CallFault* fault = FaultFor("GetVersionExA")) {
+        world->lastError = fault->error;
+        return 0;
+    }
+    record->dwMajorVersion = 10;
+    record->dwPlatformId = world->platformId;
+    return 1;
+}
+
+void GetStartupInfoA(StartupRecord* record) {
+    Record("GetStartupInfoA", {record->cb, record->dwFlags});
+    record->dwFlags = world->startupFlags;
+    record->wShowWindow = world->showWindow;
+}
+
+const WideChar* GetCommandLineW() {
+    Record("GetCommandLineW", {});
+    return world->commandLine.c_str();
+}
+
+int MessageBoxA(void* owner, const char* text, const char* caption, unsigned style) {
+    Record("MessageBoxA", {Pointer(owner), Pointer(caption), style}, text);
+    return 1;
+}
+
+void ExitProcess(unsigned exitCode) {
+    Record("ExitProcess", {exitCode});
+    world->exitCode = exitCode;
+    if (!exitJump) {
+        ADD_FAILURE() << "ExitProcess(" << exitCode << ") outside RunUntilExit";
+        std::abort();
+    }
+    std::longjmp(*exitJump, 1);
+}
+
+void GetLocalTime(ClockRecord* clock) {
+    Record("GetLocalTime", {});
+    // The call has no failure result; a fault only leaves a last error.
+    if (const CallFault* fault = FaultFor("GetLocalTime")) world->lastError = fault->error;
+    *clock = world->clock;
+}
+
+Bool IsDBCSLeadByte(uint8_t byte) {
+    Record("IsDBCSLeadByte", {byte});
+    return IsLeadByte(byte);
+}
+
+int MultiByteToWideChar(unsigned codePage, Dword flags, const char* bytes, int byteCount,
+                        WideChar* wide, int wideCount) {
+    Record("MultiByteToWideChar", {codePage, flags, static_cast<uint64_t>(byteCount),
+                                   static_cast<uint64_t>(wideCount)},
+           std::string(bytes, byteCount));
+    if (const CallFault* fault = FaultFor("MultiByteToWideChar")) {
+        world->lastError = fault->error;
+        return 0;
+    }
+    std::u16string converted;
+    for (int i = 0; i < byteCount; ++i) {
+        uint8_t byte = static_cast<uint8_t>(bytes[i]);
+        if (IsLeadByte(byte) && i + 1 < byteCount) {
+            converted.push_back(static_cast<char16_t>(0x4E00 + ((byte << 8 | static_cast<uint8_t>(bytes[++i])) & 0x0FFF)));
+        } else {
+            converted.push_back(byte);
+        }
+    }
+    if (wideCount == 0) return static_cast<int>(converted.size());
+    if (static_cast<int>(converted.size()) > wideCount) {
+        world->lastError = kErrorInsufficientBuffer;
+        return 0;
+    }
+    converted.copy(wide, converted.size());
+    return static_cast<int>(converted.size());
+}
+
+Handle CreateFileW(const WideChar* fileName, Dword desiredAccess, Dword shareMode,
+                   SecurityAttributes* attributes, Dword creationDisposition,
+                   Dword flagsAndAttributes, Handle templateFile) {
+    std::u16string name(fileName);
+    Record("CreateFileW",
+           {desiredAccess, shareMode, attributes ? attributes->nLength : 0,
+            attributes ? Pointer(attributes->lpSecurityDescriptor) : 0,
+            attributes ? static_cast<uint64_t>(attributes->bInheritHandle) : 0,
+            creationDisposition, flagsAndAttributes, Pointer(templateFile)},
+           Narrow(name));
+    auto fail = [](Dword error) {
+        world->lastError = error;
+        return InvalidHandleValue();
+    };
+    if (const CallFault* fault = FaultFor("CreateFileW")) return fail(fault->error);
+    std::u16string path = FullPath(name);
+    if (world->notReady) return fail(kErrorNotReady);
+    if (IsDirectory(path)) return fail(kErrorAccessDenied);
+    if (!IsDirectory(ParentOf(path))) return fail(kErrorPathNotFound);
+    auto existing = world->files.find(path);
+    if (existing == world->files.end()) {
+        if (world->writeProtected) return fail(kErrorWriteProtect);
+        world->files[path];
+    } else {
+        if (existing->second.readOnly) return fail(kErrorAccessDenied);
+        if (world->writeProtected) return fail(kErrorWriteProtect);
+        if (existing->second.heldByOther) return fail(kErrorSharingViolation);
+        for (const auto& [handle, openPath] : world->openHandles)
+            if (openPath == path) return fail(kErrorSharingViolation);
+        world->lastError = kErrorAlreadyExists;
+    }
+    static uintptr_t nextHandle = 0x100;
+    uintptr_t handle = nextHandle += 4;
+    world->openHandles[handle] = path;
+    world->positions[handle] = 0;
+    return reinterpret_cast<Handle>(handle);
+}
+
+Dword GetFileType(Handle file) {
+    Record("GetFileType", {Pointer(file)});
+    if (const CallFault* fault = FaultFor("GetFileType")) {
+        world->lastError = fault->error;
+        return 0;
+    }
+    auto open = world->openHandles.find(Pointer(file));
+    if (open == world->openHandles.end()) {
+        world->lastError = 6;
+        return 0;
+    }
+    switch (world->files[open->second].kind) {
+        case FileKind::Disk: return kFileTypeDisk;
+        case FileKind::Character: return 2;
+        case FileKind::Pipe: return 3;
+    }
+    return 0;
+}
+
+Dword SetFilePointer(Handle file, int32_t distanceToMove, int32_t* distanceToMoveHigh,
+                     Dword moveMethod) {
+    Record("SetFilePointer", {Pointer(file), static_cast<uint64_t>(distanceToMove),
+                              distanceToMoveHigh ? static_cast<uint64_t>(*distanceToMoveHigh) : ~0ull,
+                              moveMethod});
+    if (const CallFault* fault = FaultFor("SetFilePointer")) {
+        world->lastError = fault->error;
+        return kInvalidSetFilePointer;
+    }
+    auto open = world->openHandles.find(Pointer(file));
+    if (open == world->openHandles.end() || moveMethod != kFileEnd || !distanceToMoveHigh) {
+        world->lastError = kErrorInvalidParameter;
+        return kInvalidSetFilePointer;
+    }
+    uint64_t end = world->files[open->second].size();
+    world->positions[Pointer(file)] = end;
+    *distanceToMoveHigh = static_cast<int32_t>(end >> 32);
+    world->lastError = kErrorSuccess;
+    return static_cast<Dword>(end);
+}
+
+Bool WriteFile(Handle file, const void* buffer, Dword bytesToWrite, Dword* bytesWritten,
+               void* overlapped) {
+    auto bytes = static_cast<const char*>(buffer);
+    Record("WriteFile", {Pointer(file), bytesToWrite, Pointer(overlapped)},
+           std::string(bytes, bytesToWrite));
+    *bytesWritten = 0;
+    const CallFault* fault = FaultFor("WriteFile");
+    if (fault && !fault->shortWrite) {
+        world->lastError = fault->error;
+        return 0;
+    }
+    auto open = world->openHandles.find(Pointer(file));
+    if (open == world->openHandles.end()) {
+        world->lastError = 6;
+        return 0;
+    }
+    File& target = world->files[open->second];
+    uint64_t& position = world->positions[Pointer(file)];
+    if (position < target.hole) {
+        ADD_FAILURE() << "a write inside a file's unstored leading zeros";
+        return 0;
+    }
+    Dword count = fault ? bytesToWrite / 2 : bytesToWrite;
+    bool full = count > world->freeBytes;
+    if (full) count = static_cast<Dword>(world->freeBytes);
+    target.bytes.replace(position - target.hole, count, bytes, count);
+    position += count;
+    world->freeBytes -= count;
+    *bytesWritten = count;
+    if (full) {
+        world->lastError = kErrorDiskFull;
+        return 0;
+    }
+    return 1;
+}
+
+Bool CloseHandle(Handle object) {
+    Record("CloseHandle", {Pointer(object)});
+    bool known = world->openHandles.erase(Pointer(object)) == 1;
+    world->positions.erase(Pointer(object));
+    // A failed close still leaves the handle closed, as the system does.
+    if (const CallFault* fault = FaultFor("CloseHandle")) {
+        world->lastError = fault->error;
+        return 0;
+    }
+    if (!known) {
+        world->lastError = 6;
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace platform
+
+#include "startup_log/startup_log.h"
+
+void FakeWindowsTest::SetUp() {
+    fake::Reset();
+    ASSERT_TRUE(SetUpThreadState());
+    ZeroBytes(ProgramDirectory, kProgramDirectorySize);
+}
+
+void FakeWindowsTest::TearDown() {
+    // A test that ended the process on a fatal number may leave the log open.
+    CloseFileNumber(2);
+    ReleaseThreadState();
+}

@@ -1,0 +1,128 @@
+// An in-memory Windows for the unit tests: a module path, a clock, a small
+// file system, a heap, per-thread storage and the process exit, each of which
+// can be made to fail, and a record of every call with its arguments.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+#include "support/statement_error.h"
+
+namespace fake {
+
+using platform::Dword;
+
+struct Call {
+    std::string name;
+    std::vector<uint64_t> args;
+    std::string text;  // a name or text the call was given, as bytes
+};
+
+enum class FileKind { Disk, Character, Pipe };
+
+struct File {
+    uint64_t hole = 0;  // leading zero bytes that are not stored
+    std::string bytes;  // what follows them
+    bool readOnly = false;
+    bool heldByOther = false;
+    FileKind kind = FileKind::Disk;
+    uint64_t size() const { return hole + bytes.size(); }
+};
+
+// Makes a platform call fail: the `nth` call of `name` (counted from 1 over
+// the calls of that name; an empty name counts every call that can fail),
+// once or from then on. A failed call has no effect, leaves `error` as the
+// last error and returns the call's failure value. A short write instead
+// takes half the bytes and reports success.
+struct CallFault {
+    std::string name;
+    long nth = 1;
+    Dword error = 0;
+    bool persistent = false;
+    bool shortWrite = false;
+};
+
+struct RecordedError {
+    std::string routine;  // "" outside any routine
+    StatementError number;
+};
+
+struct World {
+    std::string modulePath = "C:\\Tools\\startlog.exe";
+    bool unterminatedCutPath = false;  // older systems leave a cut path unterminated
+    platform::ClockRecord clock{2024, 3, 2, 5, 9, 7, 3, 250};
+    bool doubleByteCodePage = false;   // Shift-JIS-like lead bytes
+    Dword platformId = platform::kPlatformWin32Nt;
+    Dword startupFlags = 0;
+    platform::Word showWindow = 0;
+    std::u16string commandLine = u"\"C:\\Tools\\startlog.exe\"";
+
+    std::u16string currentDirectory = u"C:\\Work";
+    std::set<std::u16string> directories{u"C:", u"C:\\Tools", u"C:\\Work"};
+    std::map<std::u16string, File> files;  // by full path, upper-cased
+    uint64_t freeBytes = UINT64_MAX;
+    bool writeProtected = false;
+    bool notReady = false;
+
+    std::vector<CallFault> faults;
+    long failAllocationAt = 0;  // the nth allocation fails (from 1), 0 for none
+    bool allocationsFailFromThen = false;
+
+    // What happened.
+    std::vector<Call> calls;
+    std::vector<RecordedError> recorded;
+    std::vector<RecordedError> routineEnds;  // each routine's slot as it ended
+    long allocations = 0;
+    std::map<void*, size_t> liveBlocks;
+    std::map<uintptr_t, std::u16string> openHandles;
+    std::map<uintptr_t, uint64_t> positions;
+    unsigned errorMode = 0;
+    Dword lastError = 0;
+    std::optional<unsigned> exitCode;
+};
+
+World& TheWorld();
+
+// Forgets everything and starts a new world with the defaults above.
+void Reset();
+
+// Runs `body`; gives the exit code when it ended the process, nothing when it
+// returned.
+std::optional<unsigned> RunUntilExit(const std::function<void()>& body);
+
+// The content of a file (with its hole as zero bytes), or nothing.
+std::optional<std::string> FileContent(const std::u16string& path);
+File& PutFile(const std::u16string& path, std::string bytes);
+
+std::u16string Utf16(const std::string& ascii);
+std::string Narrow(const std::u16string& text);
+
+// Calls by name, in order.
+std::vector<Call> CallsNamed(const std::string& name);
+long CountCalls(const std::string& name);
+
+// True when every switch to the discipline's error mode was followed by a
+// switch back to the mode in force before it.
+bool ErrorModeRestoredAfterEachCall();
+
+// The numbers recorded, in order, as "Routine:number".
+std::vector<std::string> RecordedNumbers();
+
+}  // namespace fake
+
+// Every test over the fake starts in a new world, with the thread's state set
+// up and the program's global data zero, as the process frame leaves them.
+class FakeWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    fake::World& world() { return fake::TheWorld(); }
+};
