@@ -99,13 +99,14 @@ constexpr Dword kFileEnd = 2;
 constexpr Dword kInvalidSetFilePointer = 0xFFFFFFFFu;
 inline Handle InvalidHandleValue() { return reinterpret_cast<Handle>(static_cast<intptr_t>(-1)); }
 
-constexpr unsigned kCodePageAnsi = 0;   // CP_ACP
-constexpr Dword kMbPrecomposed = 0x1;   // MB_PRECOMPOSED
+constexpr unsigned kCodePageAnsi = 0;  // CP_ACP
+constexpr Dword kMbPrecomposed = 0x1;  // MB_PRECOMPOSED
 
-constexpr Dword kPlatformWin32Nt = 2;   // VER_PLATFORM_WIN32_NT
+constexpr Dword kPlatformWin32Nt = 2;  // VER_PLATFORM_WIN32_NT
 constexpr Dword kStartfUseShowWindow = 0x1;
 constexpr int kSwShowDefault = 10;
-constexpr unsigned kMbOkTaskModalSetForeground = 0x12000;  // MB_OK | MB_TASKMODAL | MB_SETFOREGROUND
+constexpr unsigned kMbOkTaskModalSetForeground =
+    0x12000;  // MB_OK | MB_TASKMODAL | MB_SETFOREGROUND
 
 constexpr Dword kTlsOutOfIndexes = 0xFFFFFFFFu;
 

@@ -59,9 +59,7 @@ Bool GetVersionExA(PlatformRecord* record) {
 void GetStartupInfoA(StartupRecord* record) {
     ::GetStartupInfoA(reinterpret_cast<STARTUPINFOA*>(record));
 }
-const WideChar* GetCommandLineW() {
-    return reinterpret_cast<const WideChar*>(::GetCommandLineW());
-}
+const WideChar* GetCommandLineW() { return reinterpret_cast<const WideChar*>(::GetCommandLineW()); }
 
 // USER32 is loaded only here, on the refusal path: importing it would load it
 // at every start and double the cost of one.

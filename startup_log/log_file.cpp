@@ -33,8 +33,8 @@ bool ConvertFileName(const ByteText& path, platform::WideChar (&name)[kMaxNameUn
     int units = platform::MultiByteToWideChar(platform::kCodePageAnsi, platform::kMbPrecomposed,
                                               path.bytes, byteCount, nullptr, 0);
     if (units <= 0 || units > kMaxNameUnits) return false;
-    if (platform::MultiByteToWideChar(platform::kCodePageAnsi, platform::kMbPrecomposed,
-                                      path.bytes, byteCount, name, units) != units)
+    if (platform::MultiByteToWideChar(platform::kCodePageAnsi, platform::kMbPrecomposed, path.bytes,
+                                      byteCount, name, units) != units)
         return false;
     name[units] = 0;
     for (int i = 0; i < units; ++i)
@@ -51,8 +51,7 @@ StatementError CloseFileHandle(platform::Handle handle) {
 void WriteBytes(platform::Handle handle, const char* bytes, uint32_t count) {
     platform::Dword written = 0;
     PlatformVerdict wrote = CallPlatform([&] {
-                                return platform::WriteFile(handle, bytes, count, &written,
-                                                           nullptr);
+                                return platform::WriteFile(handle, bytes, count, &written, nullptr);
                             }).verdict;
     if (wrote.failed)
         RecordStatementError(wrote.number);
@@ -88,13 +87,13 @@ void OpenFileAtEnd(FileNumber number, const ByteText& path) {
     // With the high part passed, a low part of INVALID_SET_FILE_POINTER is a
     // real position past 4 GiB; only the last error tells a failure.
     int32_t high = 0;
-    PlatformVerdict moved = CallPlatform([&] {
-                                return platform::SetFilePointer(handle, 0, &high,
-                                                                platform::kFileEnd);
-                            }).verdict;
-    StatementError failure = moved.failed                                ? moved.number
+    PlatformVerdict moved =
+        CallPlatform([&] {
+            return platform::SetFilePointer(handle, 0, &high, platform::kFileEnd);
+        }).verdict;
+    StatementError failure = moved.failed                             ? moved.number
                              : type.result != platform::kFileTypeDisk ? kBadFileMode
-                                                                        : 0;
+                                                                      : 0;
     if (failure != 0) {
         CloseFileHandle(handle);
         platform::HeapFree(entry);

@@ -57,7 +57,8 @@ const CallFault* FaultFor(const std::string& name) {
 }
 
 bool IsLeadByte(uint8_t byte) {
-    return world->doubleByteCodePage && ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC));
+    return world->doubleByteCodePage &&
+           ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC));
 }
 
 }  // namespace
@@ -124,7 +125,8 @@ std::vector<Call> CallsNamed(const std::string& name) {
 long CountCalls(const std::string& name) { return static_cast<long>(CallsNamed(name).size()); }
 
 bool ErrorModeRestoredAfterEachCall() {
-    const unsigned disciplineMode = platform::kSemFailCriticalErrors | platform::kSemNoOpenFileErrorBox;
+    const unsigned disciplineMode =
+        platform::kSemFailCriticalErrors | platform::kSemNoOpenFileErrorBox;
     std::vector<Call> switches = CallsNamed("SetErrorMode");
     if (switches.size() % 2 != 0) return false;
     for (size_t i = 0; i < switches.size(); i += 2) {
@@ -306,8 +308,8 @@ Bool IsDBCSLeadByte(uint8_t byte) {
 
 int MultiByteToWideChar(unsigned codePage, Dword flags, const char* bytes, int byteCount,
                         WideChar* wide, int wideCount) {
-    Record("MultiByteToWideChar", {codePage, flags, static_cast<uint64_t>(byteCount),
-                                   static_cast<uint64_t>(wideCount)},
+    Record("MultiByteToWideChar",
+           {codePage, flags, static_cast<uint64_t>(byteCount), static_cast<uint64_t>(wideCount)},
            std::string(bytes, byteCount));
     if (const CallFault* fault = FaultFor("MultiByteToWideChar")) {
         world->lastError = fault->error;
@@ -317,7 +319,8 @@ int MultiByteToWideChar(unsigned codePage, Dword flags, const char* bytes, int b
     for (int i = 0; i < byteCount; ++i) {
         uint8_t byte = static_cast<uint8_t>(bytes[i]);
         if (IsLeadByte(byte) && i + 1 < byteCount) {
-            converted.push_back(static_cast<char16_t>(0x4E00 + ((byte << 8 | static_cast<uint8_t>(bytes[++i])) & 0x0FFF)));
+            converted.push_back(static_cast<char16_t>(
+                0x4E00 + ((byte << 8 | static_cast<uint8_t>(bytes[++i])) & 0x0FFF)));
         } else {
             converted.push_back(byte);
         }
@@ -338,8 +341,8 @@ Handle CreateFileW(const WideChar* fileName, Dword desiredAccess, Dword shareMod
     Record("CreateFileW",
            {desiredAccess, shareMode, attributes ? attributes->nLength : 0,
             attributes ? Pointer(attributes->lpSecurityDescriptor) : 0,
-            attributes ? static_cast<uint64_t>(attributes->bInheritHandle) : 0,
-            creationDisposition, flagsAndAttributes, Pointer(templateFile)},
+            attributes ? static_cast<uint64_t>(attributes->bInheritHandle) : 0, creationDisposition,
+            flagsAndAttributes, Pointer(templateFile)},
            Narrow(name));
     auto fail = [](Dword error) {
         world->lastError = error;
@@ -381,18 +384,21 @@ Dword GetFileType(Handle file) {
         return 0;
     }
     switch (world->files[open->second].kind) {
-        case FileKind::Disk: return kFileTypeDisk;
-        case FileKind::Character: return 2;
-        case FileKind::Pipe: return 3;
+        case FileKind::Disk:
+            return kFileTypeDisk;
+        case FileKind::Character:
+            return 2;
+        case FileKind::Pipe:
+            return 3;
     }
     return 0;
 }
 
 Dword SetFilePointer(Handle file, int32_t distanceToMove, int32_t* distanceToMoveHigh,
                      Dword moveMethod) {
-    Record("SetFilePointer", {Pointer(file), static_cast<uint64_t>(distanceToMove),
-                              distanceToMoveHigh ? static_cast<uint64_t>(*distanceToMoveHigh) : ~0ull,
-                              moveMethod});
+    Record("SetFilePointer",
+           {Pointer(file), static_cast<uint64_t>(distanceToMove),
+            distanceToMoveHigh ? static_cast<uint64_t>(*distanceToMoveHigh) : ~0ull, moveMethod});
     if (const CallFault* fault = FaultFor("SetFilePointer")) {
         world->lastError = fault->error;
         return kInvalidSetFilePointer;

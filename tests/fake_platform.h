@@ -59,7 +59,7 @@ struct World {
     std::string modulePath = "C:\\Tools\\startlog.exe";
     bool unterminatedCutPath = false;  // older systems leave a cut path unterminated
     platform::ClockRecord clock{2024, 3, 2, 5, 9, 7, 3, 250};
-    bool doubleByteCodePage = false;   // Shift-JIS-like lead bytes
+    bool doubleByteCodePage = false;  // Shift-JIS-like lead bytes
     Dword platformId = platform::kPlatformWin32Nt;
     Dword startupFlags = 0;
     platform::Word showWindow = 0;

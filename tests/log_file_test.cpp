@@ -120,9 +120,8 @@ TEST_F(AppendToStartupLogTest, RecordsEachFailureAndRunsEveryStep) {
          Numbers({76, 52, 52}), std::nullopt},
         {"a read-only log", [&] { fake::PutFile(kLog, old).readOnly = true; },
          Numbers({70, 52, 52}), old},
-        {"a directory in the log's place",
-         [&] { fake::TheWorld().directories.insert(kLog); }, Numbers({70, 52, 52}),
-         std::nullopt},
+        {"a directory in the log's place", [&] { fake::TheWorld().directories.insert(kLog); },
+         Numbers({70, 52, 52}), std::nullopt},
         {"the log held open by another program",
          [&] { fake::PutFile(kLog, old).heldByOther = true; }, Numbers({70, 52, 52}), old},
         {"a write-protected medium", [] { fake::TheWorld().writeProtected = true; },
@@ -136,31 +135,43 @@ TEST_F(AppendToStartupLogTest, RecordsEachFailureAndRunsEveryStep) {
          },
          Numbers({61, 61}), old + kLine.substr(0, 10)},
         {"a disk full as the text is written",
-         [] { fake::TheWorld().faults.push_back({"WriteFile", 1, platform::kErrorHandleDiskFull}); },
+         [] {
+             fake::TheWorld().faults.push_back({"WriteFile", 1, platform::kErrorHandleDiskFull});
+         },
          Numbers({61}), "\r\n"},
         {"a short write of the line end",
-         [] { fake::TheWorld().faults.push_back({"WriteFile", 2, 0, false, true}); },
+         [] {
+             fake::TheWorld().faults.push_back({"WriteFile", 2, 0, false, true});
+         },
          Numbers({61}), kLine + "\r"},
         {"a wildcard ? in the directory", [] { SetProgramDirectory("C:\\Caf?\\"); },
          Numbers({64, 52, 52}), std::nullopt},
         {"a wildcard * in the directory", [] { SetProgramDirectory("C:\\*\\"); },
          Numbers({64, 52, 52}), std::nullopt},
         {"a log that is not a disk file",
-         [&] { fake::PutFile(kLog, old).kind = fake::FileKind::Character; },
-         Numbers({54, 52, 52}), old},
+         [&] { fake::PutFile(kLog, old).kind = fake::FileKind::Character; }, Numbers({54, 52, 52}),
+         old},
         {"moving to the end fails",
          [&] {
              fake::PutFile(kLog, old);
-             fake::TheWorld().faults.push_back({"SetFilePointer", 1, platform::kErrorInvalidParameter});
+             fake::TheWorld().faults.push_back(
+                 {"SetFilePointer", 1, platform::kErrorInvalidParameter});
          },
          Numbers({5, 52, 52}), old},
-        {"the close fails", [] { fake::TheWorld().faults.push_back({"CloseHandle", 1, 6}); },
+        {"the close fails",
+         [] {
+             fake::TheWorld().faults.push_back({"CloseHandle", 1, 6});
+         },
          Numbers({57}), kLine + "\r\n"},
         {"the open fails with no last error",
-         [] { fake::TheWorld().faults.push_back({"CreateFileW", 1, 0}); },
+         [] {
+             fake::TheWorld().faults.push_back({"CreateFileW", 1, 0});
+         },
          Numbers({51, 52, 52}), std::nullopt},
         {"the name cannot be converted",
-         [] { fake::TheWorld().faults.push_back({"MultiByteToWideChar", 1, 1113}); },
+         [] {
+             fake::TheWorld().faults.push_back({"MultiByteToWideChar", 1, 1113});
+         },
          Numbers({64, 52, 52}), std::nullopt},
     };
     for (const Case& c : cases) {

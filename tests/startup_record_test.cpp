@@ -5,7 +5,9 @@
 
 namespace {
 
-std::string Bytes(const ByteText& text) { return std::string(text.bytes ? text.bytes : "", text.length); }
+std::string Bytes(const ByteText& text) {
+    return std::string(text.bytes ? text.bytes : "", text.length);
+}
 
 std::string Owned(ByteText text) {
     std::string bytes = Bytes(text);
@@ -83,7 +85,8 @@ TEST_F(DayMonthYearTest, RearrangesPiecesAroundTheSeparator) {
         {"ab-cd-efghij", "/", "cd/ab/efgh"},
     };
     for (const Case& c : cases) {
-        ByteText date{const_cast<char*>(c.date.data()), static_cast<uint32_t>(c.date.size()), false};
+        ByteText date{const_cast<char*>(c.date.data()), static_cast<uint32_t>(c.date.size()),
+                      false};
         ByteText separator{const_cast<char*>(c.separator.data()),
                            static_cast<uint32_t>(c.separator.size()), false};
         EXPECT_EQ(Owned(DayMonthYear(date, separator)), c.dayFirst) << "date " << c.date;
@@ -115,8 +118,8 @@ TEST_F(ProgramDirectoryTest, IsTheModulePathUpToItsLastBackslash) {
         {"a path cut by the system", "C:\\" + longParent + "\\" + longChild + "\\x.exe", false,
          false, "C:\\" + longParent + "\\"},
         {"a directory over 254 characters", deep + "\\x.exe", false, true, deep},
-        {"a trail byte 0x5C under a double-byte code page",
-         "C:\\Tools\\\x95\\name\x81\x5C.exe", true, false, "C:\\Tools\\"},
+        {"a trail byte 0x5C under a double-byte code page", "C:\\Tools\\\x95\\name\x81\x5C.exe",
+         true, false, "C:\\Tools\\"},
         {"the same bytes under a single-byte code page", "C:\\Tools\\\x95\\name\x81\x5C.exe", false,
          false, "C:\\Tools\\\x95\\name\x81\\"},
         {"a double-byte folder name", "C:\\\x83\x5C\x83\x74\x83\x67\\logger.exe", true, false,
@@ -144,7 +147,8 @@ TEST_F(ProgramDirectoryTest, AsksForTheModulePathOfTheExecutableWith255Bytes) {
     ASSERT_EQ(fake::CountCalls("GetModuleHandleA"), 1);
     EXPECT_EQ(fake::CallsNamed("GetModuleHandleA")[0].args[0], 0u);
     ASSERT_EQ(fake::CountCalls("GetModuleFileNameA"), 1);
-    EXPECT_EQ(fake::CallsNamed("GetModuleFileNameA")[0].args, (std::vector<uint64_t>{0x400000, 255}));
+    EXPECT_EQ(fake::CallsNamed("GetModuleFileNameA")[0].args,
+              (std::vector<uint64_t>{0x400000, 255}));
 }
 
 TEST_F(ProgramDirectoryTest, IsEmptyWhenTheSystemGivesNoPathAndTheLogIsOpenedByItsBareName) {
@@ -187,9 +191,12 @@ TEST_F(RecordStartupTest, RunsToItsEndAndReturnsZeroWhateverAllocationFails) {
         {2, {"DayMonthYear:7"}, " a las 09:07:03\r\n"},
         {3, {}, "05/03/2024 a las \r\n"},
         {4, {"RecordStartup:7"}, "\r\n"},
-        {5, {"AppendToStartupLog:7", "AppendToStartupLog:64", "AppendToStartupLog:52",
-             "AppendToStartupLog:52"}, std::nullopt},
-        {6, {"AppendToStartupLog:7", "AppendToStartupLog:52", "AppendToStartupLog:52"},
+        {5,
+         {"AppendToStartupLog:7", "AppendToStartupLog:64", "AppendToStartupLog:52",
+          "AppendToStartupLog:52"},
+         std::nullopt},
+        {6,
+         {"AppendToStartupLog:7", "AppendToStartupLog:52", "AppendToStartupLog:52"},
          std::nullopt},
         {7, {}, "05/03/2024 a las 09:07:03\r\n"},
     };
