@@ -14,3 +14,27 @@ file(GLOB STARTLOG_UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests
 add_executable(unit_tests ${STARTLOG_UNIT_TEST_SOURCES})
 target_link_libraries(unit_tests PRIVATE fake_platform startlog_core GTest::gtest_main)
 gtest_discover_tests(unit_tests)
+
+# The source keeps to its format.
+find_program(CLANG_FORMAT clang-format REQUIRED)
+file(GLOB_RECURSE STARTLOG_FORMATTED_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/app/*.h
+  ${CMAKE_SOURCE_DIR}/support/*.cpp ${CMAKE_SOURCE_DIR}/support/*.h
+  ${CMAKE_SOURCE_DIR}/startup_log/*.cpp ${CMAKE_SOURCE_DIR}/startup_log/*.h
+  ${CMAKE_SOURCE_DIR}/platform/*.cpp ${CMAKE_SOURCE_DIR}/platform/*.h
+  ${CMAKE_SOURCE_DIR}/tests/*.cpp ${CMAKE_SOURCE_DIR}/tests/*.h)
+add_test(NAME clang_format COMMAND ${CLANG_FORMAT} --dry-run --Werror ${STARTLOG_FORMATTED_SOURCES})
+
+# The Windows executables, built by the win32 and win64 presets: checked
+# statically, and the x86-64 one run under Wine.
+find_program(PYTHON3 python3 REQUIRED)
+set(STARTLOG_E2E ${CMAKE_SOURCE_DIR}/tests/e2e)
+set(STARTLOG_E2E_ENV STARTLOG_BUILD=${CMAKE_SOURCE_DIR}/build PYTHONDONTWRITEBYTECODE=1)
+add_test(NAME e2e.wine_prefix COMMAND ${PYTHON3} ${STARTLOG_E2E}/wine.py setup)
+set_tests_properties(e2e.wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
+foreach(suite executables program refusal)
+  add_test(NAME e2e.${suite} COMMAND ${PYTHON3} ${STARTLOG_E2E}/test_${suite}.py)
+endforeach()
+set_tests_properties(e2e.program PROPERTIES FIXTURES_REQUIRED wine_prefix)
+set_tests_properties(e2e.executables e2e.program e2e.refusal e2e.wine_prefix PROPERTIES
+  ENVIRONMENT "${STARTLOG_E2E_ENV}" TIMEOUT 900)

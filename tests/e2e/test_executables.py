@@ -1,0 +1,55 @@
+"""Static checks of both executables with public tools: format, machine,
+subsystem, imports and resources. The PE32 is the shipped program; this
+machine cannot run it, so this is where it is checked."""
+import re
+import subprocess
+import tempfile
+import unittest
+
+import wine
+
+EXECUTABLES = [
+    # path, objdump, file format, optional-header magic
+    (wine.PROGRAM_PE32, "i686-w64-mingw32-objdump", "pei-i386", "010b"),
+    (wine.PROGRAM, "x86_64-w64-mingw32-objdump", "pei-x86-64", "020b"),
+]
+
+
+def output_of(*command):
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+class ExecutableTest(unittest.TestCase):
+    def test_format_machine_and_subsystem(self):
+        for path, objdump, file_format, magic in EXECUTABLES:
+            with self.subTest(path.parent.name):
+                headers = output_of(objdump, "-p", str(path))
+                self.assertIn(f"file format {file_format}", headers)
+                self.assertRegex(headers, rf"Magic\s+{magic}")
+                self.assertRegex(headers, r"Subsystem\s+00000002\s+\(Windows GUI\)")
+
+    def test_imports_kernel32_alone(self):
+        for path, objdump, _, _ in EXECUTABLES:
+            with self.subTest(path.parent.name):
+                headers = output_of(objdump, "-p", str(path))
+                self.assertEqual(re.findall(r"DLL Name: (\S+)", headers), ["KERNEL32.dll"])
+                imported = set(re.findall(r"^\s+[0-9a-f]+\s+\d+\s+(\w+)$", headers, re.M))
+                self.assertIn("CreateFileW", imported)
+                self.assertNotIn("MessageBoxA", imported, "USER32 is loaded only to refuse")
+
+    def test_carries_icon_group_200_with_one_128_pixel_32_bit_image_and_no_version(self):
+        for path, _, _, _ in EXECUTABLES:
+            with self.subTest(path.parent.name):
+                resources = output_of("wrestool", "--list", str(path))
+                self.assertEqual(re.findall(r"--type=14 --name=(\S+)", resources), ["200"])
+                self.assertNotIn("--type=16", resources, "no version record")
+                with tempfile.NamedTemporaryFile(suffix=".ico") as icon:
+                    subprocess.run(["wrestool", "--extract", "--type=14", "--name=200",
+                                    f"--output={icon.name}", str(path)], check=True)
+                    images = output_of("icotool", "--list", icon.name).splitlines()
+                self.assertEqual(len(images), 1, images)
+                self.assertIn("--width=128 --height=128 --bit-depth=32", images[0])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,95 @@
+"""The real program on a platform outside the NT family: Wine set to report
+Windows 98. The program shows its one message and ends with 255, and never
+touches the log."""
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import wine
+
+
+class RefusalTest(unittest.TestCase):
+    prefix = wine.BUILD / "e2e-prefix-win98"
+
+    @classmethod
+    def setUpClass(cls):
+        wine.make_prefix(cls.prefix, windows_version="win98")
+        wine.keep_server(cls.prefix)
+
+    def setUp(self):
+        self.root = pathlib.Path(tempfile.mkdtemp(prefix="startlog-e2e-98-"))
+        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        self.exe = self.root / "startlog.exe"
+        shutil.copy(wine.PROGRAM, self.exe)
+        self.log = self.root / wine.LOG_NAME
+
+    def test_without_a_display_it_ends_with_255_and_no_log(self):
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        process = subprocess.run([wine.WINE, str(self.exe)], cwd=self.root,
+                                 env={**env, **wine.environment(self.prefix, DISPLAY="")},
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, timeout=wine.TIME_LIMIT)
+        self.assertEqual(process.returncode, 255)
+        self.assertFalse(self.log.exists())
+
+    def test_the_message_box_appears_and_closing_it_ends_with_255(self):
+        display = self.start_display()
+        program, output = wine.start(self.prefix, self.exe, cwd=self.root, DISPLAY=display)
+        self.addCleanup(output.unlink)
+        try:
+            box = self.wait_for_window(display, "^Error$")
+            self.assertIsNotNone(box, "no message box appeared")
+            self.assertIsNone(program.poll(), "the program waits for the box to be closed")
+            wine.ARTIFACTS.mkdir(parents=True, exist_ok=True)
+            shot = wine.ARTIFACTS / "platform-message.png"
+            subprocess.run(["import", "-display", display, "-window", "root", str(shot)],
+                           check=True, timeout=wine.TIME_LIMIT)
+            self.assertGreater(shot.stat().st_size, 0)
+            xdotool = ["xdotool"]
+            env = {**os.environ, "DISPLAY": display}
+            subprocess.run(xdotool + ["windowfocus", "--sync", box], env=env, check=True,
+                           timeout=wine.TIME_LIMIT)
+            subprocess.run(xdotool + ["key", "Return"], env=env, check=True, timeout=wine.TIME_LIMIT)
+            self.assertEqual(program.wait(timeout=wine.TIME_LIMIT), 255)
+        finally:
+            if program.poll() is None:
+                program.kill()
+        self.assertFalse(self.log.exists())
+
+    def start_display(self):
+        """Starts an X server of our own and gives its display name."""
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                   "640x480x24", "-nolisten", "tcp"], pass_fds=[write_end],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        os.close(write_end)
+
+        def stop():
+            server.terminate()
+            server.wait(timeout=wine.TIME_LIMIT)
+
+        self.addCleanup(stop)
+        with os.fdopen(read_end) as announced:
+            number = announced.readline().strip()
+        self.assertTrue(number.isdigit(), "Xvfb did not start")
+        return ":" + number
+
+    def wait_for_window(self, display, name):
+        found = []
+
+        def look():
+            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                                    env={**os.environ, "DISPLAY": display},
+                                    capture_output=True, text=True, timeout=wine.TIME_LIMIT)
+            found[:] = result.stdout.split()
+            return bool(found)
+
+        return found[0] if wine.wait_for(look, seconds=60, step=0.2) else None
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
