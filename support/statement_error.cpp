@@ -4,12 +4,17 @@
 
 namespace {
 
-// The thread-local storage index that holds the innermost routine's slot.
+// The thread's state: where the innermost routine's error slot is.
+struct ThreadState {
+    ErrorSlot* innermost;
+};
+
+// The thread-local storage index that holds the thread's state.
 platform::Dword ThreadStateIndex = platform::kTlsOutOfIndexes;
 
-ErrorSlot* InnermostSlot() {
+ThreadState* CurrentThreadState() {
     if (ThreadStateIndex == platform::kTlsOutOfIndexes) return nullptr;
-    return static_cast<ErrorSlot*>(platform::TlsGetValue(ThreadStateIndex));
+    return static_cast<ThreadState*>(platform::TlsGetValue(ThreadStateIndex));
 }
 
 }  // namespace
@@ -17,36 +22,42 @@ ErrorSlot* InnermostSlot() {
 bool SetUpThreadState() {
     ThreadStateIndex = platform::TlsAlloc();
     if (ThreadStateIndex == platform::kTlsOutOfIndexes) return false;
-    if (platform::TlsSetValue(ThreadStateIndex, nullptr)) return true;
-    ReleaseThreadState();
+    auto* state = static_cast<ThreadState*>(platform::HeapAlloc(sizeof(ThreadState)));
+    if (state) {
+        state->innermost = nullptr;
+        if (platform::TlsSetValue(ThreadStateIndex, state)) return true;
+        platform::HeapFree(state);
+    }
+    platform::TlsFree(ThreadStateIndex);
+    ThreadStateIndex = platform::kTlsOutOfIndexes;
     return false;
 }
 
 void ReleaseThreadState() {
-    if (ThreadStateIndex == platform::kTlsOutOfIndexes) return;
-    platform::TlsFree(ThreadStateIndex);
+    if (ThreadState* state = CurrentThreadState()) platform::HeapFree(state);
+    if (ThreadStateIndex != platform::kTlsOutOfIndexes) platform::TlsFree(ThreadStateIndex);
     ThreadStateIndex = platform::kTlsOutOfIndexes;
 }
 
 void EnterRoutine(ErrorSlot& slot, const char* routine) {
+    ThreadState* state = CurrentThreadState();
     slot.routine = routine;
     slot.number = 0;
-    slot.caller = InnermostSlot();
-    if (ThreadStateIndex != platform::kTlsOutOfIndexes)
-        platform::TlsSetValue(ThreadStateIndex, &slot);
+    slot.caller = state ? state->innermost : nullptr;
+    if (state) state->innermost = &slot;
 }
 
 void LeaveRoutine(ErrorSlot& slot) {
 #if defined(STARTLOG_TEST_HOOKS)
     WitnessRoutineEnd(slot);
 #endif
-    if (ThreadStateIndex != platform::kTlsOutOfIndexes)
-        platform::TlsSetValue(ThreadStateIndex, slot.caller);
+    if (ThreadState* state = CurrentThreadState()) state->innermost = slot.caller;
 }
 
 void RecordStatementError(StatementError number) {
     if (number == 0) number = kUnspecifiedError;
-    ErrorSlot* slot = InnermostSlot();
+    ThreadState* state = CurrentThreadState();
+    ErrorSlot* slot = state ? state->innermost : nullptr;
     if (slot) slot->number = number;
 #if defined(STARTLOG_TEST_HOOKS)
     WitnessRecordedError(slot, number);

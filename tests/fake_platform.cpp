@@ -471,11 +471,24 @@ Bool CloseHandle(Handle object) {
 
 #include "startup_log/startup_log.h"
 
-void FakeWindowsTest::SetUp() {
-    fake::Reset();
-    ASSERT_TRUE(SetUpThreadState());
+namespace fake {
+
+void BeginWorld() {
+    Reset();
+    if (!SetUpThreadState()) ADD_FAILURE() << "no thread state";
     ZeroBytes(ProgramDirectory, kProgramDirectorySize);
+    world->calls.clear();
+    world->allocations = 0;
+    world->blocksAtStart = world->liveBlocks.size();
+    callCounts.clear();
+    fallibleCalls = 0;
 }
+
+bool HeapBalanced() { return world->liveBlocks.size() == world->blocksAtStart; }
+
+}  // namespace fake
+
+void FakeWindowsTest::SetUp() { fake::BeginWorld(); }
 
 void FakeWindowsTest::TearDown() {
     // A test that ended the process on a fatal number may leave the log open.

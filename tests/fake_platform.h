@@ -82,6 +82,7 @@ struct World {
     std::vector<RecordedError> routineEnds;  // each routine's slot as it ended
     long allocations = 0;
     std::map<void*, size_t> liveBlocks;
+    size_t blocksAtStart = 0;
     std::map<uintptr_t, std::u16string> openHandles;
     std::map<uintptr_t, uint64_t> positions;
     unsigned errorMode = 0;
@@ -93,6 +94,14 @@ World& TheWorld();
 
 // Forgets everything and starts a new world with the defaults above.
 void Reset();
+
+// A new world as the process frame leaves it for the program's job: the
+// thread's state set up, the program's global data zero, and the counts of
+// calls and allocations starting from here.
+void BeginWorld();
+
+// True when every block allocated since BeginWorld has been released.
+bool HeapBalanced();
 
 // Runs `body`; gives the exit code when it ended the process, nothing when it
 // returned.

@@ -37,7 +37,7 @@ TEST_F(AppendToStartupLogTest, CreatesTheLogOnFirstUseWithTheLineAndCrLf) {
     EXPECT_EQ(fake::FileContent(kLog), kLine + "\r\n");
     EXPECT_TRUE(fake::RecordedNumbers().empty());
     EXPECT_TRUE(world().openHandles.empty());
-    EXPECT_TRUE(world().liveBlocks.empty());
+    EXPECT_TRUE(fake::HeapBalanced());
     EXPECT_TRUE(fake::ErrorModeRestoredAfterEachCall());
 }
 
@@ -176,8 +176,7 @@ TEST_F(AppendToStartupLogTest, RecordsEachFailureAndRunsEveryStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fake::Reset();
-        ASSERT_TRUE(SetUpThreadState());
+        fake::BeginWorld();
         SetProgramDirectory("C:\\Tools\\");
         c.arrange();
         AppendToStartupLog(kLine.c_str());
@@ -187,7 +186,7 @@ TEST_F(AppendToStartupLogTest, RecordsEachFailureAndRunsEveryStep) {
         else
             EXPECT_FALSE(fake::FileContent(kLog).has_value());
         EXPECT_TRUE(world().openHandles.empty()) << "no handle left open";
-        EXPECT_TRUE(world().liveBlocks.empty()) << "every block released";
+        EXPECT_TRUE(fake::HeapBalanced()) << "every block released";
         EXPECT_FALSE(IsFileNumberOpen(2));
         EXPECT_TRUE(fake::ErrorModeRestoredAfterEachCall());
         ReleaseThreadState();
@@ -207,8 +206,7 @@ TEST_F(AppendToStartupLogTest, RefusesANameTheSystemWouldNotTakeWholeAndTouchesN
     // fits 255 units exactly, one more would cut the file's name.
     for (size_t length : {229u, 230u, 231u, 240u, 254u}) {
         SCOPED_TRACE(length);
-        fake::Reset();
-        ASSERT_TRUE(SetUpThreadState());
+        fake::BeginWorld();
         std::string directory = "C:\\" + std::string(length - 4, 'x') + "\\";
         std::u16string folder = fake::Utf16(directory.substr(0, directory.size() - 1));
         world().directories.insert(folder);
@@ -263,7 +261,7 @@ TEST_F(NumberedFiles, RefuseBadNumbersAndKeepAnOpenFileAsItWas) {
     EXPECT_FALSE(fake::FileContent(u"C:\\Tools\\b.txt").has_value());
     EXPECT_EQ(fake::CountCalls("WriteFile"), 1) << "an empty text writes nothing";
     EXPECT_EQ(fake::CountCalls("CloseHandle"), 1) << "closing a number not open does nothing";
-    EXPECT_TRUE(world().liveBlocks.empty());
+    EXPECT_TRUE(fake::HeapBalanced());
 }
 
 TEST_F(NumberedFiles, AnEmptyPathIsABadFileName) {

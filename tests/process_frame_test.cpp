@@ -117,11 +117,19 @@ TEST_F(ProcessFrame, RefusesAPlatformOutsideTheNtFamilyBeforeTouchingTheLog) {
 }
 
 TEST_F(ProcessFrame, EndsWith255WithoutAMessageWhenTheThreadsStateCannotBeSetUp) {
-    world().faults.push_back({"TlsAlloc", 1, platform::kErrorNotEnoughMemory});
-    EXPECT_EQ(fake::RunUntilExit(RunProcess), 255u);
-    EXPECT_EQ(fake::CountCalls("MessageBoxA"), 0);
-    EXPECT_EQ(fake::CountCalls("GetModuleFileNameA"), 0) << "the job never started";
-    EXPECT_TRUE(world().files.empty());
+    const std::function<void()> shortages[] = {
+        [] { fake::TheWorld().faults.push_back({"TlsAlloc", 1, platform::kErrorNotEnoughMemory}); },
+        [] { fake::TheWorld().failAllocationAt = 1; },
+    };
+    for (const auto& arrangeShortage : shortages) {
+        fake::Reset();
+        arrangeShortage();
+        EXPECT_EQ(fake::RunUntilExit(RunProcess), 255u);
+        EXPECT_EQ(fake::CountCalls("MessageBoxA"), 0);
+        EXPECT_EQ(fake::CountCalls("GetModuleFileNameA"), 0) << "the job never started";
+        EXPECT_TRUE(world().files.empty());
+        EXPECT_TRUE(world().liveBlocks.empty());
+    }
 }
 
 TEST_F(ProcessFrame, ExitsWithZeroWhenTheLineCannotBeWrittenAnd255OnAFatalNumber) {

@@ -129,9 +129,7 @@ TEST_F(ProgramDirectoryTest, IsTheModulePathUpToItsLastBackslash) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fake::Reset();
-        ASSERT_TRUE(SetUpThreadState());
-        ZeroBytes(ProgramDirectory, kProgramDirectorySize);
+        fake::BeginWorld();
         world().modulePath = c.modulePath;
         world().doubleByteCodePage = c.doubleByte;
         world().unterminatedCutPath = c.unterminatedCut;
@@ -167,7 +165,7 @@ TEST_F(RecordStartupTest, AppendsTheDatedLineBesideTheExecutable) {
     EXPECT_EQ(RecordStartup(nullptr, 0, u"", 10), 0);
     EXPECT_EQ(fake::FileContent(kToolsLog), "05/03/2024 a las 09:07:03\r\n");
     EXPECT_EQ(fake::CountCalls("GetLocalTime"), 1) << "date and time come from one reading";
-    EXPECT_TRUE(world().liveBlocks.empty()) << "every text released";
+    EXPECT_TRUE(fake::HeapBalanced()) << "every text released";
     EXPECT_TRUE(fake::RecordedNumbers().empty());
 }
 
@@ -202,13 +200,12 @@ TEST_F(RecordStartupTest, RunsToItsEndAndReturnsZeroWhateverAllocationFails) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.allocation);
-        fake::Reset();
-        ASSERT_TRUE(SetUpThreadState());
+        fake::BeginWorld();
         world().failAllocationAt = c.allocation;
         EXPECT_EQ(RecordStartup(nullptr, 0, u"", 10), 0);
         EXPECT_EQ(fake::RecordedNumbers(), c.recorded);
         EXPECT_EQ(fake::FileContent(kToolsLog), c.log);
-        EXPECT_TRUE(world().liveBlocks.empty());
+        EXPECT_TRUE(fake::HeapBalanced());
         EXPECT_TRUE(world().openHandles.empty());
         ASSERT_FALSE(world().routineEnds.empty());
         EXPECT_EQ(world().routineEnds.back().routine, "RecordStartup");
