@@ -46,6 +46,7 @@ uint64_t Pointer(const void* pointer) { return reinterpret_cast<uintptr_t>(point
 
 // Counts a call that can be made to fail and gives the fault that hits it.
 const CallFault* FaultFor(const std::string& name) {
+    world->calls.back().fallible = true;
     long nthOfName = ++callCounts[name];
     long nthOverall = ++fallibleCalls;
     for (const auto& fault : world->faults) {
@@ -61,9 +62,19 @@ bool IsLeadByte(uint8_t byte) {
            ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC));
 }
 
+void ReportMisuse(const std::string& what) { ADD_FAILURE() << what; }
+
 }  // namespace
 
+void (*Misuse)(const std::string& what) = ReportMisuse;
+
 World& TheWorld() { return *world; }
+
+long LiveTlsIndexes() {
+    long live = 0;
+    for (bool inUse : tlsInUse) live += inUse;
+    return live;
+}
 
 void Reset() {
     if (world) {
@@ -90,6 +101,8 @@ std::optional<unsigned> RunUntilExit(const std::function<void()>& body) {
     exitJump = nullptr;
     return world->exitCode;
 }
+
+std::u16string FileKey(const std::u16string& path) { return FullPath(path); }
 
 std::optional<std::string> FileContent(const std::u16string& path) {
     auto found = world->files.find(Upper(path));
@@ -149,6 +162,7 @@ using namespace fake;
 
 void WitnessRecordedError(const ErrorSlot* slot, StatementError number) {
     world->recorded.push_back({slot ? slot->routine : "", number});
+    world->calls.push_back({"(recorded)", {number}, {}});
 }
 
 void WitnessRoutineEnd(const ErrorSlot& slot) {
@@ -189,7 +203,7 @@ void* HeapAlloc(size_t bytes) {
 void HeapFree(void* block) {
     Record("HeapFree", {Pointer(block)});
     if (world->liveBlocks.erase(block) != 1) {
-        ADD_FAILURE() << "HeapFree of a block that is not allocated";
+        Misuse("HeapFree of a block that is not allocated");
         return;
     }
     std::free(block);
@@ -207,6 +221,11 @@ Dword TlsAlloc() {
 }
 
 Bool TlsSetValue(Dword index, void* value) {
+    Record("TlsSetValue", {index, Pointer(value)});
+    if (const CallFault* fault = FaultFor("TlsSetValue")) {
+        world->lastError = fault->error;
+        return 0;
+    }
     if (index >= tlsValues.size() || !tlsInUse[index]) return 0;
     tlsValues[index] = value;
     return 1;
@@ -232,6 +251,7 @@ ModuleHandle GetModuleHandleA(const char* moduleName) {
 
 ModuleHandle GetModuleHandleW(const WideChar* moduleName) {
     Record("GetModuleHandleW", {Pointer(moduleName)});
+    if (FaultFor("GetModuleHandleW")) return nullptr;
     return reinterpret_cast<ModuleHandle>(0x400000);
 }
 
@@ -288,7 +308,7 @@ void ExitProcess(unsigned exitCode) {
     Record("ExitProcess", {exitCode});
     world->exitCode = exitCode;
     if (!exitJump) {
-        ADD_FAILURE() << "ExitProcess(" << exitCode << ") outside RunUntilExit";
+        Misuse("ExitProcess(" + std::to_string(exitCode) + ") outside RunUntilExit");
         std::abort();
     }
     std::longjmp(*exitJump, 1);
@@ -434,7 +454,7 @@ Bool WriteFile(Handle file, const void* buffer, Dword bytesToWrite, Dword* bytes
     File& target = world->files[open->second];
     uint64_t& position = world->positions[Pointer(file)];
     if (position < target.hole) {
-        ADD_FAILURE() << "a write inside a file's unstored leading zeros";
+        Misuse("a write inside a file's unstored leading zeros");
         return 0;
     }
     Dword count = fault ? bytesToWrite / 2 : bytesToWrite;
@@ -475,7 +495,7 @@ namespace fake {
 
 void BeginWorld() {
     Reset();
-    if (!SetUpThreadState()) ADD_FAILURE() << "no thread state";
+    if (!SetUpThreadState()) Misuse("no thread state");
     ZeroBytes(ProgramDirectory, kProgramDirectorySize);
     world->calls.clear();
     world->allocations = 0;
@@ -491,7 +511,8 @@ bool HeapBalanced() { return world->liveBlocks.size() == world->blocksAtStart; }
 void FakeWindowsTest::SetUp() { fake::BeginWorld(); }
 
 void FakeWindowsTest::TearDown() {
-    // A test that ended the process on a fatal number may leave the log open.
-    CloseFileNumber(2);
+    // A test that ended the process on a fatal number may leave the log open,
+    // and its innermost routine's slot gone with the routine.
     ReleaseThreadState();
+    CloseFileNumber(2);
 }

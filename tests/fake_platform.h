@@ -23,7 +23,8 @@ using platform::Dword;
 struct Call {
     std::string name;
     std::vector<uint64_t> args;
-    std::string text;  // a name or text the call was given, as bytes
+    std::string text;       // a name or text the call was given, as bytes
+    bool fallible = false;  // a call that faults can hit
 };
 
 enum class FileKind { Disk, Character, Pipe };
@@ -107,12 +108,23 @@ bool HeapBalanced();
 // returned.
 std::optional<unsigned> RunUntilExit(const std::function<void()>& body);
 
+// How a path is known in World::files: full and upper-cased.
+std::u16string FileKey(const std::u16string& path);
+
 // The content of a file (with its hole as zero bytes), or nothing.
 std::optional<std::string> FileContent(const std::u16string& path);
 File& PutFile(const std::u16string& path, std::string bytes);
 
 std::u16string Utf16(const std::string& ascii);
 std::string Narrow(const std::u16string& text);
+
+// Per-thread storage indexes allocated and not freed.
+long LiveTlsIndexes();
+
+// What the fake does when the code under test misuses it (a double free, a
+// write into unstored zeros, an exit outside RunUntilExit): by default a test
+// failure; a fuzzer makes it a crash.
+extern void (*Misuse)(const std::string& what);
 
 // Calls by name, in order.
 std::vector<Call> CallsNamed(const std::string& name);

@@ -118,7 +118,9 @@ TEST_F(ProcessFrame, RefusesAPlatformOutsideTheNtFamilyBeforeTouchingTheLog) {
 
 TEST_F(ProcessFrame, EndsWith255WithoutAMessageWhenTheThreadsStateCannotBeSetUp) {
     const std::function<void()> shortages[] = {
-        [] { fake::TheWorld().faults.push_back({"TlsAlloc", 1, platform::kErrorNotEnoughMemory}); },
+        [] {
+            fake::TheWorld().faults.push_back({"TlsAlloc", 1, platform::kErrorNotEnoughMemory});
+        },
         [] { fake::TheWorld().failAllocationAt = 1; },
     };
     for (const auto& arrangeShortage : shortages) {
