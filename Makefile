@@ -1,9 +1,10 @@
 # The front door. `make run` and `make test` install what is missing, build
 # every configuration and then run the program or every test.
 JOBS ?= 2
-PRESETS := native win32 win64
+PRESETS := native native-asan fuzz win32 win64
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test clean $(addprefix build-,$(PRESETS))
+.PHONY: all deps build run test fuzz clean $(addprefix build-,$(PRESETS))
 
 all: build
 
@@ -19,8 +20,16 @@ $(addprefix build-,$(PRESETS)): build-%: deps
 run: deps build-win64
 	@scripts/run-demo.sh
 
+# The unit tests (plain and under the sanitizers), the fuzz corpora replayed
+# once, and the end-to-end tests of the Windows executables.
 test: build
+	@ctest --preset native-asan -j $(JOBS)
+	@ctest --preset fuzz -j $(JOBS)
 	@ctest --preset native -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS.
+fuzz: deps build-fuzz
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
 
 clean:
 	rm -rf build dist

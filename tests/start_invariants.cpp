@@ -118,6 +118,8 @@ std::vector<std::string> BrokenInvariants(const Start& start) {
     std::vector<StatementError> allowed{kOutOfMemory, kBadFileNumber, kBadFileMode,
                                         kDiskFull,    kBadFileName,   kUnspecifiedError};
     for (const auto& fault : start.faults) allowed.push_back(MapWin32Error(fault.error));
+    // Other module paths may name folders this world does not have.
+    if (start.modulePath != Start{}.modulePath) allowed.push_back(MapWin32Error(3));
     for (const auto& error : w.recorded) {
         bool known = false;
         for (StatementError number : allowed) known |= number == error.number;
