@@ -4,7 +4,7 @@ JOBS ?= 2
 PRESETS := native native-asan fuzz win32 win64
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test fuzz clean $(addprefix build-,$(PRESETS))
+.PHONY: all deps build run test fuzz bench dist clean $(addprefix build-,$(PRESETS))
 
 all: build
 
@@ -30,6 +30,14 @@ test: build
 # Each fuzz target for FUZZ_SECONDS.
 fuzz: deps build-fuzz
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
+
+# Start-up cost against a floor program, cmd.exe, and a 5 GiB log.
+bench: deps build-win64
+	@scripts/bench.py
+
+# The release archive of the PE32, with its checksum.
+dist: deps build-win32
+	@scripts/make-dist.sh
 
 clean:
 	rm -rf build dist

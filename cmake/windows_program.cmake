@@ -23,28 +23,36 @@ else()
   set(STARTLOG_ENTRY StartProcess)
 endif()
 
+# A GUI program with the process frame as its entry point and no runtime:
+# kernel32 for the system, libgcc for what the compiler calls on its own
+# (stack probes, 64-bit division on x86). No link timestamp, no build id.
+function(startlog_freestanding_program target)
+  target_link_options(${target} PRIVATE
+    -nostdlib
+    -nostartfiles
+    -Wl,--entry,${STARTLOG_ENTRY}
+    -Wl,--subsystem,windows
+    -Wl,--gc-sections
+    -Wl,--no-insert-timestamp
+    -Wl,--build-id=none
+    -s)
+  target_link_libraries(${target} PRIVATE kernel32 gcc)
+endfunction()
+
 add_executable(startlog WIN32
   app/process_entry.cpp
   app/freestanding.cpp
   platform/win32_platform.cpp
   resources/startlog.rc)
 target_link_libraries(startlog PRIVATE startlog_core)
-target_link_options(startlog PRIVATE
-  -nostdlib
-  -nostartfiles
-  -Wl,--entry,${STARTLOG_ENTRY}
-  -Wl,--subsystem,windows
-  -Wl,--gc-sections
-  -Wl,--no-insert-timestamp
-  -Wl,--build-id=none
-  -s)
-# kernel32 for the system, libgcc for what the compiler calls on its own
-# (stack probes, 64-bit division on x86).
-target_link_libraries(startlog PRIVATE kernel32 gcc)
+startlog_freestanding_program(startlog)
 
 # Test helpers that run beside the program under Wine, which here runs only
 # 64-bit programs; they may use the C runtime.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   add_executable(hold_file tests/wine/hold_file.cpp)
   target_link_options(hold_file PRIVATE -municode)
+  # The benchmark's floor: a program that only ends.
+  add_executable(floor WIN32 tests/bench/floor.cpp)
+  startlog_freestanding_program(floor)
 endif()

@@ -51,5 +51,16 @@ class ExecutableTest(unittest.TestCase):
                 self.assertIn("--width=128 --height=128 --bit-depth=32", images[0])
 
 
+    def test_the_pe32_without_its_icon_image_fits_in_12_kib(self):
+        for path, _, _, _ in EXECUTABLES:
+            resources = output_of("wrestool", "--list", str(path))
+            images = sum(int(size) for size in re.findall(r"--type=3 .*size=(\d+)", resources))
+            size = path.stat().st_size
+            print(f"\n{path.parent.name}/startlog.exe: {size} bytes, {size - images} without "
+                  f"the icon's image data ({images} bytes)", end="", flush=True)
+            if path == wine.PROGRAM_PE32:
+                self.assertLessEqual(size - images, 12 * 1024)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
