@@ -57,6 +57,15 @@ const CallFault* FaultFor(const std::string& name) {
     return nullptr;
 }
 
+// The file behind an open handle; nothing, with ERROR_INVALID_HANDLE, for a
+// handle that is not open.
+File* OpenFileOf(platform::Handle handle) {
+    auto open = world->openHandles.find(Pointer(handle));
+    if (open != world->openHandles.end()) return &world->files[open->second];
+    world->lastError = 6;
+    return nullptr;
+}
+
 bool IsLeadByte(uint8_t byte) {
     return world->doubleByteCodePage &&
            ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC));
@@ -398,12 +407,9 @@ Dword GetFileType(Handle file) {
         world->lastError = fault->error;
         return 0;
     }
-    auto open = world->openHandles.find(Pointer(file));
-    if (open == world->openHandles.end()) {
-        world->lastError = 6;
-        return 0;
-    }
-    switch (world->files[open->second].kind) {
+    File* open = OpenFileOf(file);
+    if (!open) return 0;
+    switch (open->kind) {
         case FileKind::Disk:
             return kFileTypeDisk;
         case FileKind::Character:
@@ -446,12 +452,9 @@ Bool WriteFile(Handle file, const void* buffer, Dword bytesToWrite, Dword* bytes
         world->lastError = fault->error;
         return 0;
     }
-    auto open = world->openHandles.find(Pointer(file));
-    if (open == world->openHandles.end()) {
-        world->lastError = 6;
-        return 0;
-    }
-    File& target = world->files[open->second];
+    File* open = OpenFileOf(file);
+    if (!open) return 0;
+    File& target = *open;
     uint64_t& position = world->positions[Pointer(file)];
     if (position < target.hole) {
         Misuse("a write inside a file's unstored leading zeros");

@@ -17,7 +17,11 @@ struct Input {
     uint16_t Word() { return static_cast<uint16_t>(Byte() | Byte() << 8); }
 };
 
-const platform::Dword kErrors[] = {0, 2, 3, 5, 6, 7, 8, 9, 10, 19, 21, 32, 39, 87, 112, 183, 1224};
+// A failing call always leaves a last error: a "failure" with none is a
+// success to the program, and the system never reports one for the calls that
+// are judged by the last error (a short write is the one failure that looks
+// like a success, and has a shape of its own).
+const platform::Dword kErrors[] = {2, 3, 5, 6, 7, 8, 9, 10, 19, 21, 32, 39, 87, 112, 183, 1224};
 const char* const kModulePaths[] = {"C:\\Tools\\startlog.exe", "C:\\startlog.exe", "startlog.exe",
                                     "C:\\Tools\\\x95\\startlog.exe", "C:\\Caf?\\startlog.exe"};
 
