@@ -70,7 +70,6 @@ struct SecurityAttributes {
 
 // Win32 values the program uses.
 constexpr Dword kErrorSuccess = 0;
-constexpr Dword kErrorFileNotFound = 2;
 constexpr Dword kErrorPathNotFound = 3;
 constexpr Dword kErrorAccessDenied = 5;
 constexpr Dword kErrorArenaTrashed = 7;
@@ -81,7 +80,6 @@ constexpr Dword kErrorWriteProtect = 19;
 constexpr Dword kErrorNotReady = 21;
 constexpr Dword kErrorSharingViolation = 32;
 constexpr Dword kErrorHandleDiskFull = 39;
-constexpr Dword kErrorNotSupported = 50;
 constexpr Dword kErrorInvalidParameter = 87;
 constexpr Dword kErrorDiskFull = 112;
 constexpr Dword kErrorInsufficientBuffer = 122;
