@@ -20,6 +20,8 @@ def moment_of(record):
 
 class ProgramTest(unittest.TestCase):
     prefix = wine.shared_prefix()
+    program = wine.PROGRAM
+    loader = wine.WINE
 
     @classmethod
     def setUpClass(cls):
@@ -34,11 +36,11 @@ class ProgramTest(unittest.TestCase):
         self.folder.mkdir()
         self.elsewhere.mkdir()
         self.exe = self.folder / "startlog.exe"
-        shutil.copy(wine.PROGRAM, self.exe)
+        shutil.copy(self.program, self.exe)
         self.log = self.folder / wine.LOG_NAME
 
     def start_program(self, *args):
-        return wine.run(self.prefix, self.exe, args, cwd=self.elsewhere)
+        return wine.run(self.prefix, self.exe, args, cwd=self.elsewhere, loader=self.loader)
 
     def assert_records(self, data, count):
         self.assertEqual(len(data), 27 * count, data)
@@ -110,6 +112,27 @@ class UnwritableLogTest(ProgramTest):
         self.assertEqual(self.start_program(), 0)
         self.assertTrue(self.log.is_dir())
         self.assertEqual(list(self.log.iterdir()), [])
+
+
+class ShippedProgram:
+    """Runs a suite with the PE32, the shipped program, where Wine here can."""
+    program = wine.PROGRAM_PE32
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.loader = wine.pe32_loader(cls.prefix)
+        if cls.loader is None:
+            raise unittest.SkipTest("Wine on this machine cannot run a PE32 (no 32-bit support); "
+                                    "the PE32 is checked statically instead")
+
+
+class LogTestPE32(ShippedProgram, LogTest):
+    pass
+
+
+class UnwritableLogTestPE32(ShippedProgram, UnwritableLogTest):
+    pass
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ reach its end).
 """
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -66,24 +67,39 @@ def end_server(prefix):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIME_LIMIT)
 
 
-def start(prefix, exe, args=(), cwd=None, **extra_env):
+def start(prefix, exe, args=(), cwd=None, loader=WINE, **extra_env):
     """Starts a program under Wine; gives the process and its output file."""
     output = tempfile.NamedTemporaryFile(prefix="wine-output-", suffix=".txt", delete=False)
-    process = subprocess.Popen([WINE, str(exe), *args], cwd=cwd, env=environment(prefix, **extra_env),
+    process = subprocess.Popen([loader, str(exe), *args], cwd=cwd, env=environment(prefix, **extra_env),
                                stdin=subprocess.DEVNULL, stdout=output, stderr=output)
     output.close()
     return process, pathlib.Path(output.name)
 
 
-def run(prefix, exe, args=(), cwd=None, **extra_env):
+def run(prefix, exe, args=(), cwd=None, loader=WINE, **extra_env):
     """Runs a program under Wine to its end; gives its exit code."""
-    process, output = start(prefix, exe, args, cwd, **extra_env)
+    process, output = start(prefix, exe, args, cwd, loader, **extra_env)
     try:
         return process.wait(timeout=TIME_LIMIT)
     finally:
         if process.poll() is None:
             process.kill()
         output.unlink()
+
+
+def pe32_loader(prefix):
+    """The Wine loader that runs the PE32 on this machine, or None. This
+    machine's kernel cannot run 32-bit code at all; another machine's Wine may
+    (a 32-bit loader from wine32, or a Wine with WoW64)."""
+    for loader in ("/usr/lib/wine/wine", WINE):
+        if not os.path.exists(loader):
+            continue
+        with tempfile.TemporaryDirectory(prefix="startlog-pe32-") as folder:
+            exe = pathlib.Path(folder) / "startlog.exe"
+            shutil.copy(PROGRAM_PE32, exe)
+            if run(prefix, exe, cwd=folder, loader=loader) == 0 and (exe.parent / LOG_NAME).exists():
+                return loader
+    return None
 
 
 def wait_for(condition, seconds=60.0, step=0.05):
