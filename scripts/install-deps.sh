@@ -8,9 +8,9 @@ packages=(
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32  # the Windows program
   wine64                                           # runs it here (64-bit only)
   icoutils librsvg2-bin                            # the icon and its checks
-  python3 xvfb xdotool imagemagick x11-utils       # end-to-end tests and the refusal box
+  python3 xvfb xdotool imagemagick                 # end-to-end tests and the refusal box
   clang libclang-rt-14-dev                         # fuzzing and sanitizers
-  hyperfine zip                                    # benchmarks and the release archive
+  zip                                              # the release archive
 )
 
 missing=()
