@@ -18,7 +18,7 @@ $(addprefix build-,$(PRESETS)): build-%: deps
 	@cmake --build --preset $* -j $(JOBS)
 
 run: deps build-win64
-	@scripts/run-demo.sh
+	@scripts/run-demo.py
 
 # The unit tests (plain and under the sanitizers), the fuzz corpora replayed
 # once, and the end-to-end tests of the Windows executables.

@@ -103,8 +103,8 @@ constexpr Dword kMbPrecomposed = 0x1;  // MB_PRECOMPOSED
 constexpr Dword kPlatformWin32Nt = 2;  // VER_PLATFORM_WIN32_NT
 constexpr Dword kStartfUseShowWindow = 0x1;
 constexpr int kSwShowDefault = 10;
-constexpr unsigned kMbOkTaskModalSetForeground =
-    0x12000;  // MB_OK | MB_TASKMODAL | MB_SETFOREGROUND
+// MB_OK | MB_TASKMODAL | MB_SETFOREGROUND
+constexpr unsigned kMbOkTaskModalSetForeground = 0x12000;
 
 constexpr Dword kTlsOutOfIndexes = 0xFFFFFFFFu;
 

@@ -133,7 +133,7 @@ bool IsFileNumberOpen(FileNumber number) { return FindFile(number) != nullptr; }
 void AppendToStartupLog(const char* line) {
     ErrorSlot slot;
     EnterRoutine(slot, "AppendToStartupLog");
-    const ByteText parts[] = {FieldText(ProgramDirectory), TextOf(kStartupLogName)};
+    const ByteText parts[] = {TextOf(ProgramDirectory), TextOf(kStartupLogName)};
     ByteText path = JoinTexts(parts, 2);
     OpenFileAtEnd(kStartupLogFileNumber, path);
     WriteTextToFile(kStartupLogFileNumber, TextOf(line));

@@ -52,8 +52,6 @@ void StoreInField(char* field, uint32_t size, const ByteText& text) {
     ZeroBytes(field + count, size - count);
 }
 
-ByteText FieldText(const char* field) { return TextOf(field); }
-
 void CopyBytes(void* to, const void* from, uint32_t count) {
     auto* target = static_cast<char*>(to);
     auto* source = static_cast<const char*>(from);

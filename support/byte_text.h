@@ -34,8 +34,8 @@ void ReleaseText(ByteText& text);
 
 // A fixed text field: a zero-terminated buffer of `size` bytes. Storing keeps
 // at most size - 1 characters; a zero byte in the text ends it there.
+// A field is read with TextOf, as the text before its first zero byte.
 void StoreInField(char* field, uint32_t size, const ByteText& text);
-ByteText FieldText(const char* field);
 
 void CopyBytes(void* to, const void* from, uint32_t count);
 void ZeroBytes(void* to, uint32_t count);

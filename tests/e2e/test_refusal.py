@@ -27,12 +27,7 @@ class RefusalTest(unittest.TestCase):
         self.log = self.root / wine.LOG_NAME
 
     def test_without_a_display_it_ends_with_255_and_no_log(self):
-        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-        process = subprocess.run([wine.WINE, str(self.exe)], cwd=self.root,
-                                 env={**env, **wine.environment(self.prefix, DISPLAY="")},
-                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.DEVNULL, timeout=wine.TIME_LIMIT)
-        self.assertEqual(process.returncode, 255)
+        self.assertEqual(wine.run(self.prefix, self.exe, cwd=self.root, DISPLAY=""), 255)
         self.assertFalse(self.log.exists())
 
     def test_the_message_box_appears_and_closing_it_ends_with_255(self):
