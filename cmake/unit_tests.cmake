@@ -27,7 +27,8 @@ file(GLOB_RECURSE STARTLOG_FORMATTED_SOURCES CONFIGURE_DEPENDS
 add_test(NAME clang_format COMMAND ${CLANG_FORMAT} --dry-run --Werror ${STARTLOG_FORMATTED_SOURCES})
 
 # The Windows executables, built by the win32 and win64 presets: checked
-# statically, and the x86-64 one run under Wine.
+# statically, the x86-64 one run under this machine's Wine, and the PE32 under
+# a 32-bit Wine, in the guest where this machine cannot run 32-bit code.
 find_program(PYTHON3 python3 REQUIRED)
 set(STARTLOG_E2E ${CMAKE_SOURCE_DIR}/tests/e2e)
 set(STARTLOG_E2E_ENV STARTLOG_BUILD=${CMAKE_SOURCE_DIR}/build PYTHONDONTWRITEBYTECODE=1)
@@ -36,6 +37,9 @@ set_tests_properties(e2e.wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
 foreach(suite executables reproducible program faults refusal)
   add_test(NAME e2e.${suite} COMMAND ${PYTHON3} ${STARTLOG_E2E}/test_${suite}.py)
 endforeach()
-set_tests_properties(e2e.program e2e.faults PROPERTIES FIXTURES_REQUIRED wine_prefix)
+add_test(NAME e2e.pe32 COMMAND ${PYTHON3} ${STARTLOG_E2E}/pe32.py)
+set_tests_properties(e2e.program e2e.faults e2e.pe32 PROPERTIES FIXTURES_REQUIRED wine_prefix)
 set_tests_properties(e2e.executables e2e.reproducible e2e.program e2e.faults e2e.refusal e2e.wine_prefix PROPERTIES
   ENVIRONMENT "${STARTLOG_E2E_ENV}" TIMEOUT 900)
+# A first run builds the guest (minutes); the guest's own hang limit is shorter.
+set_tests_properties(e2e.pe32 PROPERTIES ENVIRONMENT "${STARTLOG_E2E_ENV}" TIMEOUT 2400)

@@ -47,12 +47,11 @@ add_executable(startlog WIN32
 target_link_libraries(startlog PRIVATE startlog_core)
 startlog_freestanding_program(startlog)
 
-# Test helpers that run beside the program under Wine, which here runs only
-# 64-bit programs; they may use the C runtime.
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  add_executable(hold_file tests/wine/hold_file.cpp)
-  target_link_options(hold_file PRIVATE -municode)
-  # The benchmark's floor: a program that only ends.
-  add_executable(floor WIN32 tests/bench/floor.cpp)
-  startlog_freestanding_program(floor)
-endif()
+# Test helpers that run beside the program under Wine, built for both
+# machines like the program itself; they may use the C runtime.
+add_executable(hold_file tests/wine/hold_file.cpp)
+# Static, so that it runs in a bare prefix without the compiler's DLLs.
+target_link_options(hold_file PRIVATE -municode -static)
+# The benchmark's floor: a program that only ends.
+add_executable(floor WIN32 tests/bench/floor.cpp)
+startlog_freestanding_program(floor)

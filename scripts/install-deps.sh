@@ -11,6 +11,7 @@ packages=(
   python3 xvfb xdotool imagemagick                 # end-to-end tests and the refusal box
   clang libclang-rt-14-dev                         # fuzzing and sanitizers
   zip                                              # the release archive
+  qemu-system-x86 debootstrap e2fsprogs            # the 32-bit guest that runs the PE32
 )
 
 missing=()

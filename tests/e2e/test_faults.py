@@ -1,4 +1,4 @@
-"""Real faults under wine64: a full disk, a directory in the log's place, a log
+"""Real faults under Wine: a full disk, a directory in the log's place, a log
 past 4 GiB, many starts at once, and a folder whose name the ANSI code page
 cannot show. The log is never damaged, and every start ends with 0."""
 import concurrent.futures
@@ -34,7 +34,7 @@ class FaultTest(ProgramTest):
             self.skipTest("cannot mount a small tmpfs here: " + mounted.stderr.strip())
         self.addCleanup(subprocess.run, ["umount", str(disk)])
         exe = disk / "startlog.exe"
-        shutil.copy(wine.PROGRAM, exe)
+        shutil.copy(wine.TARGET.program, exe)
         log = disk / wine.LOG_NAME
         # The log's last page keeps 10 bytes free; then the disk is filled.
         old = b"old line\r\n" * 408 + b"old la"
@@ -66,7 +66,7 @@ class FaultTest(ProgramTest):
             self.assertRegex(log.read(), RECORD)
 
     def test_many_starts_at_once_leave_only_whole_records(self):
-        starts = 100
+        starts = wine.TARGET.simultaneous_starts
 
         def one_start(_):
             return wine.run(self.prefix, self.exe, cwd=self.elsewhere)
@@ -85,7 +85,7 @@ class FaultTest(ProgramTest):
         folder = self.root / "registro-\u65e5\u672c\u8a9e"
         folder.mkdir()
         exe = folder / "startlog.exe"
-        shutil.copy(wine.PROGRAM, exe)
+        shutil.copy(wine.TARGET.program, exe)
         # Under the C locale Wine's ANSI code page is Western (1252), so the
         # folder's name reaches the program with "?" in it.
         self.assertEqual(wine.run(self.prefix, exe, cwd=self.elsewhere, LC_ALL="C.UTF-8"), 0)

@@ -1,4 +1,4 @@
-"""The real program under wine64: where the log goes, what a start appends, and
+"""The real program under Wine: where the log goes, what a start appends, and
 what happens when the log cannot be written."""
 import datetime
 import pathlib
@@ -19,14 +19,9 @@ def moment_of(record):
 
 
 class ProgramTest(unittest.TestCase):
-    prefix = wine.shared_prefix()
-    program = wine.PROGRAM
-    loader = wine.WINE
-
     @classmethod
     def setUpClass(cls):
-        wine.make_prefix(cls.prefix)
-        wine.keep_server(cls.prefix)
+        cls.prefix = wine.TARGET.prefix()
 
     def setUp(self):
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="startlog-e2e-"))
@@ -36,11 +31,11 @@ class ProgramTest(unittest.TestCase):
         self.folder.mkdir()
         self.elsewhere.mkdir()
         self.exe = self.folder / "startlog.exe"
-        shutil.copy(self.program, self.exe)
+        shutil.copy(wine.TARGET.program, self.exe)
         self.log = self.folder / wine.LOG_NAME
 
     def start_program(self, *args):
-        return wine.run(self.prefix, self.exe, args, cwd=self.elsewhere, loader=self.loader)
+        return wine.run(self.prefix, self.exe, args, cwd=self.elsewhere)
 
     def assert_records(self, data, count):
         self.assertEqual(len(data), 27 * count, data)
@@ -93,7 +88,7 @@ class UnwritableLogTest(ProgramTest):
     def test_a_log_held_open_by_another_program_is_left_as_it_was(self):
         self.log.write_bytes(self.old)
         release = self.root / "release"
-        holder, output = wine.start(self.prefix, wine.HOLD_FILE, [str(self.log), str(release)])
+        holder, output = wine.start(self.prefix, wine.TARGET.hold_file, [str(self.log), str(release)])
         self.addCleanup(output.unlink)
         try:
             self.assertTrue(wine.wait_for(lambda: b"held" in output.read_bytes()),
@@ -112,27 +107,6 @@ class UnwritableLogTest(ProgramTest):
         self.assertEqual(self.start_program(), 0)
         self.assertTrue(self.log.is_dir())
         self.assertEqual(list(self.log.iterdir()), [])
-
-
-class ShippedProgram:
-    """Runs a suite with the PE32, the shipped program, where Wine here can."""
-    program = wine.PROGRAM_PE32
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.loader = wine.pe32_loader(cls.prefix)
-        if cls.loader is None:
-            raise unittest.SkipTest("Wine on this machine cannot run a PE32 (no 32-bit support); "
-                                    "the PE32 is checked statically instead")
-
-
-class LogTestPE32(ShippedProgram, LogTest):
-    pass
-
-
-class UnwritableLogTestPE32(ShippedProgram, UnwritableLogTest):
-    pass
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 """The real program on a platform outside the NT family: Wine set to report
-Windows 98. The program shows its one message and ends with 255, and never
-touches the log."""
+Windows 98 to it. The program shows its one message and ends with 255, and
+never touches the log."""
 import os
 import pathlib
 import shutil
@@ -12,27 +12,34 @@ import wine
 
 
 class RefusalTest(unittest.TestCase):
-    prefix = wine.BUILD / "e2e-prefix-win98"
-
-    @classmethod
-    def setUpClass(cls):
-        wine.make_prefix(cls.prefix, windows_version="win98")
-        wine.keep_server(cls.prefix)
-
     def setUp(self):
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="startlog-e2e-98-"))
         self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
         self.exe = self.root / "startlog.exe"
-        shutil.copy(wine.PROGRAM, self.exe)
+        shutil.copy(wine.TARGET.program, self.exe)
         self.log = self.root / wine.LOG_NAME
 
+    def win98_prefix(self, purpose, display):
+        """A prefix that reports Windows 98 to the program. The prefix's first
+        process starts its desktop on its display, so each display has its own."""
+        prefix = wine.TARGET.prefix(purpose)
+        if display:
+            # Its server, desktop and all, ends before the display does.
+            self.addCleanup(wine.end_server, prefix)
+        wine.report_windows_version(prefix, self.exe.name, "win98", DISPLAY=display)
+        self.addCleanup(wine.report_windows_version, prefix, self.exe.name, None, DISPLAY=display)
+        return prefix
+
     def test_without_a_display_it_ends_with_255_and_no_log(self):
-        self.assertEqual(wine.run(self.prefix, self.exe, cwd=self.root, DISPLAY=""), 255)
+        prefix = self.win98_prefix("versions", display="")
+        self.assertEqual(wine.run(prefix, self.exe, cwd=self.root, DISPLAY=""), 255)
         self.assertFalse(self.log.exists())
 
+    @unittest.skipUnless(shutil.which("Xvfb"), "no X server here to show the message on")
     def test_the_message_box_appears_and_closing_it_ends_with_255(self):
         display = self.start_display()
-        program, output = wine.start(self.prefix, self.exe, cwd=self.root, DISPLAY=display)
+        prefix = self.win98_prefix("display", display)
+        program, output = wine.start(prefix, self.exe, cwd=self.root, DISPLAY=display)
         self.addCleanup(output.unlink)
         try:
             box = self.wait_for_window(display, "^Error$")

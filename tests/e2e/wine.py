@@ -1,9 +1,18 @@
-"""Running the Windows program under this machine's Wine, for the end-to-end tests.
+"""Running the Windows programs under Wine, for the end-to-end tests.
+
+The same suites run in two places, chosen by STARTLOG_E2E_TARGET:
+- "wine64" (the default): this machine's wine64 runs the x86-64 build.
+- "pe32": a Wine that runs 32-bit code runs the shipped PE32. This machine's
+  kernel cannot run 32-bit code, so tests/e2e/pe32.py boots the 32-bit guest
+  and starts the suites inside it; on a machine whose own Wine runs a PE32 it
+  starts them here. It passes the loader, the programs and the prefix in
+  STARTLOG_WINE_LOADER, STARTLOG_PROGRAMS and STARTLOG_WINE_PREFIX.
 
 Wine's helper processes inherit the output of the first program they serve, so
 every program's output goes to a file, never to a pipe (a pipe would never
 reach its end).
 """
+import dataclasses
 import os
 import pathlib
 import shutil
@@ -13,16 +22,59 @@ import tempfile
 import time
 
 WINE = "/usr/lib/wine/wine64"
+WINE32 = "/usr/lib/wine/wine"
 WINESERVER = "/usr/lib/wine/wineserver"
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 BUILD = pathlib.Path(os.environ.get("STARTLOG_BUILD", SOURCE / "build"))
 PROGRAM = BUILD / "win64" / "startlog.exe"
 PROGRAM_PE32 = BUILD / "win32" / "startlog.exe"
-HOLD_FILE = BUILD / "win64" / "hold_file.exe"
 ARTIFACTS = BUILD / "e2e-artifacts"
 LOG_NAME = "Registro de Arranques.txt"
 # A hang guard only: the program takes milliseconds, a Wine start up to seconds.
 TIME_LIMIT = 120
+
+
+@dataclasses.dataclass(frozen=True)
+class Target:
+    """What runs the program in the end-to-end suites."""
+    name: str
+    loader: str
+    programs: pathlib.Path  # holds startlog.exe and hold_file.exe
+    # A prefix made beforehand that every suite uses, one after another; without
+    # one, each suite makes its own under build/ (suites may then run at once).
+    ready_prefix: pathlib.Path = None
+    simultaneous_starts: int = 100
+
+    @property
+    def program(self):
+        return self.programs / "startlog.exe"
+
+    @property
+    def hold_file(self):
+        return self.programs / "hold_file.exe"
+
+    def prefix(self, purpose=None):
+        """The prefix for a suite, made when missing, its server kept up."""
+        prefix = self.ready_prefix or make_prefix(
+            BUILD / ("e2e-prefix" + (f"-{purpose}" if purpose else "")), self.loader)
+        keep_server(prefix)
+        return prefix
+
+
+def target_from_environment():
+    name = os.environ.get("STARTLOG_E2E_TARGET", "wine64")
+    if name == "wine64":
+        return Target(name, WINE, BUILD / "win64")
+    if name == "pe32":
+        ready = os.environ.get("STARTLOG_WINE_PREFIX")
+        return Target(name, os.environ.get("STARTLOG_WINE_LOADER", WINE32),
+                      pathlib.Path(os.environ.get("STARTLOG_PROGRAMS", BUILD / "win32")),
+                      ready_prefix=pathlib.Path(ready) if ready else None,
+                      simultaneous_starts=int(os.environ.get("STARTLOG_SIMULTANEOUS_STARTS", 100)))
+    sys.exit(f"STARTLOG_E2E_TARGET is {name!r}; it must be wine64 or pe32")
+
+
+TARGET = target_from_environment()
 
 
 def environment(prefix, **extra):
@@ -32,20 +84,16 @@ def environment(prefix, **extra):
     return env
 
 
-def make_prefix(prefix, windows_version=None):
-    """Creates a Wine prefix once; with a version, Wine reports that Windows."""
+def make_prefix(prefix, loader=WINE):
+    """Creates a Wine prefix once."""
     prefix = pathlib.Path(prefix)
     if not (prefix / "system.reg").exists():
         prefix.mkdir(parents=True, exist_ok=True)
         with open(str(prefix) + ".log", "wb") as out:
             env = environment(prefix)
             env.pop("DISPLAY", None)
-            subprocess.run([WINE, "wineboot", "-i"], env=env, stdout=out, stderr=out,
+            subprocess.run([loader, "wineboot", "-i"], env=env, stdout=out, stderr=out,
                            check=True, timeout=TIME_LIMIT)
-            if windows_version:
-                subprocess.run([WINE, "reg", "add", r"HKCU\Software\Wine", "/v", "Version",
-                                "/d", windows_version, "/f"], env=env, stdout=out, stderr=out,
-                               check=True, timeout=TIME_LIMIT)
             # The registry reaches its files only when the server ends.
             subprocess.run([WINESERVER, "-w"], env=env, stdout=out, stderr=out,
                            timeout=TIME_LIMIT, check=True)
@@ -67,16 +115,27 @@ def end_server(prefix):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIME_LIMIT)
 
 
-def start(prefix, exe, args=(), cwd=None, loader=WINE, **extra_env):
+def report_windows_version(prefix, exe_name, version, **extra_env):
+    """Makes Wine report another Windows version to programs of that file name
+    (None: the prefix's own version again)."""
+    key = rf"HKCU\Software\Wine\AppDefaults\{exe_name}"
+    change = ["add", key, "/v", "Version", "/d", version] if version else ["delete", key]
+    code = run(prefix, "reg", [*change, "/f"], **extra_env)
+    if code != 0 and version:
+        raise RuntimeError(f"wine reg {' '.join(change)} gave {code}")
+
+
+def start(prefix, exe, args=(), cwd=None, loader=None, **extra_env):
     """Starts a program under Wine; gives the process and its output file."""
     output = tempfile.NamedTemporaryFile(prefix="wine-output-", suffix=".txt", delete=False)
-    process = subprocess.Popen([loader, str(exe), *args], cwd=cwd, env=environment(prefix, **extra_env),
-                               stdin=subprocess.DEVNULL, stdout=output, stderr=output)
+    process = subprocess.Popen([loader or TARGET.loader, str(exe), *args], cwd=cwd,
+                               env=environment(prefix, **extra_env), stdin=subprocess.DEVNULL,
+                               stdout=output, stderr=output)
     output.close()
     return process, pathlib.Path(output.name)
 
 
-def run(prefix, exe, args=(), cwd=None, loader=WINE, **extra_env):
+def run(prefix, exe, args=(), cwd=None, loader=None, **extra_env):
     """Runs a program under Wine to its end; gives its exit code."""
     process, output = start(prefix, exe, args, cwd, loader, **extra_env)
     try:
@@ -87,11 +146,12 @@ def run(prefix, exe, args=(), cwd=None, loader=WINE, **extra_env):
         output.unlink()
 
 
-def pe32_loader(prefix):
+def pe32_loader():
     """The Wine loader that runs the PE32 on this machine, or None. This
     machine's kernel cannot run 32-bit code at all; another machine's Wine may
     (a 32-bit loader from wine32, or a Wine with WoW64)."""
-    for loader in ("/usr/lib/wine/wine", WINE):
+    prefix = make_prefix(BUILD / "e2e-prefix")
+    for loader in (WINE32, WINE):
         if not os.path.exists(loader):
             continue
         with tempfile.TemporaryDirectory(prefix="startlog-pe32-") as folder:
@@ -111,12 +171,8 @@ def wait_for(condition, seconds=60.0, step=0.05):
     return condition()
 
 
-def shared_prefix():
-    return BUILD / "e2e-prefix"
-
-
 if __name__ == "__main__":
-    # The test fixture: makes the shared prefix once, before the tests that use it.
+    # The test fixture: makes the target's shared prefix once, before the suites.
     if sys.argv[1:] != ["setup"]:
         sys.exit("usage: wine.py setup")
-    make_prefix(shared_prefix())
+    TARGET.prefix()
