@@ -4,7 +4,7 @@ JOBS ?= 2
 PRESETS := native native-asan fuzz win32 win64
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test fuzz bench dist clean $(addprefix build-,$(PRESETS))
+.PHONY: all deps build run run-pe32 test fuzz bench dist clean $(addprefix build-,$(PRESETS))
 
 all: build
 
@@ -20,9 +20,14 @@ $(addprefix build-,$(PRESETS)): build-%: deps
 run: deps build-win64
 	@scripts/run-demo.py
 
+# The same with the shipped PE32, in the 32-bit guest (built on first use).
+run-pe32: deps build-win32
+	@scripts/run-demo.py --pe32
+
 # The unit tests (plain and under the sanitizers), the fuzz corpora replayed
-# once, and the end-to-end tests of the Windows executables.
-test: build
+# once, and the end-to-end tests of the Windows executables and the release
+# archive.
+test: build dist
 	@ctest --preset native-asan -j $(JOBS)
 	@ctest --preset fuzz -j $(JOBS)
 	@ctest --preset native -j $(JOBS)
@@ -31,9 +36,11 @@ test: build
 fuzz: deps build-fuzz
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
 
-# Start-up cost against a floor program, cmd.exe, and a 5 GiB log.
-bench: deps build-win64
+# Start-up cost against a floor program, cmd.exe, and a 5 GiB log: the x86-64
+# build here, then the PE32 in the 32-bit guest.
+bench: deps build-win64 build-win32
 	@scripts/bench.py
+	@scripts/bench.py --pe32
 
 # The release archive of the PE32, with its checksum.
 dist: deps build-win32

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Start-up cost of the real program under wine64, with a persistent server,
+"""Start-up cost of the real program under Wine, with a persistent server,
 against (1) a floor program that only ends, (2) the everyday way to keep such a
 log, cmd.exe appending %date% %time%, and (3) itself on a 5 GiB (sparse) log.
+The x86-64 build under this machine's wine64, or with --pe32 the PE32 and a
+PE32 floor under 32-bit Wine (in the 32-bit guest on this machine).
 
 The commands take turns, round after round, so that a change in the machine's
 load falls on all of them alike; the ratios are of medians."""
@@ -25,16 +27,21 @@ GOALS = [("program/floor", "program", "floor", 1.10), ("program/cmd", "program",
 
 
 def main():
-    prefix = wine.make_prefix(wine.BUILD / "wine-prefix")
-    wine.keep_server(prefix)
+    if sys.argv[1:] == ["--pe32"]:
+        import pe32
+        return pe32.run("python3 scripts/bench.py")
+    if sys.argv[1:]:
+        sys.exit("usage: bench.py [--pe32]")
+    prefix = wine.TARGET.prefix()
     env = wine.environment(prefix)
+    loader = wine.TARGET.loader
     with tempfile.TemporaryDirectory(prefix="startlog-bench-") as work:
         work = pathlib.Path(work)
         for folder in ("empty", "big", "cmd"):
             (work / folder).mkdir()
         for folder in ("empty", "big"):
-            shutil.copy(wine.PROGRAM, work / folder / "startlog.exe")
-        shutil.copy(wine.BUILD / "win64" / "floor.exe", work / "floor.exe")
+            shutil.copy(wine.TARGET.program, work / folder / "startlog.exe")
+        shutil.copy(wine.TARGET.programs / "floor.exe", work / "floor.exe")
         empty_log = work / "empty" / wine.LOG_NAME
         big_log = work / "big" / wine.LOG_NAME
 
@@ -43,10 +50,10 @@ def main():
 
         commands = {
             # name: (command line, what to do before each run, outside the timing)
-            "program": ([wine.WINE, str(work / "empty" / "startlog.exe")], truncate(empty_log, 0)),
-            "floor": ([wine.WINE, str(work / "floor.exe")], lambda: None),
-            "cmd": ([wine.WINE, "cmd.exe", "/c", "echo %date% %time%>>log.txt"], lambda: None),
-            "program on a 5 GiB log": ([wine.WINE, str(work / "big" / "startlog.exe")],
+            "program": ([loader, str(work / "empty" / "startlog.exe")], truncate(empty_log, 0)),
+            "floor": ([loader, str(work / "floor.exe")], lambda: None),
+            "cmd": ([loader, "cmd.exe", "/c", "echo %date% %time%>>log.txt"], lambda: None),
+            "program on a 5 GiB log": ([loader, str(work / "big" / "startlog.exe")],
                                        truncate(big_log, 5 << 30)),
         }
         big_log.write_bytes(b"")
@@ -65,7 +72,8 @@ def main():
         assert big_log.stat().st_size == (5 << 30) + 27, "the 5 GiB log did not get its record"
 
     median = {name: statistics.median(values) for name, values in times.items()}
-    print(f"{ROUNDS} rounds under wine64 (persistent wineserver), commands taking turns:")
+    print(f"{ROUNDS} rounds, {wine.TARGET.name} under {loader} (persistent wineserver), "
+          "commands taking turns:")
     for name, value in median.items():
         spread = statistics.quantiles(times[name], n=4)
         print(f"  {name:24} median {value * 1000:6.1f} ms  (quartiles {spread[0] * 1000:.1f}"

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Runs the real program (the x86-64 build, which this machine's Wine can run)
-twice from a folder outside the source tree and shows the log it wrote."""
+"""Runs the real program twice from a folder outside the source tree and shows
+the log it wrote: the x86-64 build under this machine's Wine, or with --pe32
+the shipped PE32 under 32-bit Wine (in the 32-bit guest on this machine)."""
 import pathlib
 import shutil
 import sys
@@ -12,14 +13,18 @@ import wine  # noqa: E402
 
 
 def main():
-    prefix = wine.BUILD / "wine-prefix"
-    if not (prefix / "system.reg").exists():
-        print(f"Creating a Wine prefix in {prefix} (once; takes a few seconds)", flush=True)
-    wine.make_prefix(prefix)
+    if sys.argv[1:] == ["--pe32"]:
+        import pe32
+        return pe32.run("python3 scripts/run-demo.py")
+    if sys.argv[1:]:
+        sys.exit("usage: run-demo.py [--pe32]")
+    if not wine.TARGET.ready_prefix:
+        print("Making the Wine prefix if missing (once; takes a few seconds)", flush=True)
+    prefix = wine.TARGET.prefix()
     demo = pathlib.Path(tempfile.mkdtemp(prefix="startlog-demo."))
     exe = demo / "startlog.exe"
-    shutil.copy(wine.PROGRAM, exe)
-    print(f"Running {exe} twice under Wine...")
+    shutil.copy(wine.TARGET.program, exe)
+    print(f"Running {exe} ({wine.TARGET.name}) twice under Wine...")
     for start in (1, 2):
         print(f"  start {start}: exit code {wine.run(prefix, exe, cwd=demo)}", flush=True)
         if start == 1:
@@ -28,7 +33,8 @@ def main():
     print(f"\n{log}:")
     print(log.read_bytes().decode("latin-1"), end="")
     print(f"\n(each line ends with CR LF; bytes: {log.stat().st_size})")
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

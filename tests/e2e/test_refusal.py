@@ -1,6 +1,7 @@
-"""The real program on a platform outside the NT family: Wine set to report
-Windows 98 to it. The program shows its one message and ends with 255, and
-never touches the log."""
+"""The real program on a platform outside the NT family, on a display: Wine set
+to report Windows 98 to it. The program shows its one message, ends with 255
+once it is closed, and never touches the log. (Without a display, and under
+every other version, see test_versions.py.)"""
 import os
 import pathlib
 import shutil
@@ -19,26 +20,13 @@ class RefusalTest(unittest.TestCase):
         shutil.copy(wine.TARGET.program, self.exe)
         self.log = self.root / wine.LOG_NAME
 
-    def win98_prefix(self, purpose, display):
-        """A prefix that reports Windows 98 to the program. The prefix's first
-        process starts its desktop on its display, so each display has its own."""
-        prefix = wine.TARGET.prefix(purpose)
-        if display:
-            # Its server, desktop and all, ends before the display does.
-            self.addCleanup(wine.end_server, prefix)
-        wine.report_windows_version(prefix, self.exe.name, "win98", DISPLAY=display)
-        self.addCleanup(wine.report_windows_version, prefix, self.exe.name, None, DISPLAY=display)
-        return prefix
-
-    def test_without_a_display_it_ends_with_255_and_no_log(self):
-        prefix = self.win98_prefix("versions", display="")
-        self.assertEqual(wine.run(prefix, self.exe, cwd=self.root, DISPLAY=""), 255)
-        self.assertFalse(self.log.exists())
-
-    @unittest.skipUnless(shutil.which("Xvfb"), "no X server here to show the message on")
     def test_the_message_box_appears_and_closing_it_ends_with_255(self):
         display = self.start_display()
-        prefix = self.win98_prefix("display", display)
+        # The prefix's first process starts its desktop on its display, so
+        # this display has a prefix of its own, whose server ends before it.
+        prefix = wine.TARGET.prefix("display")
+        self.addCleanup(wine.end_server, prefix)
+        wine.report_windows_version(prefix, self.exe.name, "win98", DISPLAY=display)
         program, output = wine.start(prefix, self.exe, cwd=self.root, DISPLAY=display)
         self.addCleanup(output.unlink)
         try:

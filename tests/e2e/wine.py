@@ -29,6 +29,7 @@ BUILD = pathlib.Path(os.environ.get("STARTLOG_BUILD", SOURCE / "build"))
 PROGRAM = BUILD / "win64" / "startlog.exe"
 PROGRAM_PE32 = BUILD / "win32" / "startlog.exe"
 ARTIFACTS = BUILD / "e2e-artifacts"
+DIST = pathlib.Path(os.environ.get("STARTLOG_DIST", SOURCE / "dist"))
 LOG_NAME = "Registro de Arranques.txt"
 # A hang guard only: the program takes milliseconds, a Wine start up to seconds.
 TIME_LIMIT = 120
@@ -39,11 +40,16 @@ class Target:
     """What runs the program in the end-to-end suites."""
     name: str
     loader: str
-    programs: pathlib.Path  # holds startlog.exe and hold_file.exe
+    programs: pathlib.Path  # holds startlog.exe, hold_file.exe and floor.exe
     # A prefix made beforehand that every suite uses, one after another; without
     # one, each suite makes its own under build/ (suites may then run at once).
     ready_prefix: pathlib.Path = None
     simultaneous_starts: int = 100
+
+    @property
+    def prefix_tag(self):
+        # Where both run here, each has its own prefixes, so they may run at once.
+        return None if self.name == "wine64" else self.name
 
     @property
     def program(self):
@@ -55,8 +61,8 @@ class Target:
 
     def prefix(self, purpose=None):
         """The prefix for a suite, made when missing, its server kept up."""
-        prefix = self.ready_prefix or make_prefix(
-            BUILD / ("e2e-prefix" + (f"-{purpose}" if purpose else "")), self.loader)
+        name = "-".join(part for part in ("e2e-prefix", self.prefix_tag, purpose) if part)
+        prefix = self.ready_prefix or make_prefix(BUILD / name, self.loader)
         keep_server(prefix)
         return prefix
 
@@ -119,10 +125,26 @@ def report_windows_version(prefix, exe_name, version, **extra_env):
     """Makes Wine report another Windows version to programs of that file name
     (None: the prefix's own version again)."""
     key = rf"HKCU\Software\Wine\AppDefaults\{exe_name}"
-    change = ["add", key, "/v", "Version", "/d", version] if version else ["delete", key]
-    code = run(prefix, "reg", [*change, "/f"], **extra_env)
-    if code != 0 and version:
-        raise RuntimeError(f"wine reg {' '.join(change)} gave {code}")
+    if version:
+        set_registry_values(prefix, key, {"Version": version}, **extra_env)
+    else:
+        run(prefix, "reg", ["delete", key, "/f"], **extra_env)
+
+
+def registry_values(prefix, key):
+    """The text values of a registry key, by name."""
+    code, text = output_of(prefix, "reg", ["query", key])
+    if code != 0:
+        raise RuntimeError(f"wine reg query {key} gave {code}: {text}")
+    values = (line.split(maxsplit=2) for line in text.splitlines())
+    return {v[0]: v[2] if len(v) > 2 else "" for v in values if len(v) > 1 and v[1] == "REG_SZ"}
+
+
+def set_registry_values(prefix, key, values, **extra_env):
+    for name, value in values.items():
+        code = run(prefix, "reg", ["add", key, "/v", name, "/d", value, "/f"], **extra_env)
+        if code != 0:
+            raise RuntimeError(f"wine reg add {key} /v {name} gave {code}")
 
 
 def start(prefix, exe, args=(), cwd=None, loader=None, **extra_env):
@@ -137,9 +159,15 @@ def start(prefix, exe, args=(), cwd=None, loader=None, **extra_env):
 
 def run(prefix, exe, args=(), cwd=None, loader=None, **extra_env):
     """Runs a program under Wine to its end; gives its exit code."""
+    return output_of(prefix, exe, args, cwd, loader, **extra_env)[0]
+
+
+def output_of(prefix, exe, args=(), cwd=None, loader=None, **extra_env):
+    """Runs a program under Wine to its end; gives its exit code and output."""
     process, output = start(prefix, exe, args, cwd, loader, **extra_env)
     try:
-        return process.wait(timeout=TIME_LIMIT)
+        code = process.wait(timeout=TIME_LIMIT)
+        return code, output.read_bytes().decode("latin-1").replace("\r", "")
     finally:
         if process.poll() is None:
             process.kill()
