@@ -34,12 +34,12 @@ set(STARTLOG_E2E ${CMAKE_SOURCE_DIR}/tests/e2e)
 set(STARTLOG_E2E_ENV STARTLOG_BUILD=${CMAKE_SOURCE_DIR}/build PYTHONDONTWRITEBYTECODE=1)
 add_test(NAME e2e.wine_prefix COMMAND ${PYTHON3} ${STARTLOG_E2E}/wine.py setup)
 set_tests_properties(e2e.wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
-foreach(suite executables reproducible program faults versions refusal)
+foreach(suite executables reproducible package program faults versions refusal installer)
   add_test(NAME e2e.${suite} COMMAND ${PYTHON3} ${STARTLOG_E2E}/test_${suite}.py)
 endforeach()
 add_test(NAME e2e.pe32 COMMAND ${PYTHON3} ${STARTLOG_E2E}/pe32.py)
 set_tests_properties(e2e.program e2e.faults e2e.pe32 PROPERTIES FIXTURES_REQUIRED wine_prefix)
-set_tests_properties(e2e.executables e2e.reproducible e2e.program e2e.faults e2e.versions e2e.refusal e2e.wine_prefix PROPERTIES
+set_tests_properties(e2e.executables e2e.reproducible e2e.package e2e.program e2e.faults e2e.versions e2e.refusal e2e.installer e2e.wine_prefix PROPERTIES
   ENVIRONMENT "${STARTLOG_E2E_ENV}" TIMEOUT 900)
 # A first run builds the guest (minutes); the guest's own hang limit is shorter.
 set_tests_properties(e2e.pe32 PROPERTIES ENVIRONMENT "${STARTLOG_E2E_ENV}" TIMEOUT 2400)

@@ -49,9 +49,11 @@ startlog_freestanding_program(startlog)
 
 # Test helpers that run beside the program under Wine, built for both
 # machines like the program itself; they may use the C runtime.
-add_executable(hold_file tests/wine/hold_file.cpp)
-# Static, so that it runs in a bare prefix without the compiler's DLLs.
-target_link_options(hold_file PRIVATE -municode -static)
+foreach(helper hold_file sign_in)
+  add_executable(${helper} tests/wine/${helper}.cpp)
+  # Static, so that it runs in a bare prefix without the compiler's DLLs.
+  target_link_options(${helper} PRIVATE -municode -static)
+endforeach()
 # The benchmark's floor: a program that only ends.
 add_executable(floor WIN32 tests/bench/floor.cpp)
 startlog_freestanding_program(floor)

@@ -10,7 +10,7 @@ packages=(
   icoutils librsvg2-bin                            # the icon and its checks
   python3 xvfb xdotool imagemagick                 # end-to-end tests and the refusal box
   clang libclang-rt-14-dev                         # fuzzing and sanitizers
-  zip                                              # the release archive
+  zip wixl msitools faketime                       # the release archive and the installer
   qemu-system-x86 debootstrap e2fsprogs            # the 32-bit guest that runs the PE32
 )
 

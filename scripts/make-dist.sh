@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes dist/startlog-<version>-win32.zip (the PE32, the README and the
-# LICENSE) and dist/SHA256SUMS. The version is the one in CMakeLists.txt. The
+# LICENSE), the per-user installer dist/startlog-<version>.msi
+# (scripts/make-msi.sh) and dist/SHA256SUMS. The version is the one in CMakeLists.txt. The
 # archive is reproducible: its entries carry SOURCE_DATE_EPOCH (by default the
 # time of the last commit) and no owner or extra fields.
 set -euo pipefail
@@ -25,6 +26,8 @@ touch -d "@$epoch" "$stage/$name" "$stage/$name/"*
 mkdir -p "$here/dist"
 rm -f "$here/dist/$name.zip"
 (cd "$stage" && TZ=UTC zip -X -D -q "$here/dist/$name.zip" "$name/LICENSE" "$name/README.md" "$name/startlog.exe")
-(cd "$here/dist" && sha256sum "$name.zip" > SHA256SUMS)
+SOURCE_DATE_EPOCH=$epoch "$here/scripts/make-msi.sh" "$program" "$version" "$here/dist/startlog-$version.msi" >/dev/null
+(cd "$here/dist" && sha256sum "$name.zip" "startlog-$version.msi" > SHA256SUMS)
 echo "dist/$name.zip"
+echo "dist/startlog-$version.msi"
 cat "$here/dist/SHA256SUMS"

@@ -12,9 +12,10 @@ import subprocess
 import sys
 import time
 
+import fixtures
 import wine
 
-SUITES = ["test_program", "test_faults", "test_versions", "test_release"]
+SUITES = ["test_program", "test_faults", "test_versions", "test_release", "test_installer"]
 GUEST_SCRIPTS = wine.SOURCE / "scripts" / "guest"
 SHARE = wine.BUILD / "pe32-guest"
 GUEST_PREFIX = "/opt/startlog-prefix"
@@ -84,7 +85,8 @@ exit $code
 
 def lay_out_share():
     """What the guest sees in /share: the Python files of the tests and scripts
-    where they lie in the source, the PE32 programs, and the release archive."""
+    where they lie in the source, the PE32 programs, the release archive, and
+    the fixtures that only this machine can make."""
     shutil.rmtree(SHARE, ignore_errors=True)
     python_files = shutil.ignore_patterns("__pycache__", "*.cpp", "*.h")
     shutil.copytree(wine.SOURCE / "tests" / "e2e", SHARE / "src" / "tests" / "e2e",
@@ -98,6 +100,8 @@ def lay_out_share():
         shutil.copy(program, SHARE / "bin")
     if wine.DIST.is_dir():
         shutil.copytree(wine.DIST, SHARE / "dist")
+        fixtures.later_package()
+        shutil.copytree(fixtures.FIXTURES, SHARE / "build" / fixtures.FIXTURES.name)
 
 
 def main():

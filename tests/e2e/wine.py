@@ -56,6 +56,11 @@ class Target:
         return self.programs / "startlog.exe"
 
     @property
+    def shipped_program(self):
+        """The PE32, whether this target runs it or not."""
+        return self.program if self.name == "pe32" else PROGRAM_PE32
+
+    @property
     def hold_file(self):
         return self.programs / "hold_file.exe"
 

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the per-user installer from packaging/startlog.wxs with wixl.
+# Usage: make-msi.sh [PROGRAM VERSION OUTPUT]
+#   by default build/win32/startlog.exe, the version in CMakeLists.txt and
+#   dist/startlog-<version>.msi.
+#
+# Reproducible: wixl stamps the clock's time and a random package code, so it
+# runs with the clock frozen at SOURCE_DATE_EPOCH (by default the time of the
+# last commit), and the package code is set afterwards from what went in. The
+# product code is derived from the version: each version has its own, as a
+# major upgrade needs, and the same version always the same.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+version=$(sed -n 's/^project(startlog VERSION \([0-9][0-9.]*\).*/\1/p' "$here/CMakeLists.txt")
+program=${1:-$here/build/win32/startlog.exe}
+version=${2:-$version}
+output=${3:-$here/dist/startlog-$version.msi}
+[ -n "$version" ] || { echo "make-msi: no version in CMakeLists.txt" >&2; exit 1; }
+[ -f "$program" ] || { echo "make-msi: $program is not built" >&2; exit 1; }
+for tool in wixl msibuild faketime; do
+  command -v "$tool" >/dev/null || { echo "make-msi: $tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
+done
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$here" log -1 --format=%ct 2>/dev/null || echo 315532800)}
+upgrade_code=$(sed -n 's/.*UpgradeCode="\([0-9A-F-]*\)".*/\1/p' "$here/packaging/startlog.wxs")
+description=$(sed -n 's/.*<Package Description="\([^"]*\)".*/\1/p' "$here/packaging/startlog.wxs")
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+cp "$here/packaging/startlog.wxs" "$stage/"
+cp "$program" "$stage/startlog.exe"
+touch -d "@$epoch" "$stage"/*
+
+name_uuid() {
+  python3 -c 'import sys, uuid; print(str(uuid.uuid5(uuid.UUID(sys.argv[1]), sys.argv[2])).upper())' \
+    "$upgrade_code" "$1"
+}
+product_code=$(name_uuid "startlog $version")
+package_code=$(name_uuid "package $version $(cat "$stage"/* | sha256sum | cut -c1-64)")
+
+frozen=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
+mkdir -p "$(dirname "$output")"
+(cd "$stage" && TZ=UTC faketime "$frozen" wixl -a x86 -D "Version=$version" \
+  -D "ProductCode=$product_code" -o "$stage/out.msi" startlog.wxs)
+TZ=UTC faketime "$frozen" msibuild "$stage/out.msi" -s "$description" startlog "Intel;1033" "{$package_code}"
+# Into place whole, beside the output first: whoever reads it sees one build.
+cp "$stage/out.msi" "$output.$$"
+mv "$output.$$" "$output"
+echo "${output#"$here"/}"

@@ -1,0 +1,74 @@
+"""The installer as a file, read with msitools: a per-user x86 package that
+asks for no administrator, writes only into the user's profile, runs no custom
+action, refuses a downgrade with a message, shows the program's own icon in
+the installed-programs list, and comes out byte for byte the same from two
+builds of one commit."""
+import pathlib
+import subprocess
+import tempfile
+import unittest
+
+import fixtures
+import wine
+
+MAKE_MSI = wine.SOURCE / "scripts" / "make-msi.sh"
+
+
+def table(package, name):
+    """A table's rows as lists of fields (its three header lines dropped)."""
+    text = subprocess.run(["msiinfo", "export", str(package), name], check=True,
+                          capture_output=True, text=True).stdout
+    return [line.split("\t") for line in text.splitlines()[3:]]
+
+
+class PackageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.package, cls.version = fixtures.released_package()
+        cls.summary = subprocess.run(["msiinfo", "suminfo", str(cls.package)], check=True,
+                                     capture_output=True, text=True).stdout
+
+    def test_is_a_per_user_x86_package_that_needs_no_administrator(self):
+        self.assertRegex(self.summary, r"(?m)^Template: Intel;1033$")
+        # Word count bit 8: elevated privileges are not required.
+        word_count = int(self.summary.split("Source: ")[1].split()[0])
+        self.assertTrue(word_count & 8, self.summary)
+        properties = dict(table(self.package, "Property"))
+        self.assertNotIn("ALLUSERS", properties, "no per-machine install")
+        self.assertEqual(properties["ProductVersion"], self.version)
+        self.assertEqual(properties["ProductName"], "startlog")
+        self.assertEqual(table(self.package, "CustomAction"), [])
+
+    def test_writes_the_program_and_the_run_value_in_the_users_profile_only(self):
+        directories = {row[0]: row[1:] for row in table(self.package, "Directory")}
+        self.assertEqual(directories["INSTALLDIR"], ["UserProgramsFolder", "startlog"])
+        self.assertEqual(directories["UserProgramsFolder"], ["LocalAppDataFolder", "Programs"])
+        self.assertEqual([row[1:4] for row in table(self.package, "Registry")],
+                         [["1", r"Software\Microsoft\Windows\CurrentVersion\Run", "startlog"]])
+        self.assertEqual([row[2] for row in table(self.package, "File")], ["startlog.exe"])
+
+    def test_refuses_a_downgrade_with_a_message(self):
+        [(condition, message)] = table(self.package, "LaunchCondition")
+        self.assertEqual(condition, "NOT WIX_DOWNGRADE_DETECTED")
+        self.assertIn("A newer version of startlog is already installed", message)
+
+    def test_the_installed_programs_list_shows_the_programs_own_icon(self):
+        properties = dict(table(self.package, "Property"))
+        self.assertEqual(properties["ARPPRODUCTICON"], "startlog.exe")
+        icon = subprocess.run(["msiinfo", "extract", str(self.package), "Icon.startlog.exe"],
+                              check=True, capture_output=True).stdout
+        self.assertEqual(icon, wine.PROGRAM_PE32.read_bytes())
+
+    def test_two_builds_of_one_commit_are_the_same_bytes(self):
+        with tempfile.TemporaryDirectory() as folder:
+            builds = [pathlib.Path(folder) / name for name in ("first.msi", "second.msi")]
+            for build in builds:
+                subprocess.run([MAKE_MSI, wine.PROGRAM_PE32, self.version, build], check=True,
+                               stdout=subprocess.DEVNULL)
+            first, second = (build.read_bytes() for build in builds)
+        self.assertEqual(first, second)
+        self.assertEqual(first, self.package.read_bytes(), "make dist's package is this build")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
