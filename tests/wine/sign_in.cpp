@@ -28,8 +28,8 @@ int wmain() {
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process;
-        if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &process)) {
+        if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &process)) {
             std::printf("%ls: %ls -> not started, error %lu\n", name, command, GetLastError());
             failed = 1;
             continue;
