@@ -49,10 +49,7 @@ class InstallerTest(unittest.TestCase):
         return code, log.read_text(errors="replace") if log.exists() else ""
 
     def query(self, key, *options):
-        """A key's values as {name: text}; {} when it does not exist."""
-        code, text = wine.output_of(self.prefix, "reg", ["query", key, *options])
-        values = (line.split(None, 2) for line in text.splitlines() if line.startswith("    "))
-        return {v[0]: v[2] if len(v) > 2 else "" for v in values if len(v) > 1} if code == 0 else {}
+        return wine.registry_values(self.prefix, key, *options)
 
     def unix_path(self, path):
         drive, rest = path[0].lower(), path[2:].replace("\\", "/").lstrip("/")

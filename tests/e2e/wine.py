@@ -136,13 +136,12 @@ def report_windows_version(prefix, exe_name, version, **extra_env):
         run(prefix, "reg", ["delete", key, "/f"], **extra_env)
 
 
-def registry_values(prefix, key):
-    """The text values of a registry key, by name."""
-    code, text = output_of(prefix, "reg", ["query", key])
-    if code != 0:
-        raise RuntimeError(f"wine reg query {key} gave {code}: {text}")
-    values = (line.split(maxsplit=2) for line in text.splitlines())
-    return {v[0]: v[2] if len(v) > 2 else "" for v in values if len(v) > 1 and v[1] == "REG_SZ"}
+def registry_values(prefix, key, *options):
+    """The values of a registry key (with /s, of its subkeys too) as text, by
+    name; {} when the key does not exist."""
+    code, text = output_of(prefix, "reg", ["query", key, *options])
+    rows = (line.split(None, 2) for line in text.splitlines() if line.startswith("    "))
+    return {row[0]: row[2] if len(row) > 2 else "" for row in rows if len(row) > 1} if code == 0 else {}
 
 
 def set_registry_values(prefix, key, values, **extra_env):
