@@ -38,11 +38,11 @@ fuzz: deps build-fuzz
 
 # Start-up cost against a floor program, cmd.exe, and a 5 GiB log: the x86-64
 # build here, then the PE32 in the 32-bit guest.
+# Both run, and a goal missed by either fails the target.
 bench: deps build-win64 build-win32
-	@scripts/bench.py
-	@scripts/bench.py --pe32
+	@scripts/bench.py; here=$$?; scripts/bench.py --pe32 && exit $$here
 
-# The release archive of the PE32, with its checksum.
+# The release: the archive of the PE32 and the per-user installer, with their checksums.
 dist: deps build-win32
 	@scripts/make-dist.sh
 

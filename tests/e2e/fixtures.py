@@ -17,7 +17,7 @@ LATER_BUILD_MARK = b"\0startlog: a later build, made by the tests\0"
 
 def released_package():
     """The installer that make dist wrote, and its version."""
-    [package] = [p for p in wine.DIST.glob("startlog-*.msi")]
+    [package] = wine.DIST.glob("startlog-*.msi")
     return package, re.fullmatch(r"startlog-([\d.]+)\.msi", package.name)[1]
 
 
