@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
 # Builds the per-user installer from packaging/startlog.wxs with wixl.
-# Usage: make-msi.sh [PROGRAM VERSION OUTPUT]
-#   by default build/win32/startlog.exe, the version in CMakeLists.txt and
-#   dist/startlog-<version>.msi.
+# Usage: make-msi.sh PROGRAM VERSION OUTPUT (make-dist.sh gives the release's).
 #
 # Reproducible: wixl stamps the clock's time and a random package code, so it
 # runs with the clock frozen at SOURCE_DATE_EPOCH (by default the time of the
@@ -11,11 +9,10 @@
 # major upgrade needs, and the same version always the same.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-version=$(sed -n 's/^project(startlog VERSION \([0-9][0-9.]*\).*/\1/p' "$here/CMakeLists.txt")
-program=${1:-$here/build/win32/startlog.exe}
-version=${2:-$version}
-output=${3:-$here/dist/startlog-$version.msi}
-[ -n "$version" ] || { echo "make-msi: no version in CMakeLists.txt" >&2; exit 1; }
+[ $# -eq 3 ] || { echo "usage: make-msi.sh PROGRAM VERSION OUTPUT" >&2; exit 2; }
+program=$1
+version=$2
+output=$3
 [ -f "$program" ] || { echo "make-msi: $program is not built" >&2; exit 1; }
 for tool in wixl msibuild faketime; do
   command -v "$tool" >/dev/null || { echo "make-msi: $tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
@@ -45,4 +42,3 @@ TZ=UTC faketime "$frozen" msibuild "$stage/out.msi" -s "$description" startlog "
 # Into place whole, beside the output first: whoever reads it sees one build.
 cp "$stage/out.msi" "$output.$$"
 mv "$output.$$" "$output"
-echo "${output#"$here"/}"

@@ -40,8 +40,7 @@ def later_package():
         partial = program.with_suffix(f".{os.getpid()}")
         partial.write_bytes(wine.PROGRAM_PE32.read_bytes() + LATER_BUILD_MARK)
         os.replace(partial, program)
-        subprocess.run([MAKE_MSI, program, version, package], check=True,
-                       stdout=subprocess.DEVNULL)
+        subprocess.run([MAKE_MSI, program, version, package], check=True)
     if not package.exists():
         raise FileNotFoundError(f"{package}: made by tests/e2e/fixtures.py where wixl is")
     return package, program

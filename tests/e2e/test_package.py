@@ -11,8 +11,6 @@ import unittest
 import fixtures
 import wine
 
-MAKE_MSI = wine.SOURCE / "scripts" / "make-msi.sh"
-
 
 def table(package, name):
     """A table's rows as lists of fields (its three header lines dropped)."""
@@ -63,8 +61,8 @@ class PackageTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             builds = [pathlib.Path(folder) / name for name in ("first.msi", "second.msi")]
             for build in builds:
-                subprocess.run([MAKE_MSI, wine.PROGRAM_PE32, self.version, build], check=True,
-                               stdout=subprocess.DEVNULL)
+                subprocess.run([fixtures.MAKE_MSI, wine.PROGRAM_PE32, self.version, build],
+                               check=True)
             first, second = (build.read_bytes() for build in builds)
         self.assertEqual(first, second)
         self.assertEqual(first, self.package.read_bytes(), "make dist's package is this build")
