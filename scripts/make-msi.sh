@@ -3,8 +3,9 @@
 # Usage: make-msi.sh PROGRAM VERSION OUTPUT (make-dist.sh gives the release's).
 #
 # Reproducible: wixl stamps the clock's time and a random package code, so it
-# runs with the clock frozen at SOURCE_DATE_EPOCH (by default the time of the
-# last commit), and the package code is set afterwards from what went in. The
+# runs with the clock standing still at SOURCE_DATE_EPOCH (by default the time
+# of the last commit; faketime -f, since a plain faketime lets the clock run on
+# from there and a build that crosses a second stamps a later time), and the package code is set afterwards from what went in. The
 # product code is derived from the version: each version has its own, as a
 # major upgrade needs, and the same version always the same.
 set -euo pipefail
@@ -36,9 +37,9 @@ package_code=$(name_uuid "package $version $(cat "$stage"/* | sha256sum | cut -c
 
 frozen=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
 mkdir -p "$(dirname "$output")"
-(cd "$stage" && TZ=UTC faketime "$frozen" wixl -a x86 -D "Version=$version" \
+(cd "$stage" && TZ=UTC faketime -f "$frozen" wixl -a x86 -D "Version=$version" \
   -D "ProductCode=$product_code" -o "$stage/out.msi" startlog.wxs)
-TZ=UTC faketime "$frozen" msibuild "$stage/out.msi" -s "$description" startlog "Intel;1033" "{$package_code}"
+TZ=UTC faketime -f "$frozen" msibuild "$stage/out.msi" -s "$description" startlog "Intel;1033" "{$package_code}"
 # Into place whole, beside the output first: whoever reads it sees one build.
 cp "$stage/out.msi" "$output.$$"
 mv "$output.$$" "$output"

@@ -3,7 +3,9 @@ asks for no administrator, writes only into the user's profile, runs no custom
 action, refuses a downgrade with a message, shows the program's own icon in
 the installed-programs list, and comes out byte for byte the same from two
 builds of one commit."""
+import os
 import pathlib
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -59,10 +61,21 @@ class PackageTest(unittest.TestCase):
 
     def test_two_builds_of_one_commit_are_the_same_bytes(self):
         with tempfile.TemporaryDirectory() as folder:
-            builds = [pathlib.Path(folder) / name for name in ("first.msi", "second.msi")]
-            for build in builds:
+            folder = pathlib.Path(folder)
+            # The second build's tools start over a second later: a clock that
+            # runs on from the commit's time, instead of standing still at it,
+            # would stamp that second into the package.
+            slow = folder / "slow-tools"
+            slow.mkdir()
+            for tool in ("wixl", "msibuild"):
+                shim = slow / tool
+                shim.write_text(f'#!/bin/sh\nsleep 1.2\nexec "{shutil.which(tool)}" "$@"\n')
+                shim.chmod(0o755)
+            builds = [folder / "first.msi", folder / "second.msi"]
+            environments = [os.environ, dict(os.environ, PATH=f"{slow}:{os.environ['PATH']}")]
+            for build, environment in zip(builds, environments):
                 subprocess.run([fixtures.MAKE_MSI, wine.PROGRAM_PE32, self.version, build],
-                               check=True)
+                               check=True, env=environment)
             first, second = (build.read_bytes() for build in builds)
         self.assertEqual(first, second)
         self.assertEqual(first, self.package.read_bytes(), "make dist's package is this build")
