@@ -38,8 +38,9 @@ foreach(suite executables reproducible package program faults versions refusal i
   add_test(NAME e2e.${suite} COMMAND ${PYTHON3} ${STARTLOG_E2E}/test_${suite}.py)
 endforeach()
 add_test(NAME e2e.pe32 COMMAND ${PYTHON3} ${STARTLOG_E2E}/pe32.py)
+get_property(STARTLOG_E2E_TESTS DIRECTORY PROPERTY TESTS)
+list(FILTER STARTLOG_E2E_TESTS INCLUDE REGEX "^e2e\\.")
+set_tests_properties(${STARTLOG_E2E_TESTS} PROPERTIES ENVIRONMENT "${STARTLOG_E2E_ENV}" TIMEOUT 900)
 set_tests_properties(e2e.program e2e.faults e2e.pe32 PROPERTIES FIXTURES_REQUIRED wine_prefix)
-set_tests_properties(e2e.executables e2e.reproducible e2e.package e2e.program e2e.faults e2e.versions e2e.refusal e2e.installer e2e.wine_prefix PROPERTIES
-  ENVIRONMENT "${STARTLOG_E2E_ENV}" TIMEOUT 900)
 # A first run builds the guest (minutes); the guest's own hang limit is shorter.
-set_tests_properties(e2e.pe32 PROPERTIES ENVIRONMENT "${STARTLOG_E2E_ENV}" TIMEOUT 2400)
+set_tests_properties(e2e.pe32 PROPERTIES TIMEOUT 2400)
