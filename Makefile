@@ -4,7 +4,9 @@ JOBS ?= 2
 PRESETS := native native-asan fuzz win32 win64
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run run-pe32 test fuzz bench dist clean $(addprefix build-,$(PRESETS))
+.PHONY: all deps build run run-win32 test fuzz bench dist clean $(addprefix build-,$(PRESETS))
+# The scripts import the package that runs the Windows programs (winrun/).
+PYTHON := PYTHONPATH=$(CURDIR) PYTHONDONTWRITEBYTECODE=1 python3
 
 all: build
 
@@ -18,11 +20,11 @@ $(addprefix build-,$(PRESETS)): build-%: deps
 	@cmake --build --preset $* -j $(JOBS)
 
 run: deps build-win64
-	@scripts/run-demo.py
+	@$(PYTHON) scripts/run-demo.py
 
 # The same with the shipped PE32, in the 32-bit guest (built on first use).
-run-pe32: deps build-win32
-	@scripts/run-demo.py --pe32
+run-win32: deps build-win32
+	@$(PYTHON) scripts/run-demo.py --win32
 
 # The unit tests (plain and under the sanitizers), the fuzz corpora replayed
 # once, and the end-to-end tests of the Windows executables and the release
@@ -40,7 +42,7 @@ fuzz: deps build-fuzz
 # build here, then the PE32 in the 32-bit guest.
 # Both run, and a goal missed by either fails the target.
 bench: deps build-win64 build-win32
-	@scripts/bench.py; here=$$?; scripts/bench.py --pe32 && exit $$here
+	@$(PYTHON) scripts/bench.py; here=$$?; $(PYTHON) scripts/bench.py --win32 && exit $$here
 
 # The release: the archive of the PE32 and the per-user installer, with their checksums.
 dist: deps build-win32

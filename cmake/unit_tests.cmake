@@ -26,21 +26,31 @@ file(GLOB_RECURSE STARTLOG_FORMATTED_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/tests/*.cpp ${CMAKE_SOURCE_DIR}/tests/*.h)
 add_test(NAME clang_format COMMAND ${CLANG_FORMAT} --dry-run --Werror ${STARTLOG_FORMATTED_SOURCES})
 
-# The Windows executables, built by the win32 and win64 presets: checked
-# statically, the x86-64 one run under this machine's Wine, and the PE32 under
-# a 32-bit Wine, in the guest where this machine cannot run 32-bit code.
+# The Windows executables, built by the win32 and win64 presets: every suite
+# under this machine's wine64, then every suite again with the shipped PE32
+# under a 32-bit Wine, in the guest where this machine cannot run 32-bit code.
+# A suite skips itself where it does not run (winrun/suites.py).
 find_program(PYTHON3 python3 REQUIRED)
 set(STARTLOG_E2E ${CMAKE_SOURCE_DIR}/tests/e2e)
-set(STARTLOG_E2E_ENV STARTLOG_BUILD=${CMAKE_SOURCE_DIR}/build PYTHONDONTWRITEBYTECODE=1)
-add_test(NAME e2e.wine_prefix COMMAND ${PYTHON3} ${STARTLOG_E2E}/wine.py setup)
+set(STARTLOG_PYTHON_ENV PYTHONPATH=${CMAKE_SOURCE_DIR} PYTHONDONTWRITEBYTECODE=1)
+add_test(NAME e2e.wine_prefix COMMAND ${PYTHON3} -m winrun.wine prefix)
 set_tests_properties(e2e.wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
-foreach(suite executables reproducible package program faults versions refusal installer)
-  add_test(NAME e2e.${suite} COMMAND ${PYTHON3} ${STARTLOG_E2E}/test_${suite}.py)
+file(GLOB STARTLOG_E2E_SUITES CONFIGURE_DEPENDS ${STARTLOG_E2E}/test_*.py)
+foreach(suite_file ${STARTLOG_E2E_SUITES})
+  get_filename_component(suite ${suite_file} NAME_WE)
+  string(REGEX REPLACE "^test_" "" name ${suite})
+  add_test(NAME e2e.win64.${name} COMMAND ${PYTHON3} ${suite_file})
+  set_tests_properties(e2e.win64.${name} PROPERTIES SKIP_REGULAR_EXPRESSION
+                       "skipped .not on win64: " FIXTURES_REQUIRED wine_prefix)
 endforeach()
-add_test(NAME e2e.pe32 COMMAND ${PYTHON3} ${STARTLOG_E2E}/pe32.py)
+add_test(NAME e2e.win32 COMMAND ${PYTHON3} ${STARTLOG_E2E}/win32.py)
 get_property(STARTLOG_E2E_TESTS DIRECTORY PROPERTY TESTS)
 list(FILTER STARTLOG_E2E_TESTS INCLUDE REGEX "^e2e\\.")
-set_tests_properties(${STARTLOG_E2E_TESTS} PROPERTIES ENVIRONMENT "${STARTLOG_E2E_ENV}" TIMEOUT 900)
-set_tests_properties(e2e.program e2e.faults e2e.pe32 PROPERTIES FIXTURES_REQUIRED wine_prefix)
+set_tests_properties(${STARTLOG_E2E_TESTS} PROPERTIES ENVIRONMENT "${STARTLOG_PYTHON_ENV}"
+                     TIMEOUT 900)
 # A first run builds the guest (minutes); the guest's own hang limit is shorter.
-set_tests_properties(e2e.pe32 PROPERTIES TIMEOUT 2400)
+set_tests_properties(e2e.win32 PROPERTIES TIMEOUT 2400)
+
+# The package that runs the Windows programs, on its own.
+add_test(NAME winrun.unit COMMAND ${PYTHON3} -m unittest discover -v -s ${CMAKE_SOURCE_DIR}/tests/winrun)
+set_tests_properties(winrun.unit PROPERTIES ENVIRONMENT "${STARTLOG_PYTHON_ENV}")

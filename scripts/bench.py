@@ -2,7 +2,7 @@
 """Start-up cost of the real program under Wine, with a persistent server,
 against (1) a floor program that only ends, (2) the everyday way to keep such a
 log, cmd.exe appending %date% %time%, and (3) itself on a 5 GiB (sparse) log.
-The x86-64 build under this machine's wine64, or with --pe32 the PE32 and a
+The x86-64 build under this machine's wine64, or with --win32 the PE32 and a
 PE32 floor under 32-bit Wine (in the 32-bit guest on this machine).
 
 The commands take turns, round after round, so that a change in the machine's
@@ -16,9 +16,7 @@ import sys
 import tempfile
 import time
 
-HERE = pathlib.Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(HERE / "tests" / "e2e"))
-import wine  # noqa: E402
+from winrun import guest, log, wine
 
 ROUNDS = int(os.environ.get("BENCH_RUNS", "60"))
 WARMUP = 5
@@ -27,11 +25,11 @@ GOALS = [("program/floor", "program", "floor", 1.10), ("program/cmd", "program",
 
 
 def main():
-    if sys.argv[1:] == ["--pe32"]:
-        import pe32
-        return pe32.run("python3 scripts/bench.py")
+    if sys.argv[1:] == ["--win32"]:
+        passed_on = {"BENCH_RUNS": os.environ["BENCH_RUNS"]} if "BENCH_RUNS" in os.environ else {}
+        return guest.run(command=["python3", "scripts/bench.py"], environment=passed_on)
     if sys.argv[1:]:
-        sys.exit("usage: bench.py [--pe32]")
+        sys.exit("usage: bench.py [--win32]")
     prefix = wine.TARGET.prefix()
     env = wine.environment(prefix)
     loader = wine.TARGET.loader
@@ -40,10 +38,10 @@ def main():
         for folder in ("empty", "big", "cmd"):
             (work / folder).mkdir()
         for folder in ("empty", "big"):
-            shutil.copy(wine.TARGET.program, work / folder / "startlog.exe")
-        shutil.copy(wine.TARGET.programs / "floor.exe", work / "floor.exe")
-        empty_log = work / "empty" / wine.LOG_NAME
-        big_log = work / "big" / wine.LOG_NAME
+            shutil.copy(wine.TARGET.programs.startlog, work / folder / "startlog.exe")
+        shutil.copy(wine.TARGET.programs.floor, work / "floor.exe")
+        empty_log = work / "empty" / log.NAME
+        big_log = work / "big" / log.NAME
 
         def truncate(path, size):
             return lambda: os.truncate(path, size) if path.exists() else path.write_bytes(b"")
@@ -69,7 +67,8 @@ def main():
                     sys.exit(f"{name} ended with {code}")
                 if round_number >= WARMUP:
                     times[name].append(elapsed)
-        assert big_log.stat().st_size == (5 << 30) + 27, "the 5 GiB log did not get its record"
+        assert big_log.stat().st_size == (5 << 30) + log.LENGTH, \
+            "the 5 GiB log did not get its record"
 
     median = {name: statistics.median(values) for name, values in times.items()}
     print(f"{ROUNDS} rounds, {wine.TARGET.name} under {loader} (persistent wineserver), "

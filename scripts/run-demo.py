@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Runs the real program twice from a folder outside the source tree and shows
-the log it wrote: the x86-64 build under this machine's Wine, or with --pe32
+the log it wrote: the x86-64 build under this machine's Wine, or with --win32
 the shipped PE32 under 32-bit Wine (in the 32-bit guest on this machine)."""
 import pathlib
 import shutil
@@ -8,31 +8,29 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-import wine  # noqa: E402
+from winrun import guest, log, wine
 
 
 def main():
-    if sys.argv[1:] == ["--pe32"]:
-        import pe32
-        return pe32.run("python3 scripts/run-demo.py")
+    if sys.argv[1:] == ["--win32"]:
+        return guest.run(command=["python3", "scripts/run-demo.py"])
     if sys.argv[1:]:
-        sys.exit("usage: run-demo.py [--pe32]")
+        sys.exit("usage: run-demo.py [--win32]")
     if not wine.TARGET.ready_prefix:
         print("Making the Wine prefix if missing (once; takes a few seconds)", flush=True)
     prefix = wine.TARGET.prefix()
     demo = pathlib.Path(tempfile.mkdtemp(prefix="startlog-demo."))
     exe = demo / "startlog.exe"
-    shutil.copy(wine.TARGET.program, exe)
+    shutil.copy(wine.TARGET.programs.startlog, exe)
     print(f"Running {exe} ({wine.TARGET.name}) twice under Wine...")
     for start in (1, 2):
-        print(f"  start {start}: exit code {wine.run(prefix, exe, cwd=demo)}", flush=True)
+        print(f"  start {start}: exit code {wine.run(prefix, exe, cwd=demo).code}", flush=True)
         if start == 1:
             time.sleep(1)
-    log = demo / wine.LOG_NAME
-    print(f"\n{log}:")
-    print(log.read_bytes().decode("latin-1"), end="")
-    print(f"\n(each line ends with CR LF; bytes: {log.stat().st_size})")
+    log_file = demo / log.NAME
+    print(f"\n{log_file}:")
+    print(log_file.read_bytes().decode("latin-1"), end="")
+    print(f"\n(each line ends with CR LF; bytes: {log_file.stat().st_size})")
     return 0
 
 

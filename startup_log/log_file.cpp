@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr FileNumber kStartupLogFileNumber = 2;
 constexpr char kStartupLogName[] = "Registro de Arranques.txt";
 // The longest file name, in UTF-16 units, that the log is opened by; a longer
 // one is refused rather than cut, which would name another file.

@@ -35,6 +35,7 @@ void AppendToStartupLog(const char* line);
 
 // The numbered files the log is written through.
 using FileNumber = int16_t;
+constexpr FileNumber kStartupLogFileNumber = 2;
 void OpenFileAtEnd(FileNumber number, const ByteText& path);
 void WriteTextToFile(FileNumber number, const ByteText& text);
 void WriteLineEndToFile(FileNumber number);

@@ -19,6 +19,11 @@ ThreadState* CurrentThreadState() {
 
 }  // namespace
 
+#if defined(STARTLOG_TEST_HOOKS)
+void (*OnStatementErrorRecorded)(const ErrorSlot* slot, StatementError number) = nullptr;
+void (*OnRoutineEnded)(const ErrorSlot& slot) = nullptr;
+#endif
+
 bool SetUpThreadState() {
     ThreadStateIndex = platform::TlsAlloc();
     if (ThreadStateIndex == platform::kTlsOutOfIndexes) return false;
@@ -49,7 +54,7 @@ void EnterRoutine(ErrorSlot& slot, const char* routine) {
 
 void LeaveRoutine(ErrorSlot& slot) {
 #if defined(STARTLOG_TEST_HOOKS)
-    WitnessRoutineEnd(slot);
+    if (OnRoutineEnded) OnRoutineEnded(slot);
 #endif
     if (ThreadState* state = CurrentThreadState()) state->innermost = slot.caller;
 }
@@ -60,7 +65,7 @@ void RecordStatementError(StatementError number) {
     ErrorSlot* slot = state ? state->innermost : nullptr;
     if (slot) slot->number = number;
 #if defined(STARTLOG_TEST_HOOKS)
-    WitnessRecordedError(slot, number);
+    if (OnStatementErrorRecorded) OnStatementErrorRecorded(slot, number);
 #endif
     if (number >= kFirstFatalError) platform::ExitProcess(255);
 }

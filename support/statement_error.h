@@ -38,7 +38,10 @@ void LeaveRoutine(ErrorSlot& slot);
 void RecordStatementError(StatementError number);
 
 #if defined(STARTLOG_TEST_HOOKS)
-// The unit tests watch slots through these; the shipped program has neither.
-void WitnessRecordedError(const ErrorSlot* slot, StatementError number);
-void WitnessRoutineEnd(const ErrorSlot& slot);
+// Observers that a test build may install, null until then: told of each
+// number as it is recorded (with the slot it went to, null outside any
+// routine), and of each routine's slot as the routine ends. The shipped
+// program has neither.
+extern void (*OnStatementErrorRecorded)(const ErrorSlot* slot, StatementError number);
+extern void (*OnRoutineEnded)(const ErrorSlot& slot);
 #endif

@@ -15,7 +15,7 @@ const platform::Dword kErrors[] = {2, 3, 5, 19, 21, 32, 39, 112, 1224, 7, 9, 10}
 
 std::vector<int> NumbersRecorded() {
     std::vector<int> numbers;
-    for (const auto& error : fake::TheWorld().recorded) numbers.push_back(error.number);
+    for (const auto& error : job::Observed().recorded) numbers.push_back(error.number);
     return numbers;
 }
 

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "startup_log/startup_log.h"
-#include "tests/fake_platform.h"
+#include "tests/job_world.h"
 
 namespace {
 
@@ -24,10 +24,10 @@ std::vector<std::string> Numbers(std::initializer_list<int> numbers) {
 
 }  // namespace
 
-class AppendToStartupLogTest : public FakeWindowsTest {
+class AppendToStartupLogTest : public JobTest {
 protected:
     void SetUp() override {
-        FakeWindowsTest::SetUp();
+        JobTest::SetUp();
         SetProgramDirectory("C:\\Tools\\");
     }
 };
@@ -35,7 +35,7 @@ protected:
 TEST_F(AppendToStartupLogTest, CreatesTheLogOnFirstUseWithTheLineAndCrLf) {
     AppendToStartupLog(kLine.c_str());
     EXPECT_EQ(fake::FileContent(kLog), kLine + "\r\n");
-    EXPECT_TRUE(fake::RecordedNumbers().empty());
+    EXPECT_TRUE(job::RecordedNumbers().empty());
     EXPECT_TRUE(world().openHandles.empty());
     EXPECT_TRUE(fake::HeapBalanced());
     EXPECT_TRUE(fake::ErrorModeRestoredAfterEachCall());
@@ -75,14 +75,14 @@ TEST_F(AppendToStartupLogTest, AddsOnlyBytesBehindWhatTheLogHeld) {
         "old\r\n\x1A",
         std::string("\0\xFF\r\r\n", 5),
     };
-    for (const std::string& old : before) {
+    ForEachCase(before, [&](const std::string& old) {
         SCOPED_TRACE(old);
+        SetProgramDirectory("C:\\Tools\\");
         fake::PutFile(kLog, old);
-        world().calls.clear();
         AppendToStartupLog(kLine.c_str());
         EXPECT_EQ(fake::FileContent(kLog), old + kLine + "\r\n");
-        EXPECT_TRUE(fake::RecordedNumbers().empty());
-    }
+        EXPECT_TRUE(job::RecordedNumbers().empty());
+    });
 }
 
 TEST_F(AppendToStartupLogTest, WritesTheLinesBytesUnconverted) {
@@ -92,19 +92,18 @@ TEST_F(AppendToStartupLogTest, WritesTheLinesBytesUnconverted) {
 }
 
 TEST_F(AppendToStartupLogTest, PutsTheLineAtTheTrueEndOfALogOf4GiBOrMore) {
-    for (uint64_t size : {0xFFFFFFFFull, 0x100000000ull, 0x1FFFFFFFFull, 5ull << 30}) {
+    const uint64_t sizes[] = {0xFFFFFFFFull, 0x100000000ull, 0x1FFFFFFFFull, 5ull << 30};
+    ForEachCase(sizes, [&](uint64_t size) {
         SCOPED_TRACE(size);
-        fake::File& log = fake::PutFile(kLog, "");
-        log.hole = size;
-        fake::TheWorld().recorded.clear();
+        SetProgramDirectory("C:\\Tools\\");
+        fake::PutFile(kLog, "").hole = size;
         AppendToStartupLog(kLine.c_str());
         const fake::File& after = world().files.begin()->second;
         EXPECT_EQ(after.size(), size + 27);
         EXPECT_EQ(after.bytes, kLine + "\r\n");
-        EXPECT_TRUE(fake::RecordedNumbers().empty())
+        EXPECT_TRUE(job::RecordedNumbers().empty())
             << "a low part of 0xFFFFFFFF is a position, not a failure";
-        world().files.clear();
-    }
+    });
 }
 
 TEST_F(AppendToStartupLogTest, RecordsEachFailureAndRunsEveryStep) {
@@ -174,13 +173,12 @@ TEST_F(AppendToStartupLogTest, RecordsEachFailureAndRunsEveryStep) {
          },
          Numbers({64, 52, 52}), std::nullopt},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, [&](const Case& c) {
         SCOPED_TRACE(c.what);
-        fake::BeginWorld();
         SetProgramDirectory("C:\\Tools\\");
         c.arrange();
         AppendToStartupLog(kLine.c_str());
-        EXPECT_EQ(fake::RecordedNumbers(), c.recorded);
+        EXPECT_EQ(job::RecordedNumbers(), c.recorded);
         if (c.logAfter)
             EXPECT_EQ(fake::FileContent(kLog), c.logAfter);
         else
@@ -189,8 +187,7 @@ TEST_F(AppendToStartupLogTest, RecordsEachFailureAndRunsEveryStep) {
         EXPECT_TRUE(fake::HeapBalanced()) << "every block released";
         EXPECT_FALSE(IsFileNumberOpen(2));
         EXPECT_TRUE(fake::ErrorModeRestoredAfterEachCall());
-        ReleaseThreadState();
-    }
+    });
 }
 
 TEST_F(AppendToStartupLogTest, MakesNoFileCallAfterAFailedOpen) {
@@ -204,24 +201,23 @@ TEST_F(AppendToStartupLogTest, MakesNoFileCallAfterAFailedOpen) {
 TEST_F(AppendToStartupLogTest, RefusesANameTheSystemWouldNotTakeWholeAndTouchesNothing) {
     // The name is 25 units behind the directory: a 230-character directory
     // fits 255 units exactly, one more would cut the file's name.
-    for (size_t length : {229u, 230u, 231u, 240u, 254u}) {
+    const size_t lengths[] = {229, 230, 231, 240, 254};
+    ForEachCase(lengths, [&](size_t length) {
         SCOPED_TRACE(length);
-        fake::BeginWorld();
         std::string directory = "C:\\" + std::string(length - 4, 'x') + "\\";
         std::u16string folder = fake::Utf16(directory.substr(0, directory.size() - 1));
         world().directories.insert(folder);
         SetProgramDirectory(directory);
         AppendToStartupLog(kLine.c_str());
         if (length <= 230) {
-            EXPECT_TRUE(fake::RecordedNumbers().empty());
+            EXPECT_TRUE(job::RecordedNumbers().empty());
             EXPECT_EQ(fake::FileContent(folder + u"\\Registro de Arranques.txt"), kLine + "\r\n");
         } else {
-            EXPECT_EQ(fake::RecordedNumbers(), Numbers({64, 52, 52}));
+            EXPECT_EQ(job::RecordedNumbers(), Numbers({64, 52, 52}));
             EXPECT_EQ(fake::CountCalls("CreateFileW"), 0);
             EXPECT_TRUE(world().files.empty());
         }
-        ReleaseThreadState();
-    }
+    });
 }
 
 TEST_F(AppendToStartupLogTest, ConvertsThePathFromTheAnsiCodePageByItsLength) {
@@ -239,10 +235,10 @@ TEST_F(AppendToStartupLogTest, EndsTheProcessAtAFatalNumberWithNothingMoreWritte
     EXPECT_EQ(exit, 255u);
     EXPECT_EQ(fake::CountCalls("WriteFile"), 1);
     EXPECT_EQ(fake::FileContent(kLog), "");
-    EXPECT_EQ(fake::RecordedNumbers(), Numbers({241}));
+    EXPECT_EQ(job::RecordedNumbers(), Numbers({241}));
 }
 
-class NumberedFiles : public FakeWindowsTest {};
+class NumberedFiles : public JobTest {};
 
 TEST_F(NumberedFiles, RefuseBadNumbersAndKeepAnOpenFileAsItWas) {
     const std::string path = "C:\\Tools\\a.txt";
@@ -256,7 +252,7 @@ TEST_F(NumberedFiles, RefuseBadNumbersAndKeepAnOpenFileAsItWas) {
     CloseFileNumber(3);
     CloseFileNumber(2);
     CloseFileNumber(2);
-    EXPECT_EQ(fake::RecordedNumbers(), (std::vector<std::string>{":52", ":55", ":52", ":52"}));
+    EXPECT_EQ(job::RecordedNumbers(), (std::vector<std::string>{":52", ":55", ":52", ":52"}));
     EXPECT_EQ(fake::FileContent(u"C:\\Tools\\a.txt"), "kept");
     EXPECT_FALSE(fake::FileContent(u"C:\\Tools\\b.txt").has_value());
     EXPECT_EQ(fake::CountCalls("WriteFile"), 1) << "an empty text writes nothing";
@@ -266,6 +262,6 @@ TEST_F(NumberedFiles, RefuseBadNumbersAndKeepAnOpenFileAsItWas) {
 
 TEST_F(NumberedFiles, AnEmptyPathIsABadFileName) {
     OpenFileAtEnd(2, View(""));
-    EXPECT_EQ(fake::RecordedNumbers(), (std::vector<std::string>{":64"}));
+    EXPECT_EQ(job::RecordedNumbers(), (std::vector<std::string>{":64"}));
     EXPECT_EQ(fake::CountCalls("MultiByteToWideChar"), 0);
 }

@@ -2,7 +2,7 @@
 
 #include "app/process_frame.h"
 #include "startup_log/startup_log.h"
-#include "tests/fake_platform.h"
+#include "tests/job_world.h"
 
 namespace {
 
@@ -51,20 +51,13 @@ TEST(ShowState, IsTheStartersWishOnlyWhenItGaveOne) {
     }
 }
 
-class ProcessFrame : public FakeWindowsTest {
-protected:
-    void SetUp() override {
-        FakeWindowsTest::SetUp();
-        // The frame sets up the thread's state itself, in a world of its own.
-        ReleaseThreadState();
-        fake::Reset();
-    }
-};
+// The frame sets up the thread's state itself, in a world of its own.
+class ProcessFrame : public ProcessTest {};
 
 TEST_F(ProcessFrame, RunsTheStartupRecordOnceAndExitsWithZero) {
-    for (platform::Dword flags : {0u, 1u}) {
+    const platform::Dword startupFlags[] = {0, 1};
+    ForEachCase(startupFlags, [&](platform::Dword flags) {
         SCOPED_TRACE(flags);
-        fake::Reset();
         world().startupFlags = flags;  // with show state 0, a hidden window
         EXPECT_EQ(fake::RunUntilExit(RunProcess), 0u);
         EXPECT_EQ(fake::FileContent(kLog), "05/03/2024 a las 09:07:03\r\n");
@@ -72,7 +65,7 @@ TEST_F(ProcessFrame, RunsTheStartupRecordOnceAndExitsWithZero) {
         EXPECT_EQ(fake::CountCalls("GetModuleFileNameA"), 1);
         EXPECT_EQ(fake::CountCalls("TlsFree"), 1) << "the thread's state is released at exit";
         EXPECT_TRUE(world().liveBlocks.empty());
-    }
+    });
 }
 
 TEST_F(ProcessFrame, AsksTheSystemWithTheSizesItExpects) {
@@ -99,9 +92,8 @@ TEST_F(ProcessFrame, RefusesAPlatformOutsideTheNtFamilyBeforeTouchingTheLog) {
         {"Win32s", 0, false},
         {"a failed version query", platform::kPlatformWin32Nt, true},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, [&](const Case& c) {
         SCOPED_TRACE(c.what);
-        fake::Reset();
         world().platformId = c.platformId;
         if (c.versionQueryFails) world().faults.push_back({"GetVersionExA", 1, 1});
         EXPECT_EQ(fake::RunUntilExit(RunProcess), 255u);
@@ -113,7 +105,7 @@ TEST_F(ProcessFrame, RefusesAPlatformOutsideTheNtFamilyBeforeTouchingTheLog) {
         EXPECT_EQ(fake::CountCalls("CreateFileW"), 0);
         EXPECT_EQ(fake::CountCalls("GetStartupInfoA"), 0) << "nothing else has happened";
         EXPECT_TRUE(world().files.empty());
-    }
+    });
 }
 
 TEST_F(ProcessFrame, EndsWith255WithoutAMessageWhenTheThreadsStateCannotBeSetUp) {
@@ -123,15 +115,14 @@ TEST_F(ProcessFrame, EndsWith255WithoutAMessageWhenTheThreadsStateCannotBeSetUp)
         },
         [] { fake::TheWorld().failAllocationAt = 1; },
     };
-    for (const auto& arrangeShortage : shortages) {
-        fake::Reset();
+    ForEachCase(shortages, [&](const std::function<void()>& arrangeShortage) {
         arrangeShortage();
         EXPECT_EQ(fake::RunUntilExit(RunProcess), 255u);
         EXPECT_EQ(fake::CountCalls("MessageBoxA"), 0);
         EXPECT_EQ(fake::CountCalls("GetModuleFileNameA"), 0) << "the job never started";
         EXPECT_TRUE(world().files.empty());
         EXPECT_TRUE(world().liveBlocks.empty());
-    }
+    });
 }
 
 TEST_F(ProcessFrame, ExitsWithZeroWhenTheLineCannotBeWrittenAnd255OnAFatalNumber) {
@@ -144,12 +135,11 @@ TEST_F(ProcessFrame, ExitsWithZeroWhenTheLineCannotBeWrittenAnd255OnAFatalNumber
                           {platform::kErrorNotEnoughMemory, 0},
                           {platform::kErrorArenaTrashed, 255},
                           {platform::kErrorBadEnvironment, 255}};
-    for (const Case& c : cases) {
+    ForEachCase(cases, [&](const Case& c) {
         SCOPED_TRACE(c.createError);
-        fake::Reset();
         world().faults.push_back({"CreateFileW", 1, c.createError});
         EXPECT_EQ(fake::RunUntilExit(RunProcess), c.exitCode);
         EXPECT_FALSE(fake::FileContent(kLog).has_value());
         EXPECT_EQ(fake::CountCalls("MessageBoxA"), 0);
-    }
+    });
 }

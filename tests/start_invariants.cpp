@@ -48,7 +48,7 @@ bool IsAppendedLine(const std::string& appended, const platform::ClockRecord& cl
 }  // namespace
 
 unsigned RunStart(const Start& start) {
-    Reset();
+    job::BeginProcessWorld();
     World& w = TheWorld();
     w.clock = start.clock;
     w.modulePath = start.modulePath;
@@ -62,12 +62,12 @@ unsigned RunStart(const Start& start) {
     unsigned code = exit.value_or(~0u);
     // A start that ended on a fatal number leaves its thread's state and the
     // log open; the system would release both at the end of the process.
-    World seen = w;
-    ReleaseThreadState();
+    job::Observations seen = job::Observed();
+    std::vector<Call> calls = w.calls;
     w.faults.clear();
-    CloseFileNumber(2);
-    w.calls = seen.calls;
-    w.recorded = seen.recorded;
+    job::EndJobWorld();
+    w.calls = calls;
+    job::Observed() = seen;
     return code;
 }
 
@@ -79,7 +79,8 @@ std::vector<std::string> BrokenInvariants(const Start& start) {
     };
 
     bool fatal = false;
-    for (const auto& error : w.recorded) fatal |= error.number >= kFirstFatalError;
+    const std::vector<job::RecordedError>& recorded = job::Observed().recorded;
+    for (const auto& error : recorded) fatal |= error.number >= kFirstFatalError;
     bool refused = CountCalls("MessageBoxA") > 0;
     bool started = CountCalls("GetModuleFileNameA") > 0;
     require(w.exitCode.has_value(), "the process did not end");
@@ -91,9 +92,9 @@ std::vector<std::string> BrokenInvariants(const Start& start) {
     if (fatal) {
         // The fatal number is the last thing that happened before the exit.
         size_t n = w.calls.size();
-        require(n >= 2 && w.calls[n - 1].name == "ExitProcess" &&
-                    w.calls[n - 2].name == "(recorded)" &&
-                    w.calls[n - 2].args[0] >= kFirstFatalError,
+        require(n >= 1 && w.calls[n - 1].name == "ExitProcess" && !recorded.empty() &&
+                    recorded.back().number >= kFirstFatalError &&
+                    recorded.back().callsBefore == n - 1,
                 "something ran after a fatal number");
     } else {
         require(w.openHandles.empty(), "a handle was left open");
@@ -120,7 +121,7 @@ std::vector<std::string> BrokenInvariants(const Start& start) {
     for (const auto& fault : start.faults) allowed.push_back(MapWin32Error(fault.error));
     // Other module paths may name folders this world does not have.
     if (start.modulePath != Start{}.modulePath) allowed.push_back(MapWin32Error(3));
-    for (const auto& error : w.recorded) {
+    for (const auto& error : recorded) {
         bool known = false;
         for (StatementError number : allowed) known |= number == error.number;
         require(known, "unexpected number " + std::to_string(error.number));

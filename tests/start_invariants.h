@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fake_platform.h"
+#include "tests/job_world.h"
 
 namespace fake {
 

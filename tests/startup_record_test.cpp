@@ -1,7 +1,7 @@
 #include <string>
 
 #include "startup_log/startup_log.h"
-#include "tests/fake_platform.h"
+#include "tests/job_world.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ const std::u16string kToolsLog = u"C:\\Tools\\Registro de Arranques.txt";
 
 }  // namespace
 
-class ClockTexts : public FakeWindowsTest {};
+class ClockTexts : public JobTest {};
 
 TEST_F(ClockTexts, HaveFixedZeroPaddedLayouts) {
     struct Case {
@@ -47,7 +47,7 @@ TEST_F(ClockTexts, AreEmptyWithoutMemory) {
     world().allocationsFailFromThen = true;
     EXPECT_EQ(Owned(CurrentDateText(world().clock)), "");
     EXPECT_EQ(Owned(CurrentTimeText(world().clock)), "");
-    EXPECT_TRUE(fake::RecordedNumbers().empty());
+    EXPECT_TRUE(job::RecordedNumbers().empty());
 }
 
 TEST_F(ClockTexts, ComeFromOneReadingUnderTheDiscipline) {
@@ -61,10 +61,10 @@ TEST_F(ClockTexts, ComeFromOneReadingUnderTheDiscipline) {
     EXPECT_EQ(names, (std::vector<std::string>{"SetErrorMode", "SetLastError", "GetLocalTime",
                                                "GetLastError", "SetErrorMode"}));
     EXPECT_EQ(world().errorMode, 0x2u);
-    EXPECT_TRUE(fake::RecordedNumbers().empty()) << "the clock's verdict is ignored";
+    EXPECT_TRUE(job::RecordedNumbers().empty()) << "the clock's verdict is ignored";
 }
 
-class DayMonthYearTest : public FakeWindowsTest {};
+class DayMonthYearTest : public JobTest {};
 
 TEST_F(DayMonthYearTest, RearrangesPiecesAroundTheSeparator) {
     struct Case {
@@ -91,10 +91,10 @@ TEST_F(DayMonthYearTest, RearrangesPiecesAroundTheSeparator) {
                            static_cast<uint32_t>(c.separator.size()), false};
         EXPECT_EQ(Owned(DayMonthYear(date, separator)), c.dayFirst) << "date " << c.date;
     }
-    EXPECT_TRUE(fake::RecordedNumbers().empty());
+    EXPECT_TRUE(job::RecordedNumbers().empty());
 }
 
-class ProgramDirectoryTest : public FakeWindowsTest {};
+class ProgramDirectoryTest : public JobTest {};
 
 TEST_F(ProgramDirectoryTest, IsTheModulePathUpToItsLastBackslash) {
     const std::string longParent(100, 'a');
@@ -127,17 +127,15 @@ TEST_F(ProgramDirectoryTest, IsTheModulePathUpToItsLastBackslash) {
         {"a character the code page cannot show", "C:\\Caf?\\logger.exe", false, false,
          "C:\\Caf?\\"},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, [&](const Case& c) {
         SCOPED_TRACE(c.what);
-        fake::BeginWorld();
         world().modulePath = c.modulePath;
         world().doubleByteCodePage = c.doubleByte;
         world().unterminatedCutPath = c.unterminatedCut;
         EXPECT_EQ(RecordStartup(nullptr, 0, u"", 10), 0);
         EXPECT_EQ(std::string(ProgramDirectory), c.directory);
         ASSERT_LE(std::string(ProgramDirectory).size(), 254u);
-        ReleaseThreadState();
-    }
+    });
 }
 
 TEST_F(ProgramDirectoryTest, AsksForTheModulePathOfTheExecutableWith255Bytes) {
@@ -156,17 +154,17 @@ TEST_F(ProgramDirectoryTest, IsEmptyWhenTheSystemGivesNoPathAndTheLogIsOpenedByI
     ASSERT_EQ(fake::CountCalls("CreateFileW"), 1);
     EXPECT_EQ(fake::CallsNamed("CreateFileW")[0].text, "Registro de Arranques.txt");
     EXPECT_TRUE(fake::FileContent(u"C:\\Work\\Registro de Arranques.txt").has_value());
-    EXPECT_TRUE(fake::RecordedNumbers().empty());
+    EXPECT_TRUE(job::RecordedNumbers().empty());
 }
 
-class RecordStartupTest : public FakeWindowsTest {};
+class RecordStartupTest : public JobTest {};
 
 TEST_F(RecordStartupTest, AppendsTheDatedLineBesideTheExecutable) {
     EXPECT_EQ(RecordStartup(nullptr, 0, u"", 10), 0);
     EXPECT_EQ(fake::FileContent(kToolsLog), "05/03/2024 a las 09:07:03\r\n");
     EXPECT_EQ(fake::CountCalls("GetLocalTime"), 1) << "date and time come from one reading";
     EXPECT_TRUE(fake::HeapBalanced()) << "every text released";
-    EXPECT_TRUE(fake::RecordedNumbers().empty());
+    EXPECT_TRUE(job::RecordedNumbers().empty());
 }
 
 TEST_F(RecordStartupTest, NeverPairsOneDaysDateWithTheNextDaysTime) {
@@ -198,27 +196,25 @@ TEST_F(RecordStartupTest, RunsToItsEndAndReturnsZeroWhateverAllocationFails) {
          std::nullopt},
         {7, {}, "05/03/2024 a las 09:07:03\r\n"},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, [&](const Case& c) {
         SCOPED_TRACE(c.allocation);
-        fake::BeginWorld();
         world().failAllocationAt = c.allocation;
         EXPECT_EQ(RecordStartup(nullptr, 0, u"", 10), 0);
-        EXPECT_EQ(fake::RecordedNumbers(), c.recorded);
+        EXPECT_EQ(job::RecordedNumbers(), c.recorded);
         EXPECT_EQ(fake::FileContent(kToolsLog), c.log);
         EXPECT_TRUE(fake::HeapBalanced());
         EXPECT_TRUE(world().openHandles.empty());
-        ASSERT_FALSE(world().routineEnds.empty());
-        EXPECT_EQ(world().routineEnds.back().routine, "RecordStartup");
-        ReleaseThreadState();
-    }
+        ASSERT_FALSE(observed().routineEnds.empty());
+        EXPECT_EQ(observed().routineEnds.back().routine, "RecordStartup");
+    });
 }
 
 TEST_F(RecordStartupTest, AFailureInDayMonthYearLeavesTheCallersSlotAlone) {
     world().failAllocationAt = 2;
     RecordStartup(nullptr, 0, u"", 10);
-    ASSERT_EQ(world().routineEnds.size(), 3u);
-    EXPECT_EQ(world().routineEnds[0].routine, "DayMonthYear");
-    EXPECT_EQ(world().routineEnds[0].number, 7);
-    EXPECT_EQ(world().routineEnds[2].routine, "RecordStartup");
-    EXPECT_EQ(world().routineEnds[2].number, 0);
+    ASSERT_EQ(observed().routineEnds.size(), 3u);
+    EXPECT_EQ(observed().routineEnds[0].routine, "DayMonthYear");
+    EXPECT_EQ(observed().routineEnds[0].number, 7);
+    EXPECT_EQ(observed().routineEnds[2].routine, "RecordStartup");
+    EXPECT_EQ(observed().routineEnds[2].number, 0);
 }

@@ -1,8 +1,8 @@
 #include "support/statement_error.h"
 #include "support/platform_call.h"
-#include "tests/fake_platform.h"
+#include "tests/job_world.h"
 
-using fake::RecordedNumbers;
+using job::RecordedNumbers;
 
 TEST(MapWin32Error, GivesTheNumberOfEachCode) {
     struct Case {
@@ -22,7 +22,7 @@ TEST(MapWin32Error, GivesTheNumberOfEachCode) {
     for (const Case& c : cases) EXPECT_EQ(MapWin32Error(c.code), c.number) << "code " << c.code;
 }
 
-class PlatformCallDiscipline : public FakeWindowsTest {};
+class PlatformCallDiscipline : public JobTest {};
 
 TEST_F(PlatformCallDiscipline, JudgesByTheLastErrorAloneAndRestoresTheErrorMode) {
     struct Case {
@@ -39,11 +39,10 @@ TEST_F(PlatformCallDiscipline, JudgesByTheLastErrorAloneAndRestoresTheErrorMode)
         {"access denied", 0, platform::kErrorAccessDenied, true, 70},
         {"sharing violation", 0, platform::kErrorSharingViolation, true, 70},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, [&](const Case& c) {
         SCOPED_TRACE(c.what);
         world().errorMode = 0x4;
         world().lastError = 1234;  // stale, from before
-        world().calls.clear();
         auto outcome = CallPlatform([&] {
             EXPECT_EQ(world().errorMode, 0x8001u) << "no error boxes during the call";
             EXPECT_EQ(world().lastError, 0u) << "last error cleared before the call";
@@ -58,11 +57,11 @@ TEST_F(PlatformCallDiscipline, JudgesByTheLastErrorAloneAndRestoresTheErrorMode)
         ASSERT_GE(world().calls.size(), 4u);
         EXPECT_EQ(world().calls[world().calls.size() - 2].name, "GetLastError")
             << "the last error is read before the mode is restored";
-    }
-    EXPECT_TRUE(fake::RecordedNumbers().empty()) << "the discipline records nothing itself";
+        EXPECT_TRUE(job::RecordedNumbers().empty()) << "the discipline records nothing itself";
+    });
 }
 
-class StatementErrorPolicy : public FakeWindowsTest {};
+class StatementErrorPolicy : public JobTest {};
 
 TEST_F(StatementErrorPolicy, StoresInTheInnermostSlotAndALaterNumberReplacesAnEarlierOne) {
     ErrorSlot outer;
@@ -78,15 +77,15 @@ TEST_F(StatementErrorPolicy, StoresInTheInnermostSlotAndALaterNumberReplacesAnEa
     EXPECT_EQ(RecordedNumbers(),
               (std::vector<std::string>{"Outer:52", "Inner:51", "Inner:61", "Outer:70"}))
         << "0 is recorded as 51";
-    ASSERT_EQ(world().routineEnds.size(), 2u);
-    EXPECT_EQ(world().routineEnds[0].number, 61) << "the second number replaced the first";
-    EXPECT_EQ(world().routineEnds[1].number, 70);
+    ASSERT_EQ(observed().routineEnds.size(), 2u);
+    EXPECT_EQ(observed().routineEnds[0].number, 61) << "the second number replaced the first";
+    EXPECT_EQ(observed().routineEnds[1].number, 70);
 }
 
 TEST_F(StatementErrorPolicy, EndsTheProcessWith255OnAFatalNumberOnly) {
-    for (unsigned number : {1u, 7u, 75u, 240u, 241u, 250u, 255u}) {
+    const unsigned numbers[] = {1, 7, 75, 240, 241, 250, 255};
+    ForEachCase(numbers, [&](unsigned number) {
         SCOPED_TRACE(number);
-        world().exitCode.reset();
         ErrorSlot slot;
         auto exit = fake::RunUntilExit([&] {
             EnterRoutine(slot, "Routine");
@@ -97,8 +96,6 @@ TEST_F(StatementErrorPolicy, EndsTheProcessWith255OnAFatalNumberOnly) {
             EXPECT_EQ(exit, 255u);
         else
             EXPECT_EQ(exit, std::nullopt);
-        ReleaseThreadState();
-        ASSERT_TRUE(SetUpThreadState());
-    }
-    EXPECT_EQ(fake::CountCalls("MessageBoxA"), 0);
+        EXPECT_EQ(fake::CountCalls("MessageBoxA"), 0);
+    });
 }

@@ -1,15 +1,15 @@
 """What the suites need that only this machine can make. The guest has no
 wixl, so the later version of the installer, for the upgrade test, is built
-here before the guest boots (tests/e2e/pe32.py hands the folder over)."""
+here before the guest boots (win32.py hands the folder over)."""
 import os
 import re
 import shutil
 import subprocess
 
-import wine
+from winrun import layout
 
-FIXTURES = wine.BUILD / "e2e-fixtures"
-MAKE_MSI = wine.SOURCE / "scripts" / "make-msi.sh"
+FIXTURES = layout.BUILD / "e2e-fixtures"
+MAKE_MSI = layout.SOURCE / "scripts" / "make-msi.sh"
 # Windows loads a program's sections, never bytes past its end: a program with
 # this mark behind it runs as before, and shows which build was installed.
 LATER_BUILD_MARK = b"\0startlog: a later build, made by the tests\0"
@@ -17,7 +17,7 @@ LATER_BUILD_MARK = b"\0startlog: a later build, made by the tests\0"
 
 def released_package():
     """The installer that make dist wrote, and its version."""
-    [package] = wine.DIST.glob("startlog-*.msi")
+    [package] = layout.DIST.glob("startlog-*.msi")
     return package, re.fullmatch(r"startlog-([\d.]+)\.msi", package.name)[1]
 
 
@@ -38,7 +38,7 @@ def later_package():
         # Suites that run at once may both make it: each file is replaced whole.
         program.parent.mkdir(parents=True, exist_ok=True)
         partial = program.with_suffix(f".{os.getpid()}")
-        partial.write_bytes(wine.PROGRAM_PE32.read_bytes() + LATER_BUILD_MARK)
+        partial.write_bytes(layout.SHIPPED.read_bytes() + LATER_BUILD_MARK)
         os.replace(partial, program)
         subprocess.run([MAKE_MSI, program, version, package], check=True)
     if not package.exists():

@@ -6,12 +6,14 @@ import subprocess
 import tempfile
 import unittest
 
-import wine
+from winrun import layout, suites
+
+setUpModule = suites.module_setup(__file__)
 
 EXECUTABLES = [
     # path, objdump, file format, optional-header magic
-    (wine.PROGRAM_PE32, "i686-w64-mingw32-objdump", "pei-i386", "010b"),
-    (wine.PROGRAM, "x86_64-w64-mingw32-objdump", "pei-x86-64", "020b"),
+    (layout.SHIPPED, "i686-w64-mingw32-objdump", "pei-i386", "010b"),
+    (layout.programs("win64").startlog, "x86_64-w64-mingw32-objdump", "pei-x86-64", "020b"),
 ]
 
 
@@ -58,7 +60,7 @@ class ExecutableTest(unittest.TestCase):
             size = path.stat().st_size
             print(f"\n{path.parent.name}/startlog.exe: {size} bytes, {size - images} without "
                   f"the icon's image data ({images} bytes)", end="", flush=True)
-            if path == wine.PROGRAM_PE32:
+            if path == layout.SHIPPED:
                 self.assertLessEqual(size - images, 12 * 1024)
 
 

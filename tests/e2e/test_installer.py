@@ -1,10 +1,11 @@
 """The per-user installer through its whole life under Wine's msiexec: install,
 sign-in, upgrade to a later version, a refused downgrade, uninstall. The log
-that the program wrote beside itself outlives all of it, byte for byte.
+beside the program outlives all of it, byte for byte.
 
-Where the PE32 runs (the 32-bit guest), each sign-in runs the command of the
-Run value for real; under wine64 the same checks run without it, with a log
-put in the program's place."""
+The installer holds the PE32. Where the target runs it (win32), each sign-in
+runs the command of the Run value for real and adds a record; under wine64
+the sign-ins are skipped, and the log the user already had (put there as a
+fixture) must come through the same upgrade and uninstall untouched."""
 import pathlib
 import re
 import shutil
@@ -12,14 +13,17 @@ import tempfile
 import unittest
 
 import fixtures
-import wine
-from test_program import RECORD
+from winrun import layout, log, suites, wine
+
+setUpModule = suites.module_setup(__file__)
 
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 PRODUCTS_KEY = r"HKCU\Software\Microsoft\Installer\Products"
 # ERROR_INSTALL_FAILURE (1603), of which an exit status here keeps the low byte.
 INSTALL_FAILURE = 1603 % 256
+# A log from earlier sign-ins, with a last line cut short by a full disk.
+EARLIER_LOG = b"01/12/2026 a las 08:00:00\r\n02/12/2026 a las 07:59:58\r\n03/12/2026"
 
 
 def windows_path(path):
@@ -42,11 +46,14 @@ class InstallerTest(unittest.TestCase):
             shutil.rmtree(folder)
 
     def msiexec(self, action, package):
-        """Runs msiexec quietly; gives its exit code and its log."""
-        log = self.work / "msiexec.log"
-        code = wine.run(self.prefix, "msiexec", [action, windows_path(package), "/qn", "/l*v",
-                                                 windows_path(log)])
-        return code, log.read_text(errors="replace") if log.exists() else ""
+        """Runs msiexec quietly; gives the Run, with msiexec's own log as its
+        output."""
+        msi_log = self.work / "msiexec.log"
+        msi_log.unlink(missing_ok=True)
+        run = wine.run(self.prefix, "msiexec", [action, windows_path(package), "/qn", "/l*v",
+                                                windows_path(msi_log)])
+        text = msi_log.read_text(errors="replace") if msi_log.exists() else ""
+        return wine.Run(run.command, run.code, run.output + text)
 
     def query(self, key, *options):
         return wine.registry_values(self.prefix, key, *options)
@@ -57,8 +64,7 @@ class InstallerTest(unittest.TestCase):
 
     def installed_programs(self):
         """Wine's installed-programs list: name and version of each startlog."""
-        code, text = wine.output_of(self.prefix, "uninstaller", ["--list"])
-        self.assertEqual(code, 0, text)
+        text = wine.run(self.prefix, "uninstaller", ["--list"]).expect(0).output
         listed = re.findall(r"^(\{[0-9A-F-]+\})\|\|\|(.*)$", text, re.M)
         return [(name, self.query(rf"{UNINSTALL_KEY}\{code}", "/reg:32").get("DisplayVersion"))
                 for code, name in listed if name == "startlog"]
@@ -72,61 +78,58 @@ class InstallerTest(unittest.TestCase):
                                   r'\\startlog\.exe"$')
         return command, self.unix_path(command.strip('"'))
 
-    def sign_in(self, program, records):
-        """Starts what the Run key says, as a sign-in does, where the PE32 runs;
-        elsewhere puts the records there as the program would have."""
-        log = program.parent / wine.LOG_NAME
-        if wine.TARGET.name == "pe32":
-            code, said = wine.output_of(self.prefix, wine.TARGET.programs / "sign_in.exe")
-            self.assertEqual(code, 0, said)
+    def sign_in(self, log_file):
+        """Starts what the Run key says, as a sign-in does, where the target
+        runs the installed PE32: one more record in the log. Gives the log's
+        bytes, signed in or not."""
+        before = log_file.read_bytes()
+        with self.subTest("a sign-in starts the installed program"):
+            if wine.TARGET.name != "win32":
+                self.skipTest(f"{wine.TARGET.name} cannot run the installed PE32")
+            said = wine.run(self.prefix, wine.TARGET.programs.sign_in).expect(0).output
             self.assertRegex(said, r"startlog: .* -> exit 0")
-        else:
-            with open(log, "ab") as out:
-                out.write(b"13/12/2026 a las 08:00:00\r\n")
-        data = log.read_bytes()
-        self.assertEqual(len(data), 27 * records, data)
-        self.assertRegex(data[-27:], RECORD)
-        return data
+            after = log_file.read_bytes()
+            self.assertTrue(after.startswith(before), "the log's earlier bytes changed")
+            self.assertEqual(len(log.records(after[len(before):]) or []), 1, after)
+        return log_file.read_bytes()
 
     def test_install_sign_in_upgrade_refused_downgrade_and_uninstall(self):
         # Install: the program in the user's own programs folder, its Run value,
         # and an entry in the installed-programs list with the program's icon.
-        code, log = self.msiexec("/i", self.package)
-        self.assertEqual(code, 0, log[-2000:])
+        self.msiexec("/i", self.package).expect(0)
         command, program = self.run_value()
-        self.assertEqual(program.read_bytes(), wine.TARGET.shipped_program.read_bytes())
+        self.assertEqual(program.read_bytes(), layout.SHIPPED.read_bytes())
         self.assertEqual(self.installed_programs(), [("startlog", self.version)])
         icon = self.query(PRODUCTS_KEY, "/s")["ProductIcon"]
         self.assertEqual(self.unix_path(icon).read_bytes(), program.read_bytes(),
                          "the list shows the icon of the program itself")
-        log_bytes = self.sign_in(program, records=1)
+        log_file = program.parent / log.NAME
+        log_file.write_bytes(EARLIER_LOG)
+        log_bytes = self.sign_in(log_file)
 
         # Upgrade: the later build in the same place, one Run value, the log kept.
-        code, log = self.msiexec("/i", self.later)
-        self.assertEqual(code, 0, log[-2000:])
+        self.msiexec("/i", self.later).expect(0)
         self.assertEqual(self.run_value(), (command, program))
         self.assertEqual(program.read_bytes(), self.later_program.read_bytes())
         self.assertEqual(self.installed_programs(),
                          [("startlog", fixtures.later_version(self.version))])
-        self.assertEqual((program.parent / wine.LOG_NAME).read_bytes(), log_bytes)
-        log_bytes = self.sign_in(program, records=2)
+        self.assertEqual(log_file.read_bytes(), log_bytes)
+        log_bytes = self.sign_in(log_file)
 
         # An older version over the newer one is refused, with its message.
         # (Wine logs the reason but not the text; test_package.py checks that
         # the package gives its message for that reason.)
-        code, log = self.msiexec("/i", self.package)
-        self.assertEqual(code, INSTALL_FAILURE, log[-2000:])
-        self.assertRegex(log, r"WIX_DOWNGRADE_DETECTED = \{")
+        refused = self.msiexec("/i", self.package).expect(INSTALL_FAILURE)
+        self.assertRegex(refused.output, r"WIX_DOWNGRADE_DETECTED = \{")
         self.assertEqual(program.read_bytes(), self.later_program.read_bytes())
 
         # Uninstall: program and Run value gone; the log and its folder stay.
-        code, log = self.msiexec("/x", self.later)
-        self.assertEqual(code, 0, log[-2000:])
+        self.msiexec("/x", self.later).expect(0)
         self.assertFalse(program.exists())
         self.assertEqual(self.query(RUN_KEY).get("startlog"), None)
         self.assertEqual(self.installed_programs(), [])
-        self.assertEqual((program.parent / wine.LOG_NAME).read_bytes(), log_bytes)
-        print(f"\n{wine.TARGET.name}: installed, signed in, upgraded to "
+        self.assertEqual(log_file.read_bytes(), log_bytes)
+        print(f"\n{wine.TARGET.name}: installed, upgraded to "
               f"{fixtures.later_version(self.version)}, downgrade refused, uninstalled; "
               f"the log kept its {len(log_bytes)} bytes", flush=True)
 

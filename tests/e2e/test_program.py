@@ -2,20 +2,14 @@
 what happens when the log cannot be written."""
 import datetime
 import pathlib
-import re
 import shutil
 import subprocess
 import tempfile
 import unittest
 
-import wine
+from winrun import log, suites, wine
 
-RECORD = re.compile(rb"(\d\d)/(\d\d)/(\d{4}) a las (\d\d):(\d\d):(\d\d)\r\n")
-
-
-def moment_of(record):
-    day, month, year, hour, minute, second = (int(x) for x in RECORD.fullmatch(record).groups())
-    return datetime.datetime(year, month, day, hour, minute, second)
+setUpModule = suites.module_setup(__file__)
 
 
 class ProgramTest(unittest.TestCase):
@@ -31,44 +25,44 @@ class ProgramTest(unittest.TestCase):
         self.folder.mkdir()
         self.elsewhere.mkdir()
         self.exe = self.folder / "startlog.exe"
-        shutil.copy(wine.TARGET.program, self.exe)
-        self.log = self.folder / wine.LOG_NAME
+        shutil.copy(wine.TARGET.programs.startlog, self.exe)
+        self.log = self.folder / log.NAME
 
     def start_program(self, *args):
-        return wine.run(self.prefix, self.exe, args, cwd=self.elsewhere)
+        """Starts the program from another folder; it must end with 0."""
+        return wine.run(self.prefix, self.exe, args, cwd=self.elsewhere).expect(0)
 
     def assert_records(self, data, count):
-        self.assertEqual(len(data), 27 * count, data)
-        records = [data[i:i + 27] for i in range(0, len(data), 27)]
-        for record in records:
-            self.assertRegex(record, RECORD)
+        records = log.records(data)
+        self.assertIsNotNone(records, f"not whole records alone: {data!r}")
+        self.assertEqual(len(records), count, data)
         return records
 
 
 class LogTest(ProgramTest):
     def test_a_start_appends_one_record_of_its_moment_beside_the_executable(self):
         before = datetime.datetime.now().replace(microsecond=0)
-        self.assertEqual(self.start_program(), 0)
+        self.start_program()
         after = datetime.datetime.now()
         self.assertEqual(sorted(p.name for p in self.elsewhere.iterdir()), [],
                          "nothing in the current directory")
         [record] = self.assert_records(self.log.read_bytes(), 1)
-        self.assertLessEqual(before, moment_of(record))
-        self.assertLessEqual(moment_of(record), after)
+        self.assertLessEqual(before, log.moment_of(record))
+        self.assertLessEqual(log.moment_of(record), after)
 
     def test_each_start_adds_a_record_behind_what_the_log_held(self):
         old = b"01/01/2020 a las 00:00:00\r\nno line end \xe9\x1a"
         self.log.write_bytes(old)
         for _ in range(3):
-            self.assertEqual(self.start_program(), 0)
+            self.start_program()
         data = self.log.read_bytes()
         self.assertTrue(data.startswith(old))
         records = self.assert_records(data[len(old):], 3)
-        moments = [moment_of(r) for r in records]
+        moments = [log.moment_of(r) for r in records]
         self.assertEqual(moments, sorted(moments))
 
     def test_the_command_line_changes_nothing(self):
-        self.assertEqual(self.start_program("-x", "/y", "a  b"), 0)
+        self.start_program("-x", "/y", "a  b")
         self.assert_records(self.log.read_bytes(), 1)
 
 
@@ -82,29 +76,30 @@ class UnwritableLogTest(ProgramTest):
         if subprocess.run(["chattr", "+i", str(self.log)], capture_output=True).returncode:
             self.skipTest("this file system has no immutable flag (chattr +i refused)")
         self.addCleanup(subprocess.run, ["chattr", "-i", str(self.log)])
-        self.assertEqual(self.start_program(), 0)
+        self.start_program()
         self.assertEqual(self.log.read_bytes(), self.old)
 
     def test_a_log_held_open_by_another_program_is_left_as_it_was(self):
         self.log.write_bytes(self.old)
         release = self.root / "release"
-        holder, output = wine.start(self.prefix, wine.TARGET.hold_file, [str(self.log), str(release)])
+        holder, _, output = wine.start(self.prefix, wine.TARGET.programs.hold_file,
+                                       [self.log, release])
         self.addCleanup(output.unlink)
         try:
             self.assertTrue(wine.wait_for(lambda: b"held" in output.read_bytes()),
                             output.read_text(errors="replace"))
-            self.assertEqual(self.start_program(), 0)
+            self.start_program()
             self.assertEqual(self.log.read_bytes(), self.old)
         finally:
             release.touch()
             holder.wait(timeout=wine.TIME_LIMIT)
         self.assertEqual(holder.returncode, 0)
-        self.assertEqual(self.start_program(), 0, "once released, the log takes records again")
+        self.start_program()  # once released, the log takes records again
         self.assert_records(self.log.read_bytes()[len(self.old):], 1)
 
     def test_a_folder_in_the_logs_place_is_left_as_it_was(self):
         self.log.mkdir()
-        self.assertEqual(self.start_program(), 0)
+        self.start_program()
         self.assertTrue(self.log.is_dir())
         self.assertEqual(list(self.log.iterdir()), [])
 

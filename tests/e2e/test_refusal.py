@@ -9,7 +9,9 @@ import subprocess
 import tempfile
 import unittest
 
-import wine
+from winrun import layout, log, suites, wine
+
+setUpModule = suites.module_setup(__file__)
 
 
 class RefusalTest(unittest.TestCase):
@@ -17,8 +19,8 @@ class RefusalTest(unittest.TestCase):
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="startlog-e2e-98-"))
         self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
         self.exe = self.root / "startlog.exe"
-        shutil.copy(wine.TARGET.program, self.exe)
-        self.log = self.root / wine.LOG_NAME
+        shutil.copy(wine.TARGET.programs.startlog, self.exe)
+        self.log = self.root / log.NAME
 
     def test_the_message_box_appears_and_closing_it_ends_with_255(self):
         display = self.start_display()
@@ -27,14 +29,14 @@ class RefusalTest(unittest.TestCase):
         prefix = wine.TARGET.prefix("display")
         self.addCleanup(wine.end_server, prefix)
         wine.report_windows_version(prefix, self.exe.name, "win98", DISPLAY=display)
-        program, output = wine.start(prefix, self.exe, cwd=self.root, DISPLAY=display)
+        program, _, output = wine.start(prefix, self.exe, cwd=self.root, DISPLAY=display)
         self.addCleanup(output.unlink)
         try:
             box = self.wait_for_window(display, "^Error$")
             self.assertIsNotNone(box, "no message box appeared")
             self.assertIsNone(program.poll(), "the program waits for the box to be closed")
-            wine.ARTIFACTS.mkdir(parents=True, exist_ok=True)
-            shot = wine.ARTIFACTS / "platform-message.png"
+            layout.ARTIFACTS.mkdir(parents=True, exist_ok=True)
+            shot = layout.ARTIFACTS / "platform-message.png"
             subprocess.run(["import", "-display", display, "-window", "root", str(shot)],
                            check=True, timeout=wine.TIME_LIMIT)
             self.assertGreater(shot.stat().st_size, 0)

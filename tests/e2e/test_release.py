@@ -7,15 +7,14 @@ import tempfile
 import unittest
 import zipfile
 
-import wine
-from test_program import RECORD
+from winrun import layout, log, suites, wine
+
+setUpModule = suites.module_setup(__file__)
 
 
 class ReleaseTest(unittest.TestCase):
     def setUp(self):
-        if wine.TARGET.name != "pe32":
-            self.skipTest("the archive holds the PE32; run through pe32.py")
-        sums = wine.DIST / "SHA256SUMS"
+        sums = layout.DIST / "SHA256SUMS"
         self.assertTrue(sums.exists(), f"no {sums}: make dist writes it")
         self.sums = [line.split() for line in sums.read_text().splitlines() if line.strip()]
 
@@ -24,23 +23,23 @@ class ReleaseTest(unittest.TestCase):
         self.assertEqual(len(archives), 1, self.sums)
         for digest, name in self.sums:
             with self.subTest(name):
-                self.assertEqual(hashlib.sha256((wine.DIST / name).read_bytes()).hexdigest(), digest)
+                self.assertEqual(hashlib.sha256((layout.DIST / name).read_bytes()).hexdigest(), digest)
         with tempfile.TemporaryDirectory(prefix="startlog-release-") as root:
             root = pathlib.Path(root)
-            with zipfile.ZipFile(wine.DIST / archives[0]) as archive:
+            with zipfile.ZipFile(layout.DIST / archives[0]) as archive:
                 archive.extractall(root / "unpacked")
             [folder] = (root / "unpacked").iterdir()
             self.assertEqual(folder.name, archives[0][:-len(".zip")])
             self.assertEqual(sorted(p.name for p in folder.iterdir()),
                              ["LICENSE", "README.md", "startlog.exe"])
             exe = folder / "startlog.exe"
-            self.assertEqual(exe.read_bytes(), wine.TARGET.program.read_bytes(),
+            self.assertEqual(exe.read_bytes(), wine.TARGET.programs.startlog.read_bytes(),
                              "the archive holds another build than the one tested")
             elsewhere = root / "elsewhere"
             elsewhere.mkdir()
             prefix = wine.TARGET.prefix()
-            self.assertEqual(wine.run(prefix, exe, cwd=elsewhere), 0)
-            self.assertRegex((folder / wine.LOG_NAME).read_bytes(), RECORD)
+            wine.run(prefix, exe, cwd=elsewhere).expect(0)
+            self.assertEqual(len(log.records((folder / log.NAME).read_bytes()) or []), 1)
 
 
 if __name__ == "__main__":

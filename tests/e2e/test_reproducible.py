@@ -7,7 +7,9 @@ import subprocess
 import tempfile
 import unittest
 
-import wine
+from winrun import layout, suites
+
+setUpModule = suites.module_setup(__file__)
 
 SOURCES = ["CMakeLists.txt", "app", "cmake", "platform", "resources", "startup_log", "support",
            "tests/wine", "tests/bench"]
@@ -16,7 +18,7 @@ SOURCES = ["CMakeLists.txt", "app", "cmake", "platform", "resources", "startup_l
 def build_pe32(folder, epoch):
     source = folder / "source"
     for item in SOURCES:
-        origin = wine.SOURCE / item
+        origin = layout.SOURCE / item
         if origin.is_dir():
             shutil.copytree(origin, source / item)
         else:
@@ -42,7 +44,7 @@ class ReproducibleBuildTest(unittest.TestCase):
             self.assertEqual(first, second)
             for folder in (a, b):
                 self.assertNotIn(folder.encode(), first)
-        self.assertNotIn(str(wine.SOURCE).encode(), wine.PROGRAM_PE32.read_bytes())
+        self.assertNotIn(str(layout.SOURCE).encode(), layout.SHIPPED.read_bytes())
 
 
 if __name__ == "__main__":

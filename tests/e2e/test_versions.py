@@ -7,8 +7,9 @@ import shutil
 import tempfile
 import unittest
 
-import wine
-from test_program import RECORD
+from winrun import log, suites, wine
+
+setUpModule = suites.module_setup(__file__)
 
 NT_VERSION_KEY = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion"
 # This Wine (8.0) has no setting named for Windows 11. Without a setting for
@@ -49,7 +50,7 @@ class VersionTest(unittest.TestCase):
             self.addCleanup(wine.set_registry_values, self.prefix, NT_VERSION_KEY,
                             {name: old.get(name, "") for name in setting})
             wine.set_registry_values(self.prefix, NT_VERSION_KEY, setting)
-        return wine.output_of(self.prefix, "cmd", ["/c", "ver"])[1].strip()
+        return wine.run(self.prefix, "cmd", ["/c", "ver"]).expect(0).output.strip()
 
     def test_each_nt_version_runs_and_each_older_family_is_refused(self):
         for exe in ("startlog.exe", "cmd.exe"):
@@ -60,13 +61,13 @@ class VersionTest(unittest.TestCase):
                 shown = self.report(setting)
                 self.assertIn(f"Windows {reported}", shown, "Wine did not report that version")
                 exe = pathlib.Path(root) / "startlog.exe"
-                shutil.copy(wine.TARGET.program, exe)
-                self.assertEqual(wine.run(self.prefix, exe, cwd=root, DISPLAY=""), code)
-                log = exe.parent / wine.LOG_NAME
+                shutil.copy(wine.TARGET.programs.startlog, exe)
+                wine.run(self.prefix, exe, cwd=root, DISPLAY="").expect(code)
+                log_file = exe.parent / log.NAME
                 if code == 0:
-                    self.assertRegex(log.read_bytes(), RECORD)
+                    self.assertRegex(log_file.read_bytes(), log.RECORD)
                 else:
-                    self.assertFalse(log.exists(), "no log where the program refuses to run")
+                    self.assertFalse(log_file.exists(), "no log where the program refuses to run")
                 outcome.append(f"Windows {windows} ({shown.split()[-1]}): exit {code}")
         print(f"\n{wine.TARGET.name}: " + "; ".join(outcome), flush=True)
 

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string separator(reinterpret_cast<const char*>(data + 1), separatorLength);
     std::string date(reinterpret_cast<const char*>(data + 1 + separatorLength),
                      size - 1 - separatorLength);
-    fake::BeginWorld();
+    job::BeginJobWorld();
     ByteText dateText{date.data(), static_cast<uint32_t>(date.size()), false};
     ByteText separatorText{separator.data(), static_cast<uint32_t>(separator.size()), false};
     ByteText dayFirst = DayMonthYear(dateText, separatorText);
@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string expected =
         Piece(date, 4, 2) + separator + Piece(date, 1, 2) + separator + Piece(date, 7, 4);
     Expect(got == expected, "DayMonthYear gave '" + got + "', expected '" + expected + "'");
-    Expect(fake::TheWorld().recorded.empty(), "DayMonthYear recorded a number");
+    Expect(job::Observed().recorded.empty(), "DayMonthYear recorded a number");
     ReleaseText(dayFirst);
     Expect(fake::HeapBalanced(), "DayMonthYear leaked");
+    job::EndJobWorld();
     return 0;
 }

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool doubleByte = data[0] & 1;
     std::string path(reinterpret_cast<const char*>(data + 1), size - 1);
     path = path.substr(0, path.find('\0'));
-    fake::BeginWorld();
+    job::BeginJobWorld();
     fake::TheWorld().modulePath = path;
     fake::TheWorld().doubleByteCodePage = doubleByte;
     Expect(RecordStartup(nullptr, 0, u"", 10) == 0, "RecordStartup did not return 0");
@@ -41,5 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "program directory '" + std::string(ProgramDirectory) + "', expected '" + expected + "'");
     Expect(fake::HeapBalanced(), "a start leaked");
     Expect(fake::TheWorld().openHandles.empty(), "a start left a handle open");
+    job::EndJobWorld();
     return 0;
 }

@@ -1,8 +1,7 @@
-#include "tests/fake_platform.h"
-
-#include <gtest/gtest.h>
+#include "platform/fake_windows.h"
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 
 namespace fake {
@@ -71,7 +70,10 @@ bool IsLeadByte(uint8_t byte) {
            ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC));
 }
 
-void ReportMisuse(const std::string& what) { ADD_FAILURE() << what; }
+void ReportMisuse(const std::string& what) {
+    std::fprintf(stderr, "misuse of the in-memory Windows: %s\n", what.c_str());
+    std::abort();
+}
 
 }  // namespace
 
@@ -158,25 +160,9 @@ bool ErrorModeRestoredAfterEachCall() {
     return true;
 }
 
-std::vector<std::string> RecordedNumbers() {
-    std::vector<std::string> numbers;
-    for (const auto& error : world->recorded)
-        numbers.push_back(error.routine + ":" + std::to_string(error.number));
-    return numbers;
-}
-
 }  // namespace fake
 
 using namespace fake;
-
-void WitnessRecordedError(const ErrorSlot* slot, StatementError number) {
-    world->recorded.push_back({slot ? slot->routine : "", number});
-    world->calls.push_back({"(recorded)", {number}, {}});
-}
-
-void WitnessRoutineEnd(const ErrorSlot& slot) {
-    world->routineEnds.push_back({slot.routine, slot.number});
-}
 
 namespace platform {
 
@@ -492,14 +478,9 @@ Bool CloseHandle(Handle object) {
 
 }  // namespace platform
 
-#include "startup_log/startup_log.h"
-
 namespace fake {
 
-void BeginWorld() {
-    Reset();
-    if (!SetUpThreadState()) Misuse("no thread state");
-    ZeroBytes(ProgramDirectory, kProgramDirectorySize);
+void MarkStart() {
     world->calls.clear();
     world->allocations = 0;
     world->blocksAtStart = world->liveBlocks.size();
@@ -510,12 +491,3 @@ void BeginWorld() {
 bool HeapBalanced() { return world->liveBlocks.size() == world->blocksAtStart; }
 
 }  // namespace fake
-
-void FakeWindowsTest::SetUp() { fake::BeginWorld(); }
-
-void FakeWindowsTest::TearDown() {
-    // A test that ended the process on a fatal number may leave the log open,
-    // and its innermost routine's slot gone with the routine.
-    ReleaseThreadState();
-    CloseFileNumber(2);
-}

@@ -1,6 +1,7 @@
-// An in-memory Windows for the unit tests: a module path, a clock, a small
-// file system, a heap, per-thread storage and the process exit, each of which
-// can be made to fail, and a record of every call with its arguments.
+// An in-memory Windows for the tests: a module path, a clock, a small file
+// system, a heap, per-thread storage and the process exit, each of which can be
+// made to fail, and a record of every call with its arguments. It knows
+// nothing of the program that runs over it.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "platform/platform.h"
-#include "support/statement_error.h"
 
 namespace fake {
 
@@ -51,11 +49,6 @@ struct CallFault {
     bool shortWrite = false;
 };
 
-struct RecordedError {
-    std::string routine;  // "" outside any routine
-    StatementError number;
-};
-
 struct World {
     std::string modulePath = "C:\\Tools\\startlog.exe";
     bool unterminatedCutPath = false;  // older systems leave a cut path unterminated
@@ -79,8 +72,6 @@ struct World {
 
     // What happened.
     std::vector<Call> calls;
-    std::vector<RecordedError> recorded;
-    std::vector<RecordedError> routineEnds;  // each routine's slot as it ended
     long allocations = 0;
     std::map<void*, size_t> liveBlocks;
     size_t blocksAtStart = 0;
@@ -96,12 +87,11 @@ World& TheWorld();
 // Forgets everything and starts a new world with the defaults above.
 void Reset();
 
-// A new world as the process frame leaves it for the program's job: the
-// thread's state set up, the program's global data zero, and the counts of
-// calls and allocations starting from here.
-void BeginWorld();
+// Starts the record of calls, the counts of calls and allocations, and the
+// heap's balance afresh from here, keeping what the world holds.
+void MarkStart();
 
-// True when every block allocated since BeginWorld has been released.
+// True when every block allocated since MarkStart has been released.
 bool HeapBalanced();
 
 // Runs `body`; gives the exit code when it ended the process, nothing when it
@@ -121,9 +111,9 @@ std::string Narrow(const std::u16string& text);
 // Per-thread storage indexes allocated and not freed.
 long LiveTlsIndexes();
 
-// What the fake does when the code under test misuses it (a double free, a
-// write into unstored zeros, an exit outside RunUntilExit): by default a test
-// failure; a fuzzer makes it a crash.
+// What the fake does when the code over it misuses it (a double free, a write
+// into unstored zeros, an exit outside RunUntilExit): by default a message and
+// an abort; a test framework installs its own failure.
 extern void (*Misuse)(const std::string& what);
 
 // Calls by name, in order.
@@ -134,16 +124,4 @@ long CountCalls(const std::string& name);
 // switch back to the mode in force before it.
 bool ErrorModeRestoredAfterEachCall();
 
-// The numbers recorded, in order, as "Routine:number".
-std::vector<std::string> RecordedNumbers();
-
 }  // namespace fake
-
-// Every test over the fake starts in a new world, with the thread's state set
-// up and the program's global data zero, as the process frame leaves them.
-class FakeWindowsTest : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-    fake::World& world() { return fake::TheWorld(); }
-};

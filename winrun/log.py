@@ -1,0 +1,34 @@
+"""The startup log as the program writes it: its name, and the shape and
+length of one record."""
+import datetime
+import re
+
+NAME = "Registro de Arranques.txt"
+RECORD = re.compile(rb"(\d\d)/(\d\d)/(\d{4}) a las (\d\d):(\d\d):(\d\d)\r\n")
+# The shape of a record's text, "0" standing for any digit.
+SHAPE = b"00/00/0000 a las 00:00:00"
+LENGTH = len(SHAPE) + len(b"\r\n")
+
+
+def moment_of(record):
+    day, month, year, hour, minute, second = (int(x) for x in RECORD.fullmatch(record).groups())
+    return datetime.datetime(year, month, day, hour, minute, second)
+
+
+def records(data):
+    """The whole records that `data` is made of, or None when it is not
+    whole records alone."""
+    if len(data) % LENGTH:
+        return None
+    split = [data[i:i + LENGTH] for i in range(0, len(data), LENGTH)]
+    return split if all(RECORD.fullmatch(record) for record in split) else None
+
+
+def is_part_of_one_record(appended):
+    """What one start may add when the disk fills: the start of a record's
+    text, then the start of its line end (written even after a text cut
+    short, so that the next line starts afresh)."""
+    text, _, _ = appended.partition(b"\r")
+    if len(text) > len(SHAPE) or not b"\r\n".startswith(appended[len(text):]):
+        return False
+    return all(chr(s) == "0" and chr(c).isdigit() or s == c for s, c in zip(SHAPE, text))

@@ -1,0 +1,35 @@
+"""Which end-to-end suite runs on which target. Every suite is registered for
+both; where it does not run, it skips itself with the reason given here."""
+import pathlib
+import unittest
+
+from winrun import wine
+
+# suite: (the targets it runs on, why not on the others)
+WHERE = {
+    "test_executables": (("win64",), "it checks the files of both builds once, with this "
+                                     "machine's binutils"),
+    "test_reproducible": (("win64",), "it rebuilds the PE32 once, with this machine's compilers"),
+    "test_package": (("win64",), "it reads the installer once, with this machine's msitools"),
+    "test_program": (("win64", "win32"), None),
+    "test_faults": (("win64", "win32"), None),
+    "test_versions": (("win64", "win32"), None),
+    "test_refusal": (("win64",), "it needs an X display, which the 32-bit guest lacks"),
+    "test_release": (("win32",), "the archive holds the PE32, which wine64 cannot run"),
+    "test_installer": (("win64", "win32"), None),
+}
+
+
+def module_setup(suite_file):
+    """A suite's setUpModule: skips the whole suite on a target it does not
+    run on, saying why."""
+    suite = pathlib.Path(suite_file).stem
+    if suite not in WHERE:
+        raise LookupError(f"{suite} is not in winrun/suites.py: say where it runs")
+    targets, why_not = WHERE[suite]
+
+    def set_up():
+        if wine.TARGET.name not in targets:
+            raise unittest.SkipTest(f"not on {wine.TARGET.name}: {why_not}")
+
+    return set_up

@@ -1,0 +1,197 @@
+"""Running the Windows programs under Wine.
+
+A target is what runs them, named as the preset whose build it runs:
+- "win64" (the default): this machine's wine64 runs the x86-64 build.
+- "win32": a Wine that runs 32-bit code runs the shipped PE32, here where
+  this machine's Wine can, otherwise in the 32-bit guest (winrun.guest); its
+  description (winrun.description) says which loader, programs and prefix.
+
+Wine's helper processes inherit the output of the first program they serve, so
+every program's output goes to a file, never to a pipe (a pipe would never
+reach its end).
+"""
+import dataclasses
+import os
+import pathlib
+import subprocess
+import tempfile
+import time
+
+from winrun import description, layout
+
+WINE64 = "/usr/lib/wine/wine64"
+WINE32 = "/usr/lib/wine/wine"
+WINESERVER = "/usr/lib/wine/wineserver"
+# A hang guard only: the program takes milliseconds, a Wine start up to seconds.
+TIME_LIMIT = 120
+# How much of a run's output a failed check shows: its end, where the reason is.
+REPORTED_OUTPUT = 4000
+
+
+@dataclasses.dataclass(frozen=True)
+class Target:
+    name: str
+    loader: str
+    programs: layout.Programs
+    # A prefix made beforehand that every suite uses, one after another; without
+    # one, each suite makes its own under build/ (suites may then run at once).
+    ready_prefix: pathlib.Path = None
+    simultaneous_starts: int = 100
+
+    def prefix(self, purpose=None):
+        """The prefix for a suite, made when missing, its server kept up."""
+        # Where both targets run here, each has prefixes of its own.
+        tag = None if self.name == "win64" else self.name
+        name = "-".join(part for part in ("e2e-prefix", tag, purpose) if part)
+        prefix = self.ready_prefix or make_prefix(layout.BUILD / name, self.loader)
+        keep_server(prefix)
+        return prefix
+
+    def describe(self):
+        """The target as it goes into a run's description."""
+        return {"name": self.name, "loader": self.loader, "programs": str(self.programs.folder),
+                "prefix": str(self.ready_prefix) if self.ready_prefix else None,
+                "simultaneous_starts": self.simultaneous_starts}
+
+
+def target_of(described):
+    """The target a run's description names; the x86-64 build under this
+    machine's wine64 when it names none."""
+    given = described.get("target")
+    if not given:
+        return Target("win64", WINE64, layout.programs("win64"))
+    if given["name"] not in layout.PRESETS:
+        raise ValueError(f"target {given['name']!r}: there are {layout.PRESETS}")
+    return Target(given["name"], given["loader"], layout.Programs(pathlib.Path(given["programs"])),
+                  pathlib.Path(given["prefix"]) if given.get("prefix") else None,
+                  int(given.get("simultaneous_starts", 100)))
+
+
+TARGET = target_of(description.current())
+
+
+@dataclasses.dataclass(frozen=True)
+class Run:
+    """A program's run to its end: its command, exit code and output. A failed
+    check on it says what the program printed."""
+    command: tuple
+    code: int
+    output: str
+
+    def expect(self, code=0):
+        """The run itself when it ended with `code`; else an AssertionError
+        that carries the output."""
+        if self.code != code:
+            raise AssertionError(self.report(f"exit code {self.code}, expected {code}"))
+        return self
+
+    def report(self, what):
+        shown = self.output.strip() or "(nothing)"
+        if len(shown) > REPORTED_OUTPUT:
+            shown = "...\n" + shown[-REPORTED_OUTPUT:]
+        return f"{what}\n  command: {' '.join(self.command)}\n  its output:\n{shown}"
+
+
+def environment(prefix, **extra):
+    env = dict(os.environ)
+    env.update(WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", WINEPREFIX=str(prefix))
+    env.update(extra)
+    return env
+
+
+def make_prefix(prefix, loader=WINE64):
+    """Creates a Wine prefix once."""
+    prefix = pathlib.Path(prefix)
+    if not (prefix / "system.reg").exists():
+        prefix.mkdir(parents=True, exist_ok=True)
+        with open(str(prefix) + ".log", "wb") as out:
+            env = environment(prefix)
+            env.pop("DISPLAY", None)
+            subprocess.run([loader, "wineboot", "-i"], env=env, stdout=out, stderr=out,
+                           check=True, timeout=TIME_LIMIT)
+            # The registry reaches its files only when the server ends.
+            subprocess.run([WINESERVER, "-w"], env=env, stdout=out, stderr=out,
+                           timeout=TIME_LIMIT, check=True)
+    return prefix
+
+
+def keep_server(prefix):
+    """Keeps the prefix's server up between runs, so each run costs little; it
+    ends by itself a minute after the last of them.
+
+    It answers 2 when the server is up already, which is as good."""
+    subprocess.run([WINESERVER, "-p60"], env=environment(prefix), stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIME_LIMIT)
+
+
+def end_server(prefix, wait=False):
+    """Ends the server of a prefix these tests made, and Wine processes in it;
+    with `wait`, returns once they have gone."""
+    for option in ("-k", "-w") if wait else ("-k",):
+        subprocess.run([WINESERVER, option], env=environment(prefix), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIME_LIMIT)
+
+
+def start(prefix, exe, args=(), cwd=None, loader=None, **extra_env):
+    """Starts a program under Wine; gives the process, its command and its
+    output file."""
+    output = tempfile.NamedTemporaryFile(prefix="wine-output-", suffix=".txt", delete=False)
+    command = (loader or TARGET.loader, str(exe), *(str(arg) for arg in args))
+    process = subprocess.Popen(command, cwd=cwd, env=environment(prefix, **extra_env),
+                               stdin=subprocess.DEVNULL, stdout=output, stderr=output)
+    output.close()
+    return process, command, pathlib.Path(output.name)
+
+
+def run(prefix, exe, args=(), cwd=None, loader=None, **extra_env):
+    """Runs a program under Wine to its end; gives the Run."""
+    process, command, output = start(prefix, exe, args, cwd, loader, **extra_env)
+    try:
+        code = process.wait(timeout=TIME_LIMIT)
+        return Run(command, code, output.read_bytes().decode("latin-1").replace("\r", ""))
+    finally:
+        if process.poll() is None:
+            process.kill()
+        output.unlink()
+
+
+def report_windows_version(prefix, exe_name, version, **extra_env):
+    """Makes Wine report another Windows version to programs of that file name
+    (None: the prefix's own version again)."""
+    key = rf"HKCU\Software\Wine\AppDefaults\{exe_name}"
+    if version:
+        set_registry_values(prefix, key, {"Version": version}, **extra_env)
+    else:
+        run(prefix, "reg", ["delete", key, "/f"], **extra_env)
+
+
+def registry_values(prefix, key, *options):
+    """The values of a registry key (with /s, of its subkeys too) as text, by
+    name; {} when the key does not exist."""
+    result = run(prefix, "reg", ["query", key, *options])
+    rows = (line.split(None, 2) for line in result.output.splitlines() if line.startswith("    "))
+    if result.code:
+        return {}
+    return {row[0]: row[2] if len(row) > 2 else "" for row in rows if len(row) > 1}
+
+
+def set_registry_values(prefix, key, values, **extra_env):
+    for name, value in values.items():
+        run(prefix, "reg", ["add", key, "/v", name, "/d", value, "/f"], **extra_env).expect(0)
+
+
+def wait_for(condition, seconds=60.0, step=0.05):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(step)
+    return condition()
+
+
+if __name__ == "__main__":
+    # The tests' fixture: makes the target's shared prefix once, before the suites.
+    import sys
+    if sys.argv[1:] != ["prefix"]:
+        sys.exit("usage: python3 -m winrun.wine prefix")
+    TARGET.prefix()
