@@ -39,12 +39,15 @@ fuzz: deps build-fuzz
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
 
 # Start-up cost against a floor program, cmd.exe, and a 5 GiB log: the x86-64
-# build here, then the PE32 in the 32-bit guest.
-# Both run, and a goal missed by either fails the target.
+# build here, then the PE32 in the 32-bit guest; then how fast the history page
+# shows a 20,000- and a 200,000-line log in headless Chromium, and its size.
+# All run, and a goal missed by any fails the target.
 bench: deps build-win64 build-win32
-	@$(PYTHON) scripts/bench.py; here=$$?; $(PYTHON) scripts/bench.py --win32 && exit $$here
+	@$(PYTHON) scripts/bench.py; here=$$?; $(PYTHON) scripts/bench.py --win32; guest=$$?; \
+	  $(PYTHON) scripts/bench-history.py && [ $$here -eq 0 ] && [ $$guest -eq 0 ]
 
-# The release: the archive of the PE32 and the per-user installer, with their checksums.
+# The release: the archive of the PE32 and the per-user installer, with their
+# checksums; signed when a key is given (scripts/sign.sh says how).
 dist: deps build-win32
 	@scripts/make-dist.sh
 

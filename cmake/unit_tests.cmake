@@ -51,6 +51,9 @@ set_tests_properties(${STARTLOG_E2E_TESTS} PROPERTIES ENVIRONMENT "${STARTLOG_PY
 # A first run builds the guest (minutes); the guest's own hang limit is shorter.
 set_tests_properties(e2e.win32 PROPERTIES TIMEOUT 2400)
 
+include(cmake/history_tests.cmake)
+include(cmake/release_tests.cmake)
+
 # The package that runs the Windows programs, on its own.
 add_test(NAME winrun.unit COMMAND ${PYTHON3} -m unittest discover -v -s ${CMAKE_SOURCE_DIR}/tests/winrun)
 set_tests_properties(winrun.unit PROPERTIES ENVIRONMENT "${STARTLOG_PYTHON_ENV}")

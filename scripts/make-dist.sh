@@ -1,10 +1,28 @@
 #!/usr/bin/env bash
-# Writes dist/startlog-<version>-win32.zip (the PE32, the README and the
-# LICENSE), the per-user installer dist/startlog-<version>.msi
-# (scripts/make-msi.sh) and dist/SHA256SUMS. The version is the one in
-# CMakeLists.txt. Both are reproducible: the archive's entries carry
-# SOURCE_DATE_EPOCH (by default the time of the last commit) and no owner or
-# extra fields, and the installer is built at that time.
+# Writes the release into dist/ (STARTLOG_DIST_DIR puts it elsewhere):
+#   startlog-<version>-win32.zip  the PE32, LEEME.txt, the LICENSE and the
+#                                 history page, "Historial de Arranques.html"
+#   startlog-<version>.msi        the per-user installer (scripts/make-msi.sh)
+#   SHA256SUMS                    the checksums of those two
+#   COMMIT                        the commit they were built from, for
+#                                 scripts/check-release.sh
+# The version is the one in CMakeLists.txt. Both are reproducible: the
+# archive's entries carry SOURCE_DATE_EPOCH (by default the time of the last
+# commit) and no owner or extra fields, and the installer is built at that
+# time.
+#
+# With a key in the environment (see scripts/sign.sh: STARTLOG_SIGN_PKCS12 or
+# STARTLOG_SIGN_PKCS11_KEY, and the rest) the program is signed before it goes
+# into the archive and the installer, and the installer after it is built. The
+# signed program is also left at build/signed/startlog.exe, and each signature
+# is written alone to signatures/ (startlog.exe.p7, startlog-<version>.msi.p7,
+# with the osslsigncode version that made them), so that check-release.sh can
+# attach them to a rebuild of the commit and compare. Without a key nothing is
+# signed and there is no signatures/.
+#
+# STARTLOG_DIST_PROGRAM packages another build of the program than
+# build/win32/startlog.exe: check-release.sh gives the rebuilt one with the
+# release's signature attached.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 version=$(sed -n 's/^project(startlog VERSION \([0-9][0-9.]*\).*/\1/p' "$here/CMakeLists.txt")
@@ -13,22 +31,95 @@ if [ -z "$version" ]; then
   exit 1
 fi
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$here" log -1 --format=%ct 2>/dev/null || echo 315532800)}
-program="$here/build/win32/startlog.exe"
+program=${STARTLOG_DIST_PROGRAM:-$here/build/win32/startlog.exe}
 [ -f "$program" ] || { echo "make-dist: $program is not built" >&2; exit 1; }
+dist=${STARTLOG_DIST_DIR:-$here/dist}
+
+signing=no
+if [ -n "${STARTLOG_SIGN_PKCS12:-}${STARTLOG_SIGN_PKCS11_KEY:-}" ]; then
+  signing=yes
+else
+  # A variable for signing without a key is most likely a key that went
+  # missing: say so rather than make an unsigned release unasked.
+  for variable in STARTLOG_SIGN_CERT STARTLOG_SIGN_PASSWORD STARTLOG_SIGN_PKCS11_MODULE \
+    STARTLOG_SIGN_PKCS11_ENGINE STARTLOG_TIMESTAMP_URL; do
+    if [ -n "${!variable:-}" ]; then
+      echo "make-dist: $variable is set but no key is: set STARTLOG_SIGN_PKCS12 or STARTLOG_SIGN_PKCS11_KEY, or unset $variable for an unsigned release" >&2
+      exit 1
+    fi
+  done
+fi
+if [ "$signing" = yes ]; then
+  # shellcheck source=scripts/sign-tool.sh
+  . "$here/scripts/sign-tool.sh"
+  require_osslsigncode make-dist
+fi
 
 name="startlog-$version-win32"
+package="startlog-$version.msi"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-mkdir "$stage/$name"
-cp "$program" "$here/README.md" "$here/LICENSE" "$stage/$name/"
+out="$stage/out"
+mkdir -p "$out" "$stage/$name"
+
+# Only a signed release leaves a signed program: one from an earlier release
+# would not be the program in this one.
+signed_program="$here/build/signed/startlog.exe"
+if [ ! "$program" -ef "$signed_program" ]; then
+  rm -f "$signed_program"
+fi
+if [ "$signing" = yes ]; then
+  SOURCE_DATE_EPOCH=$epoch "$here/scripts/sign.sh" "$program" "$signed_program"
+  program=$signed_program
+fi
+
+cp "$program" "$here/packaging/LEEME.txt" "$here/LICENSE" "$stage/$name/"
+python3 "$here/scripts/make-history-page.py" "$stage/$name/Historial de Arranques.html"
 chmod 0644 "$stage/$name/"*
 touch -d "@$epoch" "$stage/$name" "$stage/$name/"*
+(cd "$stage" && TZ=UTC zip -X -D -q "$out/$name.zip" "$name/Historial de Arranques.html" \
+  "$name/LEEME.txt" "$name/LICENSE" "$name/startlog.exe")
 
-mkdir -p "$here/dist"
-rm -f "$here/dist/$name.zip"
-(cd "$stage" && TZ=UTC zip -X -D -q "$here/dist/$name.zip" "$name/LICENSE" "$name/README.md" "$name/startlog.exe")
-SOURCE_DATE_EPOCH=$epoch "$here/scripts/make-msi.sh" "$program" "$version" "$here/dist/startlog-$version.msi"
-(cd "$here/dist" && sha256sum "$name.zip" "startlog-$version.msi" > SHA256SUMS)
-echo "dist/$name.zip"
-echo "dist/startlog-$version.msi"
-cat "$here/dist/SHA256SUMS"
+if [ "$signing" = yes ]; then
+  SOURCE_DATE_EPOCH=$epoch "$here/scripts/make-msi.sh" "$program" "$version" "$stage/unsigned.msi"
+  SOURCE_DATE_EPOCH=$epoch "$here/scripts/sign.sh" "$stage/unsigned.msi" "$out/$package"
+  mkdir "$out/signatures"
+  for signed in "$program" "$out/$package"; do
+    if ! osslsigncode extract-signature -in "$signed" -out "$out/signatures/$(basename "$signed").p7" \
+      > "$stage/extract.log" 2>&1; then
+      echo "make-dist: the signature of $signed cannot be read back:" >&2
+      cat "$stage/extract.log" >&2
+      exit 1
+    fi
+  done
+  osslsigncode_version > "$out/signatures/osslsigncode-version"
+else
+  SOURCE_DATE_EPOCH=$epoch "$here/scripts/make-msi.sh" "$program" "$version" "$out/$package"
+fi
+(cd "$out" && sha256sum "$name.zip" "$package" > SHA256SUMS)
+
+# The commit, for check-release.sh to rebuild; a work tree with changes that
+# no commit holds is marked, since its release cannot be rebuilt from one.
+if commit=$(git -C "$here" rev-parse --verify -q HEAD 2>/dev/null); then
+  echo "$commit" > "$out/COMMIT"
+  if [ -n "$(git -C "$here" status --porcelain 2>/dev/null)" ]; then
+    echo "modified: built from a work tree with changes not in this commit" >> "$out/COMMIT"
+    echo "make-dist: the work tree has changes not committed: check-release.sh cannot rebuild this release from $commit" >&2
+  fi
+else
+  echo "make-dist: not in a git work tree: the release names no commit (no COMMIT file)" >&2
+fi
+
+# The release into place, and nothing of an earlier one left
+# beside it (old signatures would not fit the new files).
+mkdir -p "$dist"
+rm -rf "$dist/signatures"
+rm -f "$dist/$name.zip" "$dist/$package" "$dist/SHA256SUMS" "$dist/COMMIT"
+cp -R "$out/." "$dist/"
+for file in "$name.zip" "$package" SHA256SUMS; do
+  echo "$dist/$file"
+done
+if [ "$signing" = yes ]; then
+  echo "$dist/signatures/ (signed: $signed_program)"
+fi
+cat "$dist/SHA256SUMS"

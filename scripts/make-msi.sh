@@ -26,7 +26,14 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 cp "$here/packaging/startlog.wxs" "$stage/"
 cp "$program" "$stage/startlog.exe"
+cp "$here/packaging/LEEME.txt" "$stage/"
+python3 "$here/scripts/make-history-page.py" "$stage/Historial de Arranques.html"
 touch -d "@$epoch" "$stage"/*
+# The tables' code page: wixl leaves it neutral, which Windows reads in each
+# machine's own ANSI code page, and the Spanish words need windows-1252.
+tables=$(mktemp -d)
+trap 'rm -rf "$stage" "$tables"' EXIT
+printf '\r\n\r\n1252\t_ForceCodepage\r\n' > "$tables/_ForceCodepage.idt"
 
 name_uuid() {
   python3 -c 'import sys, uuid; print(str(uuid.uuid5(uuid.UUID(sys.argv[1]), sys.argv[2])).upper())' \
@@ -39,7 +46,8 @@ frozen=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
 mkdir -p "$(dirname "$output")"
 (cd "$stage" && TZ=UTC faketime -f "$frozen" wixl -a x86 -D "Version=$version" \
   -D "ProductCode=$product_code" -o "$stage/out.msi" startlog.wxs)
-TZ=UTC faketime -f "$frozen" msibuild "$stage/out.msi" -s "$description" startlog "Intel;1033" "{$package_code}"
+TZ=UTC faketime -f "$frozen" msibuild "$stage/out.msi" -i "$tables/_ForceCodepage.idt" \
+  -s "$description" startlog "Intel;1033" "{$package_code}"
 # Into place whole, beside the output first: whoever reads it sees one build.
 cp "$stage/out.msi" "$output.$$"
 mv "$output.$$" "$output"

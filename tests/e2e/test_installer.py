@@ -1,6 +1,8 @@
-"""The per-user installer through its whole life under Wine's msiexec: install,
-sign-in, upgrade to a later version, a refused downgrade, uninstall. The log
-beside the program outlives all of it, byte for byte.
+"""The per-user installer, unsigned and signed, through its whole life under
+Wine's msiexec: install (the program, its readme and the history page, the Run
+value, two Start-menu entries), sign-in, upgrade to a later version, a refused
+downgrade, uninstall. The log beside the program outlives all of it, byte for
+byte.
 
 The installer holds the PE32. Where the target runs it (win32), each sign-in
 runs the command of the Run value for real and adds a record; under wine64
@@ -13,7 +15,7 @@ import tempfile
 import unittest
 
 import fixtures
-from winrun import layout, log, suites, wine
+from winrun import log, suites, wine
 
 setUpModule = suites.module_setup(__file__)
 
@@ -24,22 +26,32 @@ PRODUCTS_KEY = r"HKCU\Software\Microsoft\Installer\Products"
 INSTALL_FAILURE = 1603 % 256
 # A log from earlier sign-ins, with a last line cut short by a full disk.
 EARLIER_LOG = b"01/12/2026 a las 08:00:00\r\n02/12/2026 a las 07:59:58\r\n03/12/2026"
+BESIDE_THE_PROGRAM = ["Historial de Arranques.html", "LEEME.txt", "startlog.exe"]
+# The Start-menu entries, and what each one's target ends with.
+MENU_ENTRIES = {"Historial de arranques (startlog).lnk": "\\startlog\\Historial de Arranques.html",
+                "Registro de arranques - carpeta (startlog).lnk": "\\Programs\\startlog\\"}
 
 
 def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
+def mentions(shortcut, text):
+    """Whether a shortcut's bytes name `text`, in the ANSI or the wide form."""
+    return text.encode("latin-1") in shortcut or text.encode("utf-16-le") in shortcut
+
+
 class InstallerTest(unittest.TestCase):
     def setUp(self):
         self.prefix = wine.TARGET.prefix("installer")
-        self.package, self.version = fixtures.released_package()
         self.later, self.later_program = fixtures.later_package()
+        self.packages = {kind: fixtures.released_package(release)[0]
+                         for kind, release in fixtures.releases().items()}
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="startlog-msi-"))
         self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
         # Whatever an earlier run left installed goes, now and at the end, and
         # so does the log it left behind.
-        for package in (self.later, self.package):
+        for package in (self.later, *self.packages.values()):
             self.msiexec("/x", package)
             self.addCleanup(self.msiexec, "/x", package)
         for folder in self.prefix.glob("drive_c/users/*/AppData/Local/Programs/startlog"):
@@ -93,13 +105,31 @@ class InstallerTest(unittest.TestCase):
             self.assertEqual(len(log.records(after[len(before):]) or []), 1, after)
         return log_file.read_bytes()
 
-    def test_install_sign_in_upgrade_refused_downgrade_and_uninstall(self):
+    def menu_entries(self):
+        """The shortcuts in the user's Start menu, by file name, as bytes."""
+        [menu] = self.prefix.glob("drive_c/users/*/AppData/Roaming/Microsoft/Windows/Start Menu/"
+                                  "Programs")
+        return {path.name: path.read_bytes() for path in menu.glob("*.lnk")}
+
+    def test_the_unsigned_release(self):
+        self.life_cycle(fixtures.releases()["unsigned"])
+
+    def test_the_signed_release(self):
+        self.life_cycle(fixtures.releases()["signed"])
+
+    def life_cycle(self, release):
+        package, version = fixtures.released_package(release)
         # Install: the program in the user's own programs folder, its Run value,
         # and an entry in the installed-programs list with the program's icon.
-        self.msiexec("/i", self.package).expect(0)
+        self.msiexec("/i", package).expect(0)
         command, program = self.run_value()
-        self.assertEqual(program.read_bytes(), layout.SHIPPED.read_bytes())
-        self.assertEqual(self.installed_programs(), [("startlog", self.version)])
+        self.assertEqual(program.read_bytes(), fixtures.released_program(release))
+        self.assertEqual(sorted(p.name for p in program.parent.iterdir()), BESIDE_THE_PROGRAM)
+        entries = self.menu_entries()
+        self.assertEqual(sorted(entries), sorted(MENU_ENTRIES))
+        for name, target in MENU_ENTRIES.items():
+            self.assertTrue(mentions(entries[name], target), f"{name} does not lead to {target}")
+        self.assertEqual(self.installed_programs(), [("startlog", version)])
         icon = self.query(PRODUCTS_KEY, "/s")["ProductIcon"]
         self.assertEqual(self.unix_path(icon).read_bytes(), program.read_bytes(),
                          "the list shows the icon of the program itself")
@@ -112,25 +142,27 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual(self.run_value(), (command, program))
         self.assertEqual(program.read_bytes(), self.later_program.read_bytes())
         self.assertEqual(self.installed_programs(),
-                         [("startlog", fixtures.later_version(self.version))])
+                         [("startlog", fixtures.later_version(version))])
         self.assertEqual(log_file.read_bytes(), log_bytes)
         log_bytes = self.sign_in(log_file)
 
         # An older version over the newer one is refused, with its message.
         # (Wine logs the reason but not the text; test_package.py checks that
         # the package gives its message for that reason.)
-        refused = self.msiexec("/i", self.package).expect(INSTALL_FAILURE)
+        refused = self.msiexec("/i", package).expect(INSTALL_FAILURE)
         self.assertRegex(refused.output, r"WIX_DOWNGRADE_DETECTED = \{")
         self.assertEqual(program.read_bytes(), self.later_program.read_bytes())
 
-        # Uninstall: program and Run value gone; the log and its folder stay.
+        # Uninstall: program, readme, page, Run value and Start-menu entries
+        # gone; the log and its folder stay.
         self.msiexec("/x", self.later).expect(0)
-        self.assertFalse(program.exists())
+        self.assertEqual([p.name for p in program.parent.iterdir()], [log.NAME])
         self.assertEqual(self.query(RUN_KEY).get("startlog"), None)
+        self.assertEqual(self.menu_entries(), {})
         self.assertEqual(self.installed_programs(), [])
         self.assertEqual(log_file.read_bytes(), log_bytes)
-        print(f"\n{wine.TARGET.name}: installed, upgraded to "
-              f"{fixtures.later_version(self.version)}, downgrade refused, uninstalled; "
+        print(f"\n{wine.TARGET.name}, {release.name}: installed, upgraded to "
+              f"{fixtures.later_version(version)}, downgrade refused, uninstalled; "
               f"the log kept its {len(log_bytes)} bytes", flush=True)
 
 

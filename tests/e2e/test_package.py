@@ -7,8 +7,10 @@ import os
 import pathlib
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
+import zipfile
 
 import fixtures
 from winrun import layout, suites
@@ -47,7 +49,45 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(directories["UserProgramsFolder"], ["LocalAppDataFolder", "Programs"])
         self.assertEqual([row[1:4] for row in table(self.package, "Registry")],
                          [["1", r"Software\Microsoft\Windows\CurrentVersion\Run", "startlog"]])
-        self.assertEqual([row[2] for row in table(self.package, "File")], ["startlog.exe"])
+        self.assertEqual([row[2] for row in table(self.package, "File")],
+                         ["startlog.exe", "LEEME.txt", "Historial de Arranques.html"])
+
+    def test_puts_two_start_menu_entries_in_the_users_own_menu(self):
+        rows = {row[0]: row[1:] for row in table(self.package, "Shortcut")}
+        # Directory, name, component, target, ..., icon, working folder.
+        shown = {key: (row[0], row[1], row[2], row[3], row[7], row[10]) for key, row in rows.items()}
+        self.assertEqual(shown, {
+            "HistoryShortcut": ("ProgramMenuFolder", "Historial de arranques (startlog)", "Program",
+                                "[INSTALLDIR]Historial de Arranques.html", "startlog.exe",
+                                "INSTALLDIR"),
+            "LogFolderShortcut": ("ProgramMenuFolder", "Registro de arranques - carpeta (startlog)",
+                                  "Program", "[INSTALLDIR]", "startlog.exe", ""),
+        })
+        for key, row in rows.items():
+            with self.subTest(key):
+                # Not advertised: a target that is a path, not a feature.
+                self.assertNotEqual(row[3], "Complete")
+                names = row[1].lower()
+                self.assertTrue("startlog" in names and ("historial" in names or "registro" in names))
+                self.assertIn(" / ", row[5], "a description in Spanish and English")
+        # One component, kept by the Run value: the entries need no registry value.
+        [component] = table(self.package, "Component")
+        [run_value] = table(self.package, "Registry")
+        self.assertEqual((component[0], component[5]), ("Program", run_value[0]))
+
+    def test_holds_the_history_page_as_built_from_its_sources(self):
+        with tempfile.TemporaryDirectory() as folder:
+            folder = pathlib.Path(folder)
+            built = folder / "built.html"
+            subprocess.run([sys.executable, layout.SOURCE / "scripts" / "make-history-page.py",
+                            built], check=True)
+            subprocess.run(["msiextract", "-C", folder / "extracted", self.package], check=True,
+                           capture_output=True)
+            [installed] = (folder / "extracted").rglob("Historial de Arranques.html")
+            self.assertEqual(installed.read_bytes(), built.read_bytes())
+            with zipfile.ZipFile(next(layout.DIST.glob("startlog-*-win32.zip"))) as archive:
+                [name] = [n for n in archive.namelist() if n.endswith("/Historial de Arranques.html")]
+                self.assertEqual(archive.read(name), built.read_bytes())
 
     def test_refuses_a_downgrade_with_a_message(self):
         [(condition, message)] = table(self.package, "LaunchCondition")

@@ -14,8 +14,10 @@ SUITES = sorted(path.stem for path in pathlib.Path(__file__).parent.glob("test_*
 def main():
     share = []
     if layout.DIST.is_dir():
-        # The guest cannot build the later installer that the upgrade needs.
+        # The guest cannot build the later installer that the upgrade needs,
+        # nor sign a release.
         fixtures.later_package()
+        fixtures.signed_release()
         share.append((fixtures.FIXTURES, fixtures.FIXTURES.name))
     return guest.run(suites=SUITES, share=share)
 

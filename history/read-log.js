@@ -1,0 +1,221 @@
+// Reads the bytes of "Registro de Arranques.txt" into plain numbers: no DOM
+// here, so the same code runs in the page, in the tests and in the bench.
+// Days are integer day numbers (days since 01/01/1970) worked out from the
+// record's own digits; no Date, no time zone, so a start at 02:30 on the day
+// the clocks change stays on that day at 02:30.
+(function (root) {
+  "use strict";
+  const LOG_NAME = "Registro de Arranques.txt";
+  const RECORD_LENGTH = 25; // "DD/MM/YYYY a las HH:MM:SS", without its line end
+  const SHOWN_LENGTH = 120; // of an unread text; the rest is only counted
+  const CR = 13, LF = 10;
+  // What each byte shows as, through windows-1252 as the log was written.
+  const CHARS = new TextDecoder("windows-1252").decode(Uint8Array.from({ length: 256 }, (_, i) => i));
+  const MONTH_DAYS = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+  const div = (a, b) => Math.floor(a / b);
+
+  function daysFromCivil(year, month, day) {
+    const y = month <= 2 ? year - 1 : year, era = div(y, 400), yearOfEra = y - era * 400;
+    const dayOfYear = div(153 * (month + (month > 2 ? -3 : 9)) + 2, 5) + day - 1;
+    return era * 146097 + yearOfEra * 365 + div(yearOfEra, 4) - div(yearOfEra, 100) + dayOfYear - 719468;
+  }
+
+  function civilFromDays(days) {
+    const z = days + 719468, era = div(z, 146097), dayOfEra = z - era * 146097;
+    const yearOfEra = div(dayOfEra - div(dayOfEra, 1460) + div(dayOfEra, 36524) - div(dayOfEra, 146096), 365);
+    const dayOfYear = dayOfEra - (365 * yearOfEra + div(yearOfEra, 4) - div(yearOfEra, 100));
+    const mp = div(5 * dayOfYear + 2, 153), month = mp < 10 ? mp + 3 : mp - 9;
+    return { year: yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day: dayOfYear - div(153 * mp + 2, 5) + 1 };
+  }
+
+  // Monday is 0: weeks in the log's countries start on Monday.
+  const weekdayOf = (days) => (((days + 3) % 7) + 7) % 7;
+  const isLeapYear = (year) => (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
+  const daysInMonth = (year, month) => (month === 2 && isLeapYear(year) ? 29 : MONTH_DAYS[month - 1]);
+  const two = (n) => (n < 10 ? "0" : "") + n;
+  const four = (n) => ("000" + n).slice(-4);
+
+  function dateText(days) {
+    const c = civilFromDays(days);
+    return two(c.day) + "/" + two(c.month) + "/" + four(c.year);
+  }
+
+  function isoDateText(days) {
+    const c = civilFromDays(days);
+    return four(c.year) + "-" + two(c.month) + "-" + two(c.day);
+  }
+
+  const timeText = (seconds) => two(div(seconds, 3600)) + ":" + two(div(seconds, 60) % 60) + ":" + two(seconds % 60);
+
+  // A date typed as DD/MM/YYYY (D/M/YYYY too), as a day number; null when it names no day.
+  function dayFromText(text) {
+    const m = /^\s*(\d{1,2})\/(\d{1,2})\/(\d{4})\s*$/.exec(text);
+    if (!m) return null;
+    const d = +m[1], mo = +m[2], y = +m[3];
+    return y < 1 || mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) ? null : daysFromCivil(y, mo, d);
+  }
+
+  // Where the record's digits go (a capital letter) and what stands between them.
+  const TEMPLATE = "DD/MM/YYYY a las HH:MM:SS";
+  const DIGIT_AT = Array.from(TEMPLATE, (ch) => ch >= "A" && ch <= "Z");
+  const LITERAL_AT = Array.from(TEMPLATE, (ch) => ch.charCodeAt(0));
+  const isDigit = (byte) => byte >= 48 && byte <= 57;
+  const twoDigits = (bytes, at) => (bytes[at] - 48) * 10 + bytes[at + 1] - 48;
+
+  // One plain loop with no allocation: it runs for every line of the log.
+  function hasRecordShape(bytes, at) {
+    for (let i = 0; i < RECORD_LENGTH; i++) {
+      const byte = bytes[at + i];
+      if (DIGIT_AT[i] ? !isDigit(byte) : byte !== LITERAL_AT[i]) return false;
+    }
+    return true;
+  }
+
+  // The record whose text starts at `at`: {valid, day, second}, or null when
+  // the bytes there are not shaped like one.
+  function recordAt(bytes, at) {
+    if (!hasRecordShape(bytes, at)) return null;
+    const day = twoDigits(bytes, at), month = twoDigits(bytes, at + 3), year = twoDigits(bytes, at + 6) * 100 + twoDigits(bytes, at + 8);
+    const hour = twoDigits(bytes, at + 17), minute = twoDigits(bytes, at + 20), second = twoDigits(bytes, at + 23);
+    // No Windows clock gives a year before 1601.
+    const valid = year >= 1601 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) &&
+      hour <= 23 && minute <= 59 && second <= 59;
+    return valid ? { valid, day: daysFromCivil(year, month, day), second: hour * 3600 + minute * 60 + second } : { valid };
+  }
+
+  const hex = (byte) => "\\x" + (byte < 16 ? "0" : "") + byte.toString(16).toUpperCase();
+  const isControl = (code) => code < 32 || (code >= 127 && code <= 159);
+
+  // Bytes as text someone can read and copy: a control byte as \xHH, a run
+  // of the same one as \xHH×N (NTFS leaves thousands of NULs after a power
+  // cut), a backslash doubled so an escape is never ambiguous.
+  function escapedText(bytes, from, to) {
+    let out = "", i = from;
+    while (i < to && out.length < SHOWN_LENGTH) {
+      const b = bytes[i], ch = CHARS[b];
+      if (!isControl(ch.charCodeAt(0))) {
+        out += ch === "\\" ? "\\\\" : ch;
+        i++;
+        continue;
+      }
+      let run = i + 1;
+      while (run < to && bytes[run] === b) run++;
+      out += hex(b) + (run - i > 1 ? "\u00d7" + (run - i) : "");
+      // A thin space, which windows-1252 cannot hold, ends a count that digits follow.
+      if (run - i > 1 && run < to && isDigit(bytes[run])) out += "\u2009";
+      i = run;
+    }
+    return i < to ? out + "\u2026 (+" + (to - i) + ")" : out;
+  }
+
+  const keyOf = (record) => record.day * 86400 + record.second;
+  const recordText = (bytes, at) => escapedText(bytes, at, at + RECORD_LENGTH);
+
+  function countStart(tally, record, line, bytes, at) {
+    tally.starts++;
+    const entry = tally.byDay.get(record.day);
+    if (entry) {
+      entry.count++;
+      entry.first = Math.min(entry.first, record.second);
+      entry.last = Math.max(entry.last, record.second);
+    } else {
+      tally.byDay.set(record.day, { day: record.day, count: 1, first: record.second, last: record.second });
+    }
+    tally.hours[div(record.second, 3600)]++;
+    tally.weekdays[weekdayOf(record.day)]++;
+    const key = keyOf(record), before = tally.previous;
+    // A clock set back gives a start earlier than the one before it: it still
+    // happened, so it counts, but it is worth a word.
+    if (before && key < keyOf(before.record)) {
+      tally.notes.push({ line, text: recordText(bytes, at), after: before.line, afterText: recordText(bytes, before.at) });
+    }
+    tally.previous = { record, line, at };
+    if (!tally.first || key < keyOf(tally.first)) tally.first = record;
+    if (!tally.last || key >= keyOf(tally.last)) tally.last = record;
+  }
+
+  // A start is the whole record at the end of a line: a full disk can leave a
+  // partial record with no line end, and the next start's record then follows
+  // it on the same line. What stands before the record is reported, not lost.
+  function readLine(tally, bytes, from, to, line) {
+    if (from === to) return;
+    const at = to - RECORD_LENGTH, record = at >= from ? recordAt(bytes, at) : null;
+    if (record && record.valid) {
+      countStart(tally, record, line, bytes, at);
+      if (at > from) tally.unread.push({ line, reason: "before", text: escapedText(bytes, from, at) });
+    } else {
+      tally.unread.push({ line, reason: record ? "impossible" : "unreadable", text: escapedText(bytes, from, to) });
+    }
+  }
+
+  function longestGap(days) {
+    let best = null;
+    for (let i = 1; i < days.length; i++) {
+      const length = days[i].day - days[i - 1].day - 1;
+      if (length > 0 && (!best || length > best.length)) best = { from: days[i - 1].day + 1, to: days[i].day - 1, length };
+    }
+    return best;
+  }
+
+  // CR LF, LF and CR alone all end a line; the last line may have no end.
+  function readLog(bytes) {
+    const tally = { lines: 0, starts: 0, byDay: new Map(), hours: new Array(24).fill(0), weekdays: new Array(7).fill(0),
+      unread: [], notes: [], previous: null, first: null, last: null };
+    const n = bytes.length;
+    let start = 0;
+    while (start < n) {
+      let end = start;
+      while (end < n && bytes[end] !== LF && bytes[end] !== CR) end++;
+      readLine(tally, bytes, start, end, ++tally.lines);
+      start = end + (bytes[end] === CR && bytes[end + 1] === LF ? 2 : 1);
+    }
+    const days = Array.from(tally.byDay.values()).sort((a, b) => a.day - b.day);
+    return { lines: tally.lines, starts: tally.starts, days, hours: tally.hours, weekdays: tally.weekdays,
+      firstStart: tally.first, lastStart: tally.last, longestGap: longestGap(days), unread: tally.unread, notes: tally.notes };
+  }
+
+  function decodedOr(text) {
+    try {
+      return decodeURIComponent(text);
+    } catch (e) {
+      return text;
+    }
+  }
+
+  // Where the log should be: beside this page, as a path the file dialog takes.
+  function logPathBeside(href) {
+    const url = new URL(href), path = decodedOr(url.pathname), folder = path.slice(0, path.lastIndexOf("/") + 1);
+    if (url.protocol !== "file:") return url.origin + folder + LOG_NAME;
+    if (/^\/[A-Za-z]:\//.test(folder)) return folder.slice(1).replace(/\//g, "\\") + LOG_NAME;
+    if (url.host) return "\\\\" + url.host + folder.replace(/\//g, "\\") + LOG_NAME;
+    return folder + LOG_NAME;
+  }
+
+  // Where `day` is, or would go, in the sorted days.
+  function firstIndexFrom(days, day) {
+    let lo = 0, hi = days.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (days[mid].day < day) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  }
+
+  // Days without a start from `from` to `to`, both included, as runs {from, to}.
+  function daysWithoutStart(days, from, to) {
+    const runs = [];
+    let next = from;
+    for (let i = firstIndexFrom(days, from); i < days.length && days[i].day <= to; i++) {
+      if (days[i].day > next) runs.push({ from: next, to: days[i].day - 1 });
+      next = days[i].day + 1;
+    }
+    if (next <= to) runs.push({ from: next, to });
+    return runs;
+  }
+
+  root.StartLog = Object.assign(root.StartLog || {}, {
+    LOG_NAME, readLog, logPathBeside, daysFromCivil, civilFromDays, weekdayOf, daysInMonth, dateText,
+    isoDateText, timeText, dayFromText, firstIndexFrom, daysWithoutStart
+  });
+})(typeof window !== "undefined" ? window : globalThis);

@@ -1,0 +1,105 @@
+"""Headless Chromium on the offline history page, for its tests and its bench.
+
+Debian's python3-selenium lives in the system Python; another python3 first on
+PATH (a pyenv one, say) does not see it, so this module starts the caller
+again under /usr/bin/python3 when it has to.
+"""
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import WebDriverWait
+except ImportError:
+    SYSTEM_PYTHON = "/usr/bin/python3"
+    if os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON) and os.path.exists(SYSTEM_PYTHON):
+        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
+    raise SystemExit("the history page's tests need Debian's chromium, chromium-driver and python3-selenium")
+
+from winrun import layout, log  # noqa: E402
+
+SOURCE = layout.SOURCE
+ARTIFACTS = layout.ARTIFACTS
+JOINER = SOURCE / "scripts" / "make-history-page.py"
+PAGE_NAME = "Historial de Arranques.html"
+LOG_NAME = log.NAME
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+# A hang guard only: the page reads a log in milliseconds.
+TIME_LIMIT = 60
+
+
+def build_page(folder):
+    """The page as shipped, joined from history/ into `folder`."""
+    output = pathlib.Path(folder) / PAGE_NAME
+    subprocess.run([sys.executable, str(JOINER), str(output)], check=True, timeout=TIME_LIMIT)
+    return output
+
+
+def page_for_test(folder):
+    """The page named by STARTLOG_HISTORY_PAGE, or one built now into `folder`."""
+    given = os.environ.get("STARTLOG_HISTORY_PAGE")
+    return pathlib.Path(given).resolve() if given else build_page(folder)
+
+
+def start_browser(profile_folder, language="es-ES", performance_log=False, javascript=True, downloads=None):
+    """A fresh headless Chromium with its own profile in `profile_folder`."""
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for argument in ["--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync", "--disable-quic", "--no-sandbox",
+                     "--disable-dev-shm-usage", "--window-size=1200,1000", f"--lang={language}",
+                     f"--user-data-dir={profile_folder}"]:
+        options.add_argument(argument)
+    prefs = {"intl.accept_languages": language}
+    if not javascript:
+        prefs["profile.managed_default_content_settings.javascript"] = 2
+    if downloads:
+        prefs.update({"download.default_directory": str(downloads), "download.prompt_for_download": False})
+    options.add_experimental_option("prefs", prefs)
+    if performance_log:
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
+    driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    driver.set_script_timeout(TIME_LIMIT)
+    driver.set_page_load_timeout(TIME_LIMIT)
+    return driver
+
+
+def open_page(driver, page):
+    driver.get(pathlib.Path(page).as_uri())
+    ready = "return !!(window.StartLog && StartLog.showFile)"
+    WebDriverWait(driver, TIME_LIMIT).until(lambda d: d.execute_script(ready))
+
+
+def shown_count(driver):
+    return driver.execute_script("return StartLog.shownCount || 0")
+
+
+def give_log(driver, path):
+    """Gives the log at `path` to the page through its file input, as a person
+    choosing it would, and waits until the page has drawn it. Gives the
+    summary the page then shows."""
+    before = shown_count(driver)
+    driver.find_element(By.ID, "log-file").send_keys(str(pathlib.Path(path).resolve()))
+    WebDriverWait(driver, TIME_LIMIT).until(lambda d: shown_count(d) > before)
+    return shown_summary(driver)
+
+
+def shown_summary(driver):
+    """The summary as shown: {key: text}, keys starts, days, first, last, gap, unreadCount."""
+    cells = driver.find_elements(By.CSS_SELECTOR, "#summary dd")
+    return {cell.get_attribute("data-k"): cell.text for cell in cells}
+
+
+def shown_number(text):
+    """A count as shown in either language (1.234 or 1,234)."""
+    return int("".join(ch for ch in text if ch.isdigit()))
+
+
+def temporary_folder(prefix):
+    return pathlib.Path(tempfile.mkdtemp(prefix=prefix))

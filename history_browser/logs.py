@@ -1,0 +1,174 @@
+"""Logs for the history page's tests and bench, and a reader of its own.
+
+The reader here follows the same rules as the page (a start is a whole, valid
+record at the end of a line; CR LF, LF and CR end lines) but is written another
+way, with a regular expression and the datetime module, so the two can be
+held against each other.
+"""
+import base64
+import collections
+import dataclasses
+import datetime
+import random
+import re
+
+LINE_END = re.compile(rb"\r\n|\r|\n")
+RECORD = re.compile(rb"(\d\d)/(\d\d)/(\d{4}) a las (\d\d):(\d\d):(\d\d)")
+RECORD_LENGTH = 25
+LINE_ENDS = [b"\r\n", b"\n", b"\r"]
+
+
+def record(moment):
+    return moment.strftime("%d/%m/%Y a las %H:%M:%S").encode("ascii")
+
+
+def lines_of(data):
+    pieces = LINE_END.split(data)
+    if pieces[-1] == b"":
+        pieces.pop()
+    return pieces
+
+
+def moment_of(match):
+    day, month, year, hour, minute, second = (int(group) for group in match.groups())
+    if year < 1601:
+        return None
+    try:
+        return datetime.datetime(year, month, day, hour, minute, second)
+    except ValueError:
+        return None
+
+
+@dataclasses.dataclass
+class Reading:
+    starts: list  # datetime of each start, in the log's order
+    unread_lines: list  # numbers of the lines with something not read
+
+    @property
+    def days(self):
+        return collections.Counter(moment.date() for moment in self.starts)
+
+    @property
+    def hours(self):
+        counts = collections.Counter(moment.hour for moment in self.starts)
+        return [counts[hour] for hour in range(24)]
+
+    @property
+    def weekdays(self):
+        counts = collections.Counter(moment.weekday() for moment in self.starts)
+        return [counts[day] for day in range(7)]
+
+    def day_rows(self):
+        """(ISO date, starts, first, last) for each day, in order."""
+        by_day = collections.defaultdict(list)
+        for moment in self.starts:
+            by_day[moment.date()].append(moment.time())
+        return [(day.isoformat(), len(times), min(times).strftime("%H:%M:%S"), max(times).strftime("%H:%M:%S"))
+                for day, times in sorted(by_day.items())]
+
+    def longest_gap(self):
+        """(first day, last day, length) of the longest run of days without a start, or None."""
+        days = sorted(self.days)
+        best = None
+        for earlier, later in zip(days, days[1:]):
+            length = (later - earlier).days - 1
+            if length > 0 and (best is None or length > best[2]):
+                best = (earlier + datetime.timedelta(days=1), later - datetime.timedelta(days=1), length)
+        return best
+
+
+def reading_of(data):
+    starts, unread = [], []
+    for number, line in enumerate(lines_of(data), 1):
+        if not line:
+            continue
+        match = RECORD.fullmatch(line[-RECORD_LENGTH:])
+        moment = moment_of(match) if match else None
+        if moment is None:
+            unread.append(number)
+            continue
+        starts.append(moment)
+        if len(line) > RECORD_LENGTH:
+            unread.append(number)
+    return Reading(starts, unread)
+
+
+def as_base64(data):
+    return base64.b64encode(data).decode("ascii")
+
+
+# Random logs: whole records among everything a real disk may hold.
+
+def random_moment(rng):
+    year = rng.randint(1990, 2040) if rng.random() < 0.7 else rng.randint(1601, 9999)
+    start = datetime.datetime(year, 1, 1)
+    return start + datetime.timedelta(seconds=rng.randrange(366 * 86400 if year % 4 == 0 else 365 * 86400))
+
+
+def impossible_record(rng):
+    moment = random_moment(rng)
+    day, month, year = moment.day, moment.month, moment.year
+    hour, minute, second = moment.hour, moment.minute, moment.second
+    broken = rng.choice(["day", "month", "year", "hour", "minute", "second", "february"])
+    if broken == "day":
+        day = rng.choice([0, 32, 99])
+    elif broken == "month":
+        month = rng.choice([0, 13, 99])
+    elif broken == "year":
+        year = rng.randint(0, 1600)
+    elif broken == "hour":
+        hour = rng.randint(24, 99)
+    elif broken == "minute":
+        minute = rng.randint(60, 99)
+    elif broken == "second":
+        second = rng.randint(60, 99)
+    else:
+        year = rng.choice([2023, 2025, 1900, 2100])
+        month, day = 2, rng.choice([29, 30, 31])
+    return f"{day:02}/{month:02}/{year:04} a las {hour:02}:{minute:02}:{second:02}".encode("ascii")
+
+
+def garbage(rng):
+    kind = rng.choice(["bytes", "nul", "eof", "partial", "text"])
+    if kind == "bytes":
+        return bytes(rng.randrange(256) for _ in range(rng.randint(1, 40)))
+    if kind == "nul":
+        return b"\x00" * rng.randint(1, 600)
+    if kind == "eof":
+        return b"\x1a"
+    if kind == "partial":
+        return record(random_moment(rng))[:rng.randint(1, RECORD_LENGTH - 1)]
+    return "Registro de arranques: año, café, €, \\".encode("cp1252")
+
+
+def random_log(rng):
+    """A log and the number of whole, valid records placed in it."""
+    parts, placed = [], 0
+    for _ in range(rng.randint(0, 30)):
+        kind = rng.choices(["record", "glued", "impossible", "garbage", "empty"], [50, 10, 8, 25, 7])[0]
+        if kind == "record":
+            parts.append(record(random_moment(rng)))
+            placed += 1
+        elif kind == "glued":
+            parts.append(garbage(rng) + record(random_moment(rng)))
+            placed += 1
+        elif kind == "impossible":
+            parts.append(impossible_record(rng))
+        elif kind == "garbage":
+            parts.append(garbage(rng))
+        parts.append(rng.choice(LINE_ENDS))
+    if parts and rng.random() < 0.3:
+        parts.pop()  # the last line without its end
+    return b"".join(parts), placed
+
+
+def steady_log(lines, seed=1, first_day=datetime.date(2000, 1, 3)):
+    """`lines` whole records in order, a few starts a day, as startlog writes them."""
+    rng = random.Random(seed)
+    out, day = [], datetime.datetime.combine(first_day, datetime.time(7, 0))
+    while len(out) < lines:
+        for _ in range(min(rng.choice([0, 1, 1, 2, 3, 4, 6]), lines - len(out))):
+            day += datetime.timedelta(seconds=rng.randint(60, 3 * 3600))
+            out.append(record(day) + b"\r\n")
+        day = datetime.datetime.combine(day.date() + datetime.timedelta(days=1), datetime.time(7, 0))
+    return b"".join(out)

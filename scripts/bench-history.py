@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""How fast the offline history page shows a log, in headless Chromium.
+
+    scripts/bench-history.py [--runs N]
+
+For a 200,000-line log (about 5.4 MB) and a 20,000-line one: the log is given
+to the page through its file input, then shown again from the same File, and
+each time the page itself times from the file given to everything drawn (the
+frame after the last chart is in). Prints the median of the runs and the size
+of the page, and exits 1 when a goal is missed: under 1 s, under 0.3 s, and
+under 40 KB.
+"""
+import argparse
+import shutil
+import statistics
+import sys
+
+from history_browser import browser  # (starts this script again under the system Python when it must)
+from history_browser import logs
+
+GOALS_MS = {200_000: 1000, 20_000: 300}
+PAGE_BUDGET = 40_000
+
+SHOW_AGAIN = """
+const done = arguments[arguments.length - 1];
+StartLog.showFile(StartLog.lastFile).then(() => done(StartLog.lastShowMs));
+"""
+
+READ_ONLY = """
+const done = arguments[arguments.length - 1];
+StartLog.lastFile.arrayBuffer().then((buffer) => {
+  const started = performance.now();
+  StartLog.readLog(new Uint8Array(buffer));
+  done(performance.now() - started);
+});
+"""
+
+
+def timings(driver, log, runs):
+    """Milliseconds for each run, from the file given to everything drawn, and
+    for reading alone."""
+    browser.give_log(driver, log)
+    shown = [driver.execute_script("return StartLog.lastShowMs")]
+    shown += [driver.execute_async_script(SHOW_AGAIN) for _ in range(runs - 1)]
+    read = [driver.execute_async_script(READ_ONLY) for _ in range(runs)]
+    return shown, read
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--runs", type=int, default=7)
+    runs = parser.parse_args().runs
+    root = browser.temporary_folder("startlog-history-bench-")
+    missed = []
+    try:
+        page = browser.build_page(root)
+        size = page.stat().st_size
+        print(f"page: {size:,} bytes (goal under {PAGE_BUDGET:,})")
+        if size >= PAGE_BUDGET:
+            missed.append("page size")
+        driver = browser.start_browser(root / "profile")
+        try:
+            browser.open_page(driver, page)
+            for lines, goal in GOALS_MS.items():
+                log = root / f"{lines}" / browser.LOG_NAME
+                log.parent.mkdir()
+                log.write_bytes(logs.steady_log(lines))
+                shown, read = timings(driver, log, runs)
+                median = statistics.median(shown)
+                print(f"{lines:,} lines ({log.stat().st_size:,} bytes): median {median:.1f} ms to everything drawn "
+                      f"(goal under {goal} ms; runs {', '.join(f'{ms:.0f}' for ms in shown)}); "
+                      f"reading alone {statistics.median(read):.1f} ms")
+                if median >= goal:
+                    missed.append(f"{lines} lines")
+        finally:
+            driver.quit()
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    if missed:
+        print("missed: " + ", ".join(missed))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# Checks that a release is what its commit builds: rebuilds the program from
+# that commit in a temporary clone of this repository, attaches the release's
+# own signatures to the rebuilt files, and compares them byte for byte with
+# the release's: the program inside the archive, the archive, the installer.
+# Any that differs is named, and the check fails.
+#
+# Usage: check-release.sh RELEASE-FOLDER [COMMIT]
+#   RELEASE-FOLDER  what make-dist.sh wrote (dist/): the archive, the
+#                   installer, SHA256SUMS, COMMIT and, if signed, signatures/
+#   COMMIT          the commit to rebuild; by default the one in COMMIT
+#
+# It checks in one direction only: signatures are attached to the rebuild,
+# never removed from the release (removing a signature from an installer does
+# not give back the unsigned bytes). It shows that the release holds nothing
+# but the commit's build and these signatures; whose signatures they are is
+# for `osslsigncode verify -CAfile <the signer's CA>` to say.
+#
+# The rebuild uses the release's time as make-dist.sh does: the commit's, or
+# SOURCE_DATE_EPOCH if it is set here (for a release made with it set).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/sign-tool.sh
+. "$here/scripts/sign-tool.sh"
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: check-release.sh RELEASE-FOLDER [COMMIT]" >&2
+  exit 2
+fi
+[ -d "$1" ] || { echo "check-release: $1 is not a folder" >&2; exit 2; }
+release=$(cd "$1" && pwd)
+for tool in git cmake python3 sha256sum; do
+  command -v "$tool" >/dev/null || { echo "check-release: $tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
+done
+
+if [ $# -eq 2 ]; then
+  commit=$2
+elif [ -f "$release/COMMIT" ]; then
+  commit=$(sed -n '1p' "$release/COMMIT")
+  if grep -q '^modified' "$release/COMMIT"; then
+    echo "check-release: $release/COMMIT says the release was built from a work tree with changes not in $commit: expect it to differ" >&2
+  fi
+else
+  echo "check-release: $release has no COMMIT file: give the commit it was built from as the second argument" >&2
+  exit 2
+fi
+
+failed=()
+differs() {
+  failed+=("$1")
+  echo "check-release: DIFFERS: $1: $2" >&2
+}
+
+# The checksums first: they are what a downloader checks.
+[ -f "$release/SHA256SUMS" ] || { echo "check-release: $release has no SHA256SUMS" >&2; exit 1; }
+while read -r digest file; do
+  [ -n "$file" ] || continue
+  if [ ! -f "$release/$file" ]; then
+    differs "$file" "named in SHA256SUMS but missing from the release"
+  elif [ "$(sha256sum < "$release/$file" | cut -d' ' -f1)" != "$digest" ]; then
+    differs "$file" "its SHA-256 is not the one in SHA256SUMS"
+  fi
+done < "$release/SHA256SUMS"
+
+signatures="$release/signatures"
+signed=no
+if [ -d "$signatures" ]; then
+  signed=yes
+  # A release is checked with the version of osslsigncode that signed it.
+  wanted=$STARTLOG_OSSLSIGNCODE_VERSION
+  if [ -f "$signatures/osslsigncode-version" ]; then
+    wanted=$(cat "$signatures/osslsigncode-version")
+  fi
+  require_osslsigncode check-release "$wanted"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+source="$work/source"
+if ! git clone --quiet --no-checkout "$here" "$source" 2> "$work/clone.log"; then
+  echo "check-release: cannot clone $here:" >&2
+  cat "$work/clone.log" >&2
+  exit 1
+fi
+if ! git -C "$source" -c advice.detachedHead=false checkout --quiet --detach "$commit" 2> "$work/checkout.log"; then
+  echo "check-release: commit $commit is not in the repository at $here (fetch it first):" >&2
+  cat "$work/checkout.log" >&2
+  exit 1
+fi
+commit=$(git -C "$source" rev-parse HEAD)
+if ! grep -q STARTLOG_DIST_PROGRAM "$source/scripts/make-dist.sh"; then
+  echo "check-release: commit $commit is older than releases that can be checked: its make-dist.sh cannot package a given program" >&2
+  exit 1
+fi
+version=$(sed -n 's/^project(startlog VERSION \([0-9][0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
+name="startlog-$version-win32"
+package="startlog-$version.msi"
+echo "check-release: rebuilding $commit (startlog $version) in $source"
+
+if ! (cd "$source" && cmake --preset win32 && cmake --build --preset win32 --target startlog -j "$(nproc)") \
+  > "$work/build.log" 2>&1; then
+  echo "check-release: commit $commit does not build:" >&2
+  tail -n 40 "$work/build.log" >&2
+  exit 1
+fi
+
+# attach SIGNATURE UNSIGNED OUTPUT: osslsigncode's exit code also says
+# whether it trusts the signer's chain, which it cannot here: the bytes it
+# writes are the verdict, compared below.
+attach() {
+  rm -f "$3"
+  osslsigncode attach-signature -sigin "$1" -in "$2" -out "$3" > "$work/attach.log" 2>&1 || true
+  [ -f "$3" ]
+}
+
+# The program, as in the archive.
+program="$work/startlog.exe"
+if [ "$signed" = yes ]; then
+  if [ ! -f "$signatures/startlog.exe.p7" ]; then
+    differs "signatures/startlog.exe.p7" "missing from a signed release"
+    cp "$source/build/win32/startlog.exe" "$program"
+  elif ! attach "$signatures/startlog.exe.p7" "$source/build/win32/startlog.exe" "$program"; then
+    differs "signatures/startlog.exe.p7" "osslsigncode cannot attach it to the rebuilt program: $(tail -n 3 "$work/attach.log" | tr '\n' ' ')"
+    cp "$source/build/win32/startlog.exe" "$program"
+  fi
+else
+  cp "$source/build/win32/startlog.exe" "$program"
+fi
+if [ ! -f "$release/$name.zip" ]; then
+  differs "$name.zip" "missing from the release"
+elif ! python3 - "$release/$name.zip" "$name/startlog.exe" "$work/released.exe" 2> "$work/unzip.log" <<'EOF'
+import shutil, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as archive, archive.open(sys.argv[2]) as member, \
+        open(sys.argv[3], "wb") as out:
+    shutil.copyfileobj(member, out)
+EOF
+then
+  differs "$name.zip" "startlog.exe cannot be taken out of it: $(tail -n 1 "$work/unzip.log")"
+elif ! cmp -s "$program" "$work/released.exe"; then
+  differs "startlog.exe (in $name.zip)" "not the program commit $commit builds$([ "$signed" = yes ] && echo ', with signatures/startlog.exe.p7 attached')"
+fi
+
+# The archive and the installer, packaged by the commit's own make-dist.sh
+# around the program above, without a key.
+if ! (cd "$source" && env -u STARTLOG_SIGN_PKCS12 -u STARTLOG_SIGN_PKCS11_KEY -u STARTLOG_SIGN_CERT \
+  -u STARTLOG_SIGN_PASSWORD -u STARTLOG_SIGN_PKCS11_MODULE -u STARTLOG_SIGN_PKCS11_ENGINE \
+  -u STARTLOG_TIMESTAMP_URL STARTLOG_DIST_DIR="$work/dist" STARTLOG_DIST_PROGRAM="$program" \
+  scripts/make-dist.sh) > "$work/dist.log" 2>&1; then
+  echo "check-release: commit $commit's make-dist.sh failed:" >&2
+  cat "$work/dist.log" >&2
+  exit 1
+fi
+if [ -f "$release/$name.zip" ] && ! cmp -s "$work/dist/$name.zip" "$release/$name.zip"; then
+  differs "$name.zip" "not the archive commit $commit packages"
+fi
+installer="$work/dist/$package"
+if [ "$signed" = yes ]; then
+  if [ ! -f "$signatures/$package.p7" ]; then
+    differs "signatures/$package.p7" "missing from a signed release"
+  elif ! attach "$signatures/$package.p7" "$work/dist/$package" "$work/$package"; then
+    differs "signatures/$package.p7" "osslsigncode cannot attach it to the rebuilt installer: $(tail -n 3 "$work/attach.log" | tr '\n' ' ')"
+  else
+    installer="$work/$package"
+  fi
+fi
+if [ ! -f "$release/$package" ]; then
+  differs "$package" "missing from the release"
+elif ! cmp -s "$installer" "$release/$package"; then
+  differs "$package" "not the installer commit $commit builds$([ "$signed" = yes ] && echo ", with signatures/$package.p7 attached")"
+fi
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "check-release: FAILED: $release is not commit $commit's release; these differ:" >&2
+  printf '%s\n' "${failed[@]}" | awk '!seen[$0]++ { print "  " $0 }' >&2
+  exit 1
+fi
+echo "check-release: OK: $release is commit $commit's release, byte for byte$([ "$signed" = yes ] && echo ', with its signatures'):"
+echo "  startlog.exe (in $name.zip), $name.zip, $package"

@@ -1,0 +1,570 @@
+"""The offline history page, "Historial de Arranques.html", in headless Chromium.
+
+The page is built by scripts/make-history-page.py into a temporary folder (or
+taken from STARTLOG_HISTORY_PAGE) and opened from file://, as a person opens it
+beside the log. Screenshots go to build/e2e-artifacts/; with
+STARTLOG_UPDATE_SCREENSHOT=1 the Spanish one also becomes history/screenshot.png.
+"""
+import base64
+import csv
+import datetime
+import io
+import json
+import os
+import random
+import shutil
+import unittest
+
+from history_browser import browser  # (starts this file again under the system Python when it must)
+from history_browser import logs
+from winrun import log, wine
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
+
+READ_ON_PAGE = """
+const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+const r = StartLog.readLog(bytes);
+const start = (s) => s && StartLog.dateText(s.day) + " " + StartLog.timeText(s.second);
+return {
+  lines: r.lines, starts: r.starts, unread: r.unread.map((u) => [u.line, u.reason, u.text]),
+  days: r.days.map((d) => [StartLog.dateText(d.day), d.count, StartLog.timeText(d.first), StartLog.timeText(d.last)]),
+  notes: r.notes.map((n) => n.line), hours: r.hours, weekdays: r.weekdays,
+  first: start(r.firstStart), last: start(r.lastStart),
+  gap: r.longestGap && [StartLog.dateText(r.longestGap.from), StartLog.dateText(r.longestGap.to), r.longestGap.length]
+};
+"""
+
+# Each log in one piece, then what reading it must give: starts, days with a
+# start, and the lines with something not read (line number, why, text shown).
+R1 = b"05/03/2024 a las 09:07:03"
+R2 = b"06/03/2024 a las 10:00:00"
+R3 = b"07/03/2024 a las 11:00:00"
+ODD_LOGS = [
+    ("clean", R1 + b"\r\n" + R2 + b"\r\n", 2, 2, []),
+    ("empty", b"", 0, 0, []),
+    ("text before the first record", b"Registro de arranques de Jos\xe9 \x80 \x81\r\n\r\n" + R1 + b"\r\n", 1, 1,
+     [(1, "unreadable", "Registro de arranques de José € \\x81")]),
+    ("a 0x1A at the end", R1 + b"\r\n\x1a", 1, 1, [(2, "unreadable", "\\x1A")]),
+    ("a 0x1A before a record", b"\x1a" + R1 + b"\r\n", 1, 1, [(1, "before", "\\x1A")]),
+    ("no final line end", R1 + b"\r\n" + R2, 2, 2, []),
+    ("LF and CR alone end lines", R1 + b"\n" + R2 + b"\r" + R3 + b"\r\n\n\r" + R1, 4, 3, []),
+    ("a partial record alone", R1 + b"\r\n13/12/2026\r\n" + R2 + b"\r\n", 2, 2, [(2, "unreadable", "13/12/2026")]),
+    ("a partial record glued to the next", b"13/12/202614/12/2026 a las 08:00:00\r\n", 1, 1,
+     [(1, "before", "13/12/2026")]),
+    ("a partial time glued to the next", R1 + b"\r\n06/03/2024 a las 09:5" + R2 + b"\r\n", 2, 2,
+     [(2, "before", "06/03/2024 a las 09:5")]),
+    ("a NUL run where a record was", R1 + b"\r\n" + b"\x00" * 4096 + R2 + b"\r\n", 2, 2,
+     [(2, "before", "\\x00×4096")]),
+    ("a NUL run at the end", R1 + b"\r\n" + b"\x00" * 27, 1, 1, [(2, "unreadable", "\\x00×27")]),
+    ("NULs after a record", R1 + b"\x00\x00\x00\r\n" + R2 + b"\r\n", 1, 1,
+     [(1, "unreadable", R1.decode() + "\\x00×3")]),
+    ("NULs before digits", b"\x00\x00" + b"31/02/2025 a las 10:00:00\r\n", 0, 0,
+     [(1, "impossible", "\\x00×2\u200931/02/2025 a las 10:00:00")]),
+    ("a backslash", b"C:\\startlog\r\n" + R1, 1, 1, [(1, "unreadable", "C:\\\\startlog")]),
+    ("a space after the record", R1 + b" \r\n", 0, 0, [(1, "unreadable", R1.decode() + " ")]),
+    ("two whole records on one line", R1 + R2 + b"\r\n", 1, 1, [(1, "before", R1.decode())]),
+    ("out of order", R2 + b"\r\n" + R1 + b"\r\n" + R3 + b"\r\n", 3, 3, []),
+    ("the same second twice", R1 + b"\r\n" + R1 + b"\r\n", 2, 1, []),
+    ("impossible dates", b"".join(line + b"\r\n" for line in [
+        b"31/02/2025 a las 10:00:00", b"05/03/2024 a las 24:00:00", b"05/13/2024 a las 10:00:00",
+        b"29/02/2023 a las 10:00:00", b"00/01/2024 a las 10:00:00", b"05/03/2024 a las 10:60:00",
+        b"05/03/2024 a las 10:00:60", b"05/03/1600 a las 10:00:00", b"05/00/2024 a las 10:00:00",
+        b"29/02/2024 a las 10:00:00"]), 1, 1, [(n, "impossible", None) for n in range(1, 10)]),
+    ("a long garbage line", b"\xff" * 5000 + b"\r\n", 0, 0, [(1, "unreadable", "ÿ" * 120 + "… (+4880)")]),
+]
+
+
+def page_reading(driver, data):
+    return driver.execute_script(READ_ON_PAGE, logs.as_base64(data))
+
+
+class PageCase(unittest.TestCase):
+    """One browser for the class, on a page built into a folder whose name
+    needs decoding (a space and a non-ASCII letter)."""
+    language = "es-ES"
+    browser_options = {}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = browser.temporary_folder("startlog-history-")
+        cls.folder = cls.root / "Mis cosas ñ"
+        cls.folder.mkdir()
+        cls.page = browser.page_for_test(cls.folder)
+        cls.driver = browser.start_browser(cls.root / "profile", language=cls.language, **cls.browser_options)
+        browser.open_page(cls.driver, cls.page)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def element(self, element_id):
+        return self.driver.find_element(By.ID, element_id)
+
+    def text_of(self, element_id):
+        return self.element(element_id).text
+
+
+class ReadingTest(PageCase):
+    """The page's own reader on every kind of log a real machine holds."""
+
+    def test_odd_logs(self):
+        for name, data, starts, days, unread in ODD_LOGS:
+            with self.subTest(name):
+                got = page_reading(self.driver, data)
+                self.assertEqual(got["starts"], starts)
+                self.assertEqual(len(got["days"]), days)
+                self.assertEqual([line for line, _, _ in got["unread"]], [line for line, _, _ in unread])
+                for (line, reason, text), (_, got_reason, got_text) in zip(unread, got["unread"]):
+                    self.assertEqual(got_reason, reason, f"line {line}")
+                    if text is not None:
+                        self.assertEqual(got_text, text, f"line {line}")
+                # The independent reader agrees on every one of them.
+                other = logs.reading_of(data)
+                self.assertEqual((len(other.starts), len(other.days), other.unread_lines),
+                                 (starts, days, [line for line, _, _ in unread]))
+
+    def test_line_numbers_count_every_kind_of_line_end(self):
+        got = page_reading(self.driver, b"x\r\n\ny\rz\n\r\n" + R1 + b"\rw")
+        self.assertEqual(got["lines"], 7)
+        self.assertEqual([line for line, _, _ in got["unread"]], [1, 3, 4, 7])
+
+    def test_out_of_order_starts_count_and_are_noted(self):
+        got = page_reading(self.driver, R2 + b"\r\n" + R1 + b"\r\n" + R3 + b"\r\n")
+        self.assertEqual(got["notes"], [2])
+        self.assertEqual(got["first"], "05/03/2024 09:07:03")
+        self.assertEqual(got["last"], "07/03/2024 11:00:00")
+
+    def test_the_same_second_twice_is_two_starts_on_one_day(self):
+        got = page_reading(self.driver, R1 + b"\r\n" + R1 + b"\r\n")
+        self.assertEqual(got["days"], [["05/03/2024", 2, "09:07:03", "09:07:03"]])
+        self.assertEqual(got["notes"], [])
+
+    def test_days_come_from_the_record_in_every_time_zone(self):
+        # Starts at hours the local clock skips or repeats: Madrid's spring and
+        # autumn changes at 02:00 and São Paulo's at midnight.
+        data = b"".join(line + b"\r\n" for line in [
+            b"31/03/2024 a las 02:30:00", b"27/10/2024 a las 02:30:00", b"27/10/2024 a las 02:30:00",
+            b"04/11/2018 a las 00:30:00", b"17/02/2019 a las 23:30:00", b"01/01/1601 a las 00:00:00",
+            b"31/12/9999 a las 23:59:59"])
+        expected_days = [["01/01/1601", 1, "00:00:00", "00:00:00"], ["04/11/2018", 1, "00:30:00", "00:30:00"],
+                         ["17/02/2019", 1, "23:30:00", "23:30:00"], ["31/03/2024", 1, "02:30:00", "02:30:00"],
+                         ["27/10/2024", 2, "02:30:00", "02:30:00"], ["31/12/9999", 1, "23:59:59", "23:59:59"]]
+        for zone in ["America/Sao_Paulo", "Europe/Madrid", "Pacific/Kiritimati", "Pacific/Pago_Pago"]:
+            with self.subTest(zone):
+                self.driver.execute_cdp_cmd("Emulation.setTimezoneOverride", {"timezoneId": zone})
+                got = page_reading(self.driver, data)
+                self.assertEqual(got["days"], expected_days)
+                self.assertEqual(got["hours"][0], 2)
+                self.assertEqual(got["hours"][2], 3)
+                self.assertEqual(got["weekdays"], logs.reading_of(data).weekdays)
+        self.driver.execute_cdp_cmd("Emulation.setTimezoneOverride", {"timezoneId": ""})
+
+    def test_the_longest_run_without_a_start(self):
+        data = b"".join(line + b"\r\n" for line in [
+            b"01/01/2024 a las 08:00:00", b"05/01/2024 a las 08:00:00", b"06/01/2024 a las 08:00:00",
+            b"02/03/2024 a las 08:00:00", b"03/03/2024 a las 08:00:00"])
+        # 07/01 to 01/03 of a leap year.
+        self.assertEqual(page_reading(self.driver, data)["gap"], ["07/01/2024", "01/03/2024", 55])
+
+    def test_where_the_log_should_be(self):
+        cases = {
+            "file:///C:/Users/Ana%20Mar%C3%ADa/startlog/Historial%20de%20Arranques.html":
+                "C:\\Users\\Ana María\\startlog\\Registro de Arranques.txt",
+            "file:///d:/Mis%20cosas/a%23b/Historial%20de%20Arranques.html?x#y":
+                "d:\\Mis cosas\\a#b\\Registro de Arranques.txt",
+            "file://servidor/compartido/startlog/Historial%20de%20Arranques.html":
+                "\\\\servidor\\compartido\\startlog\\Registro de Arranques.txt",
+            "file:///C:/100%25/Historial%20de%20Arranques.html": "C:\\100%\\Registro de Arranques.txt",
+            "file:///home/ana/startlog/Historial%20de%20Arranques.html": "/home/ana/startlog/Registro de Arranques.txt",
+        }
+        for href, path in cases.items():
+            with self.subTest(href):
+                self.assertEqual(self.driver.execute_script("return StartLog.logPathBeside(arguments[0])", href), path)
+
+
+class RandomLogsTest(PageCase):
+    """Thousands of seeded random logs: whole records among garbage, NULs,
+    partial records and every mix of line ends. The page never throws and
+    counts every whole record, agreeing line by line with the reader in
+    logs.py."""
+    SEED = 20241213
+    LOGS = 3000
+    BATCH = 250
+
+    READ_BATCH = """
+    return arguments[0].map((encoded) => {
+      try {
+        const r = StartLog.readLog(Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0)));
+        const time = StartLog.timeText;
+        return { starts: r.starts, lines: r.unread.map((u) => u.line), hours: r.hours, weekdays: r.weekdays,
+                 days: r.days.map((d) => [StartLog.isoDateText(d.day), d.count, time(d.first), time(d.last)]),
+                 texts: r.unread.map((u) => u.text).join("") };
+      } catch (error) {
+        return { error: String(error && error.stack || error) };
+      }
+    });
+    """
+
+    def test_random_logs(self):
+        rng = random.Random(self.SEED)
+        made = [logs.random_log(rng) for _ in range(self.LOGS)]
+        self.assertGreater(sum(placed for _, placed in made), self.LOGS * 5, "the logs hold records")
+        for first in range(0, self.LOGS, self.BATCH):
+            batch = made[first:first + self.BATCH]
+            results = self.driver.execute_script(self.READ_BATCH, [logs.as_base64(data) for data, _ in batch])
+            for index, ((data, placed), got) in enumerate(zip(batch, results), first):
+                self.check_one(index, data, placed, got)
+
+    def check_one(self, index, data, placed, got):
+        where = f"log {index} of seed {self.SEED}: {data[:200]!r}"
+        self.assertNotIn("error", got, where)
+        expected = logs.reading_of(data)
+        self.assertEqual(len(expected.starts), placed, where)
+        self.assertEqual(got["starts"], placed, where)
+        self.assertEqual(got["lines"], expected.unread_lines, where)
+        self.assertEqual([tuple(row) for row in got["days"]], expected.day_rows(), where)
+        self.assertEqual(got["hours"], expected.hours, where)
+        self.assertEqual(got["weekdays"], expected.weekdays, where)
+        # What the page lists as unread is escaped: no control character reaches the screen.
+        self.assertFalse([ch for ch in got["texts"] if ord(ch) < 32 or 127 <= ord(ch) <= 159], where)
+
+
+def sample_log():
+    """About two years of starts, with the odd lines a real log gathers."""
+    rng = random.Random(7)
+    lines = [b"Registro de arranques del port\xe1til\r\n"]
+    day = datetime.date(2024, 1, 2)
+    while day < datetime.date(2025, 12, 20):
+        if rng.random() < 0.97:
+            times = sorted(datetime.time(rng.randint(7, 22), rng.randint(0, 59), rng.randint(0, 59))
+                           for _ in range(rng.choice([0, 1, 1, 1, 2, 2, 3, 4, 6])))
+            lines += [logs.record(datetime.datetime.combine(day, time)) + b"\r\n" for time in times]
+        else:
+            day += datetime.timedelta(days=rng.randint(5, 12))  # away
+        day += datetime.timedelta(days=1)
+    lines.insert(120, b"13/05/2024")  # glued to the next record
+    lines.insert(300, b"\x00" * 27)
+    lines.insert(301, b"\r\n")
+    lines.insert(500, b"30/02/2025 a las 08:00:00\r\n")
+    lines.append(b"19/12/2025 a las 16:55:00\r\n")  # the clock set back an hour
+    lines.append(b"\x1a")
+    return b"".join(lines)
+
+
+def shown_start(moment):
+    return moment.strftime("%d/%m/%Y %H:%M:%S")
+
+
+class RealProgramLogTest(PageCase):
+    """A log that the real program wrote under Wine, given to the page as a
+    person would: what the page shows is what the file holds."""
+    STARTS = 4
+
+    def test_the_page_counts_what_the_program_wrote(self):
+        program_folder = self.root / "programa"
+        program_folder.mkdir()
+        exe = program_folder / "startlog.exe"
+        shutil.copy(wine.TARGET.programs.startlog, exe)
+        prefix = wine.TARGET.prefix()
+        for _ in range(self.STARTS):
+            wine.run(prefix, exe, cwd=self.root).expect(0)
+        written = (program_folder / log.NAME).read_bytes()
+        records = log.records(written)
+        self.assertEqual(len(records or []), self.STARTS, written)
+        moments = [log.moment_of(record) for record in records]
+
+        summary = browser.give_log(self.driver, program_folder / log.NAME)
+        self.assertEqual(browser.shown_number(summary["starts"]), self.STARTS)
+        self.assertEqual(browser.shown_number(summary["days"]),
+                         len({moment.date() for moment in moments}))
+        self.assertEqual(summary["first"], shown_start(min(moments)))
+        self.assertEqual(summary["last"], shown_start(max(moments)))
+        self.assertEqual(browser.shown_number(summary["unreadCount"]), 0)
+
+
+class PageInUseTest(PageCase):
+    """The page as a person uses it: the log given through the file input."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.log_bytes = sample_log()
+        cls.log = cls.folder / browser.LOG_NAME
+        cls.log.write_bytes(cls.log_bytes)
+        cls.expected = logs.reading_of(cls.log_bytes)
+        cls.downloads = cls.root / "downloads"
+        cls.downloads.mkdir()
+        cls.driver.execute_cdp_cmd("Page.setDownloadBehavior",
+                                   {"behavior": "allow", "downloadPath": str(cls.downloads)})
+
+    def setUp(self):
+        self.summary = browser.give_log(self.driver, self.log)
+        if self.driver.find_element(By.TAG_NAME, "html").get_attribute("lang") != "es":
+            self.element("language").click()
+            self.summary = browser.shown_summary(self.driver)
+
+    def test_the_summary_matches_the_file(self):
+        expected = self.expected
+        self.assertEqual(browser.shown_number(self.summary["starts"]), len(expected.starts))
+        self.assertEqual(browser.shown_number(self.summary["days"]), len(expected.days))
+        self.assertEqual(self.summary["first"], shown_start(min(expected.starts)))
+        self.assertEqual(self.summary["last"], shown_start(max(expected.starts)))
+        self.assertEqual(browser.shown_number(self.summary["unreadCount"]), len(expected.unread_lines))
+        first, last, length = expected.longest_gap()
+        self.assertEqual(self.summary["gap"], f"{length} días, del {first:%d/%m/%Y} al {last:%d/%m/%Y}")
+        self.assertIn(f"{len(logs.lines_of(self.log_bytes))} líneas", self.text_of("read-status"))
+
+    def test_a_log_dropped_on_the_page_is_read(self):
+        data = R1 + b"\r\n" + R2 + b"\r\n" + R3 + b"\r\n"
+        before = browser.shown_count(self.driver)
+        self.driver.execute_script("""
+            const transfer = new DataTransfer();
+            transfer.items.add(new File([Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0))], "dropped.txt"));
+            document.getElementById("drop").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true }));
+        """, logs.as_base64(data))
+        WebDriverWait(self.driver, browser.TIME_LIMIT).until(lambda d: browser.shown_count(d) > before)
+        summary = browser.shown_summary(self.driver)
+        self.assertEqual((summary["starts"], summary["days"], summary["unreadCount"]), ("3", "3", "0"))
+        self.assertIn("dropped.txt", self.text_of("read-status"))
+
+    def test_the_lines_not_read_are_listed_with_their_text(self):
+        rows = self.driver.find_elements(By.CSS_SELECTOR, "#unread-table tbody tr")
+        shown = [row.find_elements(By.TAG_NAME, "td") for row in rows]
+        self.assertEqual([int(cells[0].text) for cells in shown], self.expected.unread_lines)
+        texts = [cells[1].text for cells in shown]
+        self.assertEqual(texts[0], "Registro de arranques del portátil")
+        self.assertIn("13/05/2024", texts)
+        self.assertIn("\\x00×27", texts)
+        self.assertIn("30/02/2025 a las 08:00:00", texts)
+        self.assertEqual(texts[-1], "\\x1A")
+        notes = [item.text for item in self.driver.find_elements(By.CSS_SELECTOR, "#notes li")]
+        self.assertEqual(len(notes), 1)
+        line = len(logs.lines_of(self.log_bytes)) - 1
+        self.assertTrue(notes[0].startswith(f"Línea {line}: 19/12/2025 a las 16:55:00 es anterior a "))
+
+    def test_the_path_shown_is_beside_the_page_and_copies(self):
+        expected = str(self.page.parent / browser.LOG_NAME)
+        self.assertEqual(self.element("log-path").get_attribute("value"), expected)
+        self.element("copy-path").click()
+        WebDriverWait(self.driver, browser.TIME_LIMIT).until(lambda d: self.text_of("copy-status"))
+        search = self.element("search")
+        search.clear()
+        search.send_keys(Keys.CONTROL, "v")
+        self.assertEqual(search.get_attribute("value"), expected)
+
+    def test_screenshots_in_both_languages(self):
+        browser.ARTIFACTS.mkdir(parents=True, exist_ok=True)
+        self.driver.set_window_size(1100, 1600)  # the whole of the summary and the calendar in view
+        self.addCleanup(self.driver.set_window_size, 1200, 1000)
+        shots = {}
+        for language, title in [("es", "Historial de Arranques"), ("en", "Start History")]:
+            if self.driver.find_element(By.TAG_NAME, "html").get_attribute("lang") != language:
+                self.element("language").click()
+            self.assertEqual(self.driver.find_element(By.TAG_NAME, "h1").text, title)
+            shots[language] = browser.ARTIFACTS / f"history-{language}.png"
+            self.element("overview").screenshot(str(shots[language]))
+            self.assertEqual(shots[language].read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
+        if os.environ.get("STARTLOG_UPDATE_SCREENSHOT") == "1":
+            shutil.copyfile(shots["es"], browser.SOURCE / "history" / "screenshot.png")
+
+    def test_the_language_switch_changes_the_words_not_the_dates(self):
+        labels = lambda: [dt.text for dt in self.driver.find_elements(By.CSS_SELECTOR, "#summary dt")]  # noqa: E731
+        spanish = labels()
+        self.assertIn("Arranques", spanish)
+        button = self.element("language")
+        self.assertEqual(button.text, "English")
+        button.send_keys(Keys.ENTER)
+        self.assertEqual(self.driver.find_element(By.TAG_NAME, "html").get_attribute("lang"), "en")
+        self.assertIn("Starts", labels())
+        self.assertEqual(self.element("language").text, "Español")
+        self.assertEqual(self.driver.title, "Start History")
+        english = browser.shown_summary(self.driver)
+        self.assertEqual(english["first"], self.summary["first"])
+        self.assertEqual(english["gap"], self.summary["gap"].replace(" días, del ", " days, ").replace(" al ", " to "))
+        first_row = self.driver.find_element(By.CSS_SELECTOR, "#day-table tbody td")
+        self.assertRegex(first_row.text, r"^\d\d/\d\d/\d{4}$")
+        button.send_keys(Keys.ENTER)
+        self.assertEqual(labels(), spanish)
+
+    def test_tab_reaches_the_file_picker_and_shows_where_focus_is(self):
+        browser.open_page(self.driver, self.page)  # focus back at the top of a fresh page
+        reached = []
+        for _ in range(6):
+            ActionChains(self.driver).send_keys(Keys.TAB).perform()
+            reached.append(self.driver.switch_to.active_element.get_attribute("id"))
+            if reached[-1] == "log-file":
+                break
+        self.assertEqual(reached, ["language", "log-path", "copy-path", "log-file"])
+        outline = self.driver.execute_script("return getComputedStyle(document.getElementById('drop')).outlineStyle")
+        self.assertEqual(outline, "solid", "the drop zone shows the focus of the file picker inside it")
+        self.element("log-file").send_keys(str(self.log))
+        WebDriverWait(self.driver, browser.TIME_LIMIT).until(lambda d: self.element("summary").text)
+
+    def test_the_calendar_is_one_tab_stop_moved_by_arrows(self):
+        self.element("year").send_keys(Keys.TAB)
+        cell = self.driver.switch_to.active_element
+        last_day = max(self.expected.starts).date()
+        self.assertTrue(cell.get_attribute("aria-label").startswith(f"{last_day:%d/%m/%Y}: "))
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "#calendar [tabindex='0']")), 1)
+        cell.send_keys(Keys.ARROW_LEFT)
+        cell = self.driver.switch_to.active_element
+        week_before = last_day - datetime.timedelta(days=7)
+        self.assertTrue(cell.get_attribute("aria-label").startswith(f"{week_before:%d/%m/%Y}: "))
+        cell.send_keys(Keys.ARROW_UP)
+        day = week_before - datetime.timedelta(days=1)
+        cell = self.driver.switch_to.active_element
+        label = cell.get_attribute("aria-label")
+        self.assertTrue(label.startswith(f"{day:%d/%m/%Y}: "))
+        self.assertEqual(self.text_of("day-focus"), label)
+        self.assertEqual(cell.find_element(By.TAG_NAME, "title").get_attribute("textContent"), label)
+        count = self.expected.days.get(day, 0)
+        self.assertIn("sin arranques" if not count else f"{count} arranque", label)
+        cell.send_keys(Keys.ENTER)
+        self.assertEqual(self.element("search").get_attribute("value"), f"{day:%d/%m/%Y}")
+
+    def test_each_year_in_the_log_has_its_calendar(self):
+        years = [option.text for option in self.element("year").find_elements(By.TAG_NAME, "option")]
+        self.assertEqual(years, sorted({str(moment.year) for moment in self.expected.starts}))
+        for year in years:
+            self.element("year").send_keys(year)
+            days = self.driver.find_elements(By.CSS_SELECTOR, "#calendar .day")
+            self.assertEqual(len(days), 366 if int(year) % 4 == 0 else 365)
+            self.assertTrue(days[0].get_attribute("aria-label").startswith(f"01/01/{year}: "))
+            busy = [day for day in days if "l0" not in day.get_attribute("class")]
+            self.assertEqual(len(busy), sum(1 for day in self.expected.days if str(day.year) == year))
+
+    def test_the_day_table_is_searched_and_paged(self):
+        rows = self.expected.day_rows()
+        first_page = self.driver.find_elements(By.CSS_SELECTOR, "#day-table tbody tr")
+        self.assertEqual(len(first_page), 31)
+        self.element("next").click()
+        second = self.driver.find_element(By.CSS_SELECTOR, "#day-table tbody tr").text.split()
+        iso, count, first, last = rows[31]
+        self.assertEqual(second, [f"{datetime.date.fromisoformat(iso):%d/%m/%Y}", str(count), first, last])
+        self.element("search").send_keys("02/2025")
+        found = [row.text.split()[0] for row in self.driver.find_elements(By.CSS_SELECTOR, "#day-table tbody tr")]
+        february = [f"{datetime.date.fromisoformat(row[0]):%d/%m/%Y}" for row in rows if row[0].startswith("2025-02")]
+        self.assertEqual(found, february)
+        self.assertFalse(self.element("next").is_enabled())
+
+    def test_the_days_without_a_start_in_a_range(self):
+        start, end = datetime.date(2024, 6, 1), datetime.date(2024, 8, 31)
+        for field, day in [("gaps-from", start), ("gaps-to", end)]:
+            self.element(field).clear()
+            self.element(field).send_keys(f"{day:%d/%m/%Y}")
+        self.element("gaps-to").send_keys(Keys.ENTER)
+        days = [start + datetime.timedelta(days=n) for n in range((end - start).days + 1)]
+        missing = [day for day in days if day not in self.expected.days]
+        self.assertEqual(self.text_of("gaps-count"), f"{len(missing)} días sin arranque del 01/06/2024 al 31/08/2024.")
+        shown = [item.text for item in self.driver.find_elements(By.CSS_SELECTOR, "#gaps-list li")]
+        self.assertEqual(shown[0].split(" ")[0], f"{missing[0]:%d/%m/%Y}")
+        self.element("gaps-from").clear()
+        self.element("gaps-from").send_keys("31/02/2024", Keys.ENTER)
+        self.assertIn("DD/MM/AAAA", self.text_of("gaps-count"))
+
+    def test_the_day_table_downloads_as_csv(self):
+        self.element("csv").click()
+        target = self.downloads / "arranques-por-dia.csv"
+        WebDriverWait(self.driver, browser.TIME_LIMIT).until(lambda d: target.exists() and target.stat().st_size > 0)
+        rows = list(csv.reader(io.StringIO(target.read_text(encoding="utf-8"))))
+        self.assertEqual(rows[0], ["fecha", "arranques", "primero", "ultimo"])
+        self.assertEqual([(iso, int(count), first, last) for iso, count, first, last in rows[1:]],
+                         self.expected.day_rows())
+
+    def test_print_shows_the_results_without_the_controls(self):
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+        try:
+            for hidden in ["source", "language", "previous", "search", "gaps-form"]:
+                self.assertFalse(self.element(hidden).is_displayed(), hidden)
+            for shown in ["summary", "calendar", "hours", "weekdays", "day-table", "unread-table"]:
+                self.assertTrue(self.element(shown).is_displayed(), shown)
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+        self.driver.execute_script("window.dispatchEvent(new Event('beforeprint'))")
+        rows = self.driver.find_elements(By.CSS_SELECTOR, "#day-table tbody tr")
+        self.assertEqual(len(rows), len(self.expected.days), "on paper the table has every day")
+        self.driver.execute_script("window.dispatchEvent(new Event('afterprint'))")
+        pdf = self.driver.execute_cdp_cmd("Page.printToPDF", {"paperWidth": 8.27, "paperHeight": 11.69})
+        browser.ARTIFACTS.mkdir(parents=True, exist_ok=True)
+        (browser.ARTIFACTS / "history-print.pdf").write_bytes(base64.b64decode(pdf["data"]))
+
+
+class NothingLeavesTheComputerTest(PageCase):
+    """No request leaves the page, whatever one does on it. The browser here
+    prefers English, so the page also starts in English."""
+    language = "en-US"
+    browser_options = {"performance_log": True}
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # Only what the browser did for this page counts: start it again,
+        # its own start (a new tab page) left behind.
+        cls.driver.get_log("performance")
+        cls.driver.get("about:blank")
+        cls.driver.get_log("performance")
+        browser.open_page(cls.driver, cls.page)
+
+    def test_no_request_but_the_page_itself(self):
+        self.assertEqual(self.driver.find_element(By.TAG_NAME, "html").get_attribute("lang"), "en")
+        self.assertEqual(self.element("language").text, "Español")
+        log = self.folder / browser.LOG_NAME
+        log.write_bytes(sample_log())
+        summary = browser.give_log(self.driver, log)
+        self.assertEqual(browser.shown_number(summary["starts"]), len(logs.reading_of(log.read_bytes()).starts))
+        self.element("csv").click()
+        self.element("copy-path").click()
+        self.element("next").click()
+        self.element("year").send_keys("2024")
+        self.element("language").click()
+        self.driver.find_element(By.CSS_SELECTOR, "#calendar [tabindex='0']").click()
+        urls = []
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Network.requestWillBeSent":
+                urls.append(message["params"]["request"]["url"])
+        page_url = self.page.as_uri()
+        self.assertIn(page_url, urls, "the log of requests is read")
+        self.assertEqual([url for url in urls if url != page_url and not url.startswith(("data:", "blob:"))], [])
+
+
+class WithoutJavaScriptTest(PageCase):
+    browser_options = {"javascript": False}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = browser.temporary_folder("startlog-history-")
+        cls.page = browser.page_for_test(cls.root)
+        cls.driver = browser.start_browser(cls.root / "profile", javascript=False)
+        cls.driver.get(cls.page.as_uri())
+
+    def test_a_clear_message_in_both_languages(self):
+        messages = {p.get_attribute("lang"): p.text for p in self.driver.find_elements(By.CSS_SELECTOR, ".noscript")
+                    if p.is_displayed()}
+        self.assertIn("JavaScript", messages.get("es", ""))
+        self.assertIn("JavaScript", messages.get("en", ""))
+        self.assertFalse(self.element("source").is_displayed(), "no drop zone that cannot work")
+
+
+class BuildTest(unittest.TestCase):
+    """The joined page: one file, the same bytes every time, within its size."""
+    BUDGET = 40_000
+
+    def test_two_builds_are_the_same_bytes_within_budget(self):
+        root = browser.temporary_folder("startlog-history-build-")
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        (root / "a").mkdir()
+        (root / "b").mkdir()
+        first = browser.build_page(root / "a").read_bytes()
+        self.assertEqual(first, browser.build_page(root / "b").read_bytes())
+        self.assertLess(len(first), self.BUDGET)
+        text = first.decode("utf-8")
+        self.assertNotIn("\r", text)
+        self.assertNotRegex(text, r"<script[^>]*\ssrc=|<link[^>]*stylesheet")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
