@@ -44,6 +44,8 @@ foreach(suite_file ${STARTLOG_E2E_SUITES})
                        "skipped .not on win64: " FIXTURES_REQUIRED wine_prefix)
 endforeach()
 add_test(NAME e2e.win32 COMMAND ${PYTHON3} ${STARTLOG_E2E}/win32.py)
+# It first asks this machine's prefix whether its Wine runs a PE32.
+set_tests_properties(e2e.win32 PROPERTIES FIXTURES_REQUIRED wine_prefix)
 get_property(STARTLOG_E2E_TESTS DIRECTORY PROPERTY TESTS)
 list(FILTER STARTLOG_E2E_TESTS INCLUDE REGEX "^e2e\\.")
 set_tests_properties(${STARTLOG_E2E_TESTS} PROPERTIES ENVIRONMENT "${STARTLOG_PYTHON_ENV}"

@@ -20,14 +20,27 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/sign-tool.sh"
 
 # Releases are signed and checked with one osslsigncode version; Debian 12's
-# main archive has an older one, its backports the one wanted.
+# main archive has an older one, its backports the one wanted. A backports
+# source the machine already has is used as it is; otherwise one is added on
+# the mirror this machine's apt uses for bookworm.
 backports_signing_tool() {
   [ "$(osslsigncode_version)" = "$STARTLOG_OSSLSIGNCODE_VERSION" ] && return 0
-  echo "install-deps: osslsigncode $STARTLOG_OSSLSIGNCODE_VERSION from bookworm-backports"
-  printf 'Types: deb\nURIs: http://deb.debian.org/debian\nSuites: bookworm-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    >/etc/apt/sources.list.d/startlog-backports.sources
-  apt-get update -q
-  apt-get install -y -q --no-install-recommends -t bookworm-backports osslsigncode
+  if ! apt-cache madison osslsigncode | grep -q "| *$STARTLOG_OSSLSIGNCODE_VERSION[-.]"; then
+    local mirror
+    mirror=$(apt-get indextargets --no-release-info --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' |
+      awk '$2 == "bookworm" { print $1; exit }')
+    [ -n "$mirror" ] || { echo "install-deps: apt names no bookworm mirror to take backports from" >&2; return 1; }
+    echo "install-deps: adding bookworm-backports from $mirror, for osslsigncode $STARTLOG_OSSLSIGNCODE_VERSION"
+    printf 'Types: deb\nURIs: %s\nSuites: bookworm-backports\nComponents: main\n' "$mirror" \
+      >/etc/apt/sources.list.d/startlog-backports.sources
+    apt-get update -q
+  fi
+  local version
+  version=$(apt-cache madison osslsigncode |
+    awk -F' *[|] *' -v want="$STARTLOG_OSSLSIGNCODE_VERSION" 'index($2, want) == 1 { print $2; exit }')
+  [ -n "$version" ] || { echo "install-deps: no osslsigncode $STARTLOG_OSSLSIGNCODE_VERSION in apt's sources" >&2; return 1; }
+  echo "install-deps: installing osslsigncode $version"
+  apt-get install -y -q --no-install-recommends "osslsigncode=$version"
   require_osslsigncode install-deps
 }
 

@@ -31,4 +31,4 @@ def is_part_of_one_record(appended):
     text, _, _ = appended.partition(b"\r")
     if len(text) > len(SHAPE) or not b"\r\n".startswith(appended[len(text):]):
         return False
-    return all(chr(s) == "0" and chr(c).isdigit() or s == c for s, c in zip(SHAPE, text))
+    return all(s == ord("0") and ord("0") <= c <= ord("9") or s == c for s, c in zip(SHAPE, text))

@@ -11,6 +11,7 @@ every program's output goes to a file, never to a pipe (a pipe would never
 reach its end).
 """
 import dataclasses
+import fcntl
 import os
 import pathlib
 import subprocess
@@ -100,19 +101,26 @@ def environment(prefix, **extra):
 
 
 def make_prefix(prefix, loader=WINE64):
-    """Creates a Wine prefix once."""
+    """Creates a Wine prefix once, whoever else asks for it at the same time."""
     prefix = pathlib.Path(prefix)
-    if not (prefix / "system.reg").exists():
-        prefix.mkdir(parents=True, exist_ok=True)
-        with open(str(prefix) + ".log", "wb") as out:
-            env = environment(prefix)
-            env.pop("DISPLAY", None)
-            subprocess.run([loader, "wineboot", "-i"], env=env, stdout=out, stderr=out,
-                           check=True, timeout=TIME_LIMIT)
-            # The registry reaches its files only when the server ends.
-            subprocess.run([WINESERVER, "-w"], env=env, stdout=out, stderr=out,
-                           timeout=TIME_LIMIT, check=True)
+    prefix.parent.mkdir(parents=True, exist_ok=True)
+    with open(str(prefix) + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not (prefix / "system.reg").exists():
+            boot_prefix(prefix, loader)
     return prefix
+
+
+def boot_prefix(prefix, loader):
+    prefix.mkdir(parents=True, exist_ok=True)
+    with open(str(prefix) + ".log", "wb") as out:
+        env = environment(prefix)
+        env.pop("DISPLAY", None)
+        subprocess.run([loader, "wineboot", "-i"], env=env, stdout=out, stderr=out,
+                       check=True, timeout=TIME_LIMIT)
+        # The registry reaches its files only when the server ends.
+        subprocess.run([WINESERVER, "-w"], env=env, stdout=out, stderr=out,
+                       timeout=TIME_LIMIT, check=True)
 
 
 def keep_server(prefix):

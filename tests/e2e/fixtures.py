@@ -24,17 +24,24 @@ SIGNED_RELEASE = FIXTURES / "signed-release"
 LATER_BUILD_MARK = b"\0startlog: a later build, made by the tests\0"
 
 
+def released_file(release, ending):
+    """The file of a release (by default the one make dist wrote) that its
+    SHA256SUMS lists with that ending: other versions may lie beside it."""
+    release = release or layout.DIST
+    [name] = [line.split()[1] for line in (release / "SHA256SUMS").read_text().splitlines()
+              if line.strip().endswith(ending)]
+    return release / name
+
+
 def released_package(release=None):
-    """The installer of a release (by default the one make dist wrote), and
-    its version."""
-    [package] = (release or layout.DIST).glob("startlog-*.msi")
+    """The installer of a release, and its version."""
+    package = released_file(release, ".msi")
     return package, re.fullmatch(r"startlog-([\d.]+)\.msi", package.name)[1]
 
 
 def released_program(release=None):
     """The program in a release's archive, as bytes."""
-    [archive] = (release or layout.DIST).glob("startlog-*-win32.zip")
-    with zipfile.ZipFile(archive) as opened:
+    with zipfile.ZipFile(released_file(release, "-win32.zip")) as opened:
         [name] = (name for name in opened.namelist() if name.endswith("/startlog.exe"))
         return opened.read(name)
 
@@ -78,8 +85,11 @@ def make_signed_release():
     subprocess.run([sys.executable, TEST_PKI, pki], check=True,
                    env={**os.environ, "PYTHONDONTWRITEBYTECODE": "1"})
     shutil.rmtree(SIGNED_RELEASE, ignore_errors=True)
+    # Only the test key: none of the signing settings a maintainer may have.
+    environment = {name: value for name, value in os.environ.items()
+                   if not name.startswith(("STARTLOG_SIGN_", "STARTLOG_DIST_", "STARTLOG_TIMESTAMP_"))}
     made = subprocess.run([MAKE_DIST], env={
-        **os.environ, "STARTLOG_DIST_DIR": str(SIGNED_RELEASE),
+        **environment, "STARTLOG_DIST_DIR": str(SIGNED_RELEASE),
         "STARTLOG_SIGN_PKCS12": str(pki / "signer.p12"),
         "STARTLOG_SIGN_PASSWORD": (pki / "password").read_text()}, capture_output=True, text=True)
     if made.returncode:

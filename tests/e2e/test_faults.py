@@ -76,11 +76,18 @@ class FaultTest(ProgramTest):
         folder.mkdir()
         exe = folder / "startlog.exe"
         shutil.copy(wine.TARGET.programs.startlog, exe)
+
+        def logs():
+            """Every log in this test's folders and in Wine's C: (where another
+            suite's uninstalled program may have left its log)."""
+            return {p for folder in (self.root, self.prefix / "drive_c") for p in folder.rglob("*")
+                    if "Registro" in p.name}
+
+        before = logs()
         # Under the C locale Wine's ANSI code page is Western (1252), so the
         # folder's name reaches the program with "?" in it.
         wine.run(self.prefix, exe, cwd=self.elsewhere, LC_ALL="C.UTF-8").expect(0)
-        logs = [p for p in self.root.rglob("*") if "Registro" in p.name]
-        self.assertEqual(logs, [])
+        self.assertEqual(logs() - before, set(), "a log appeared somewhere")
 
 
 if __name__ == "__main__":

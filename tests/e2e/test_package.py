@@ -63,13 +63,12 @@ class PackageTest(unittest.TestCase):
             "LogFolderShortcut": ("ProgramMenuFolder", "Registro de arranques - carpeta (startlog)",
                                   "Program", "[INSTALLDIR]", "startlog.exe", ""),
         })
+        # Start's search finds them by each of these words.
+        names = " ".join(row[1] for row in rows.values()).lower()
+        for word in ("startlog", "historial", "registro"):
+            self.assertIn(word, names)
         for key, row in rows.items():
-            with self.subTest(key):
-                # Not advertised: a target that is a path, not a feature.
-                self.assertNotEqual(row[3], "Complete")
-                names = row[1].lower()
-                self.assertTrue("startlog" in names and ("historial" in names or "registro" in names))
-                self.assertIn(" / ", row[5], "a description in Spanish and English")
+            self.assertIn(" / ", row[5], f"{key}: a description in Spanish and English")
         # One component, kept by the Run value: the entries need no registry value.
         [component] = table(self.package, "Component")
         [run_value] = table(self.package, "Registry")
@@ -85,7 +84,7 @@ class PackageTest(unittest.TestCase):
                            capture_output=True)
             [installed] = (folder / "extracted").rglob("Historial de Arranques.html")
             self.assertEqual(installed.read_bytes(), built.read_bytes())
-            with zipfile.ZipFile(next(layout.DIST.glob("startlog-*-win32.zip"))) as archive:
+            with zipfile.ZipFile(fixtures.released_file(None, "-win32.zip")) as archive:
                 [name] = [n for n in archive.namelist() if n.endswith("/Historial de Arranques.html")]
                 self.assertEqual(archive.read(name), built.read_bytes())
 

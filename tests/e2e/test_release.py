@@ -6,6 +6,7 @@ The unsigned one holds that very build; the signed one, that build with a
 signature added (tests/release/ checks the signature itself)."""
 import hashlib
 import pathlib
+import struct
 import tempfile
 import unittest
 import zipfile
@@ -14,6 +15,28 @@ import fixtures
 from winrun import log, suites, wine
 
 setUpModule = suites.module_setup(__file__)
+
+
+def header_fields(program):
+    """Where a PE file's checksum and its security directory entry lie."""
+    optional_header = struct.unpack_from("<I", program, 0x3C)[0] + 24
+    magic = struct.unpack_from("<H", program, optional_header)[0]
+    directories = optional_header + (96 if magic == 0x10B else 112)
+    return optional_header + 64, directories + 4 * 8
+
+
+def signature_place(program):
+    """The (offset, size) of a PE file's signature; (0, 0) when it has none."""
+    return struct.unpack_from("<II", program, header_fields(program)[1])
+
+
+def unsigned_view(program):
+    """The program with the two header fields that signing sets zeroed."""
+    checksum, security = header_fields(program)
+    view = bytearray(program)
+    view[checksum:checksum + 4] = bytes(4)
+    view[security:security + 8] = bytes(8)
+    return bytes(view)
 
 
 class ReleaseTest(unittest.TestCase):
@@ -46,11 +69,16 @@ class ReleaseTest(unittest.TestCase):
         self.assertEqual(program, wine.TARGET.programs.startlog.read_bytes(),
                          "the archive holds another build than the one tested")
 
-    def test_the_signed_archive_holds_the_signed_program_and_it_runs(self):
+    def test_the_signed_archive_holds_the_tested_program_signed_and_it_runs(self):
         tested = wine.TARGET.programs.startlog.read_bytes()
         program = self.check_release(fixtures.releases()["signed"])
-        self.assertNotEqual(program, tested, "the archive's program carries no signature")
-        self.assertGreater(len(program), len(tested))
+        self.assertEqual(signature_place(tested), (0, 0))
+        offset, size = signature_place(program)
+        self.assertEqual((offset, offset + size), (len(tested), len(program)),
+                         "a signature behind the tested program's last byte, and nothing else")
+        self.assertEqual(unsigned_view(program[:offset]), unsigned_view(tested),
+                         "the signed program is the tested one but for its header's checksum "
+                         "and the signature's place")
 
 
 if __name__ == "__main__":

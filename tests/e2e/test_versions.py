@@ -65,7 +65,7 @@ class VersionTest(unittest.TestCase):
                 wine.run(self.prefix, exe, cwd=root, DISPLAY="").expect(code)
                 log_file = exe.parent / log.NAME
                 if code == 0:
-                    self.assertRegex(log_file.read_bytes(), log.RECORD)
+                    self.assertEqual(len(log.records(log_file.read_bytes()) or []), 1)
                 else:
                     self.assertFalse(log_file.exists(), "no log where the program refuses to run")
                 outcome.append(f"Windows {windows} ({shown.split()[-1]}): exit {code}")

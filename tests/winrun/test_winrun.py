@@ -10,9 +10,9 @@ import tempfile
 import unittest
 from unittest import mock
 
-from winrun import description, log, suites, wine
+from winrun import description, layout, log, suites, wine
 
-SOURCE = pathlib.Path(__file__).resolve().parents[2]
+SOURCE = layout.SOURCE
 
 
 class DescriptionTest(unittest.TestCase):
@@ -108,6 +108,7 @@ class LogShapeTest(unittest.TestCase):
             (b"", True), (b"13/12/2026", True), (b"13/12/2026\r\n", True), (b"13/1\r", True),
             (self.RECORD, True), (b"\r\n", True), (b"13/12/2026 a las 08:00:00 ", False),
             (b"13-12-2026", False), (b"ab", False), (b"13/12\n", False), (b"13\r\n\r\n", False),
+            (b"13/12/20\xb2\xb3", False),  # superscript digits of windows-1252 are no digits
         ]
         for appended, expected in cases:
             with self.subTest(appended):
