@@ -23,10 +23,10 @@ def setUpModule():
     state["temporary"] = tempfile.TemporaryDirectory(prefix="startlog-contents-")
     root = pathlib.Path(state["temporary"].name)
     repository = release.snapshot(root / "repository")
-    release.build_program(repository)
+    program = release.build_program(repository)
     release.make_dist(repository, root / "dist")
     version = release.version(repository)
-    state.update(dist=root / "dist", version=version, program=repository / "build" / "win32" / "startlog.exe",
+    state.update(dist=root / "dist", version=version, program=program,
                  archive=root / "dist" / f"startlog-{version}-win32.zip",
                  installer=root / "dist" / f"startlog-{version}.msi")
 

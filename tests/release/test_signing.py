@@ -98,7 +98,7 @@ def setUpModule():
     pki = root / "pki"
     test_pki.make_pki(pki)
     repository = release.snapshot(root / "repository")
-    release.build_program(repository)
+    program = release.build_program(repository)
     signed_program = repository / "build" / "signed" / "startlog.exe"
     by_key_file = dict(STARTLOG_SIGN_PKCS12=pki / "signer.p12", STARTLOG_SIGN_PASSWORD=PASSWORD)
     by_token = dict(STARTLOG_SIGN_PKCS11_KEY=TOKEN_KEY, STARTLOG_SIGN_PKCS11_MODULE=module,
@@ -125,14 +125,14 @@ def setUpModule():
     for attempt in range(2):
         times["unsigned"].append(timed_make_dist(repository, root / f"unsigned-{attempt}"))
     state["signed_program_after_unsigned"] = signed_program.exists()
-    state.update(root=root, pki=pki, repository=repository, module=module, by_key_file=by_key_file,
+    state.update(root=root, pki=pki, repository=repository, program=program, module=module, by_key_file=by_key_file,
                  by_token=by_token, version=release.version(repository))
 
     unsigned, signed = (min(times[kind]) for kind in ("unsigned", "signed"))
     figure(f"make-dist.sh, the faster of two runs: unsigned {unsigned:.2f} s, signed with the "
            f"PKCS#12 file {signed:.2f} s (+{signed - unsigned:.2f} s), with the token key "
            f"{times['token']:.2f} s")
-    for name, path in (("the program", repository / "build" / "win32" / "startlog.exe"),
+    for name, path in (("the program", program),
                        ("the installer", root / "unsigned-0" / f"startlog-{state['version']}.msi")):
         measure_signing(name, path, root / "timing")
 
@@ -330,7 +330,7 @@ class UnsignedReleaseTest(unittest.TestCase):
     def test_without_a_key_nothing_is_signed(self):
         folder = release_folder("unsigned-0")
         self.assertFalse((folder / "signatures").exists())
-        program = state["repository"] / "build" / "win32" / "startlog.exe"
+        program = state["program"]
         self.assertEqual(program_in(folder), program.read_bytes(), "the archive holds another program")
         streams = release.run(["msiinfo", "streams", folder / msi_name()]).stdout.split()
         self.assertIn("startlog.cab", streams)
@@ -360,7 +360,7 @@ class UnsignedReleaseTest(unittest.TestCase):
 
 class SigningSettingsTest(unittest.TestCase):
     def sign(self, **settings):
-        program = state["repository"] / "build" / "win32" / "startlog.exe"
+        program = state["program"]
         output = state["root"] / "settings" / "startlog.exe"
         result = release.run([state["repository"] / "scripts" / "sign.sh", program, output], check=False,
                              env=release.clean_environment(**settings))
@@ -386,7 +386,7 @@ class SigningSettingsTest(unittest.TestCase):
         alone = state["root"] / "signer-alone.p12"
         test_pki.openssl("pkcs12", "-export", "-inkey", "signer.key", "-in", "signer.pem", "-out", alone,
                 "-passout", f"pass:{PASSWORD}", cwd=pki)
-        program = state["repository"] / "build" / "win32" / "startlog.exe"
+        program = state["program"]
         out = state["root"] / "settings-chain"
         out.mkdir()
         release.run([state["repository"] / "scripts" / "sign.sh", program, out / "startlog.exe"],
@@ -413,7 +413,7 @@ class PinnedToolTest(unittest.TestCase):
         self.assertIn("version 2.5", result.stderr)
 
     def test_signing_with_another_version_is_refused(self):
-        program = state["repository"] / "build" / "win32" / "startlog.exe"
+        program = state["program"]
         environment = dict(self.environment, **{k: str(v) for k, v in state["by_key_file"].items()})
         self.assert_refused(release.run([state["repository"] / "scripts" / "sign.sh", program,
                                          self.shims / "signed.exe"], env=environment, check=False))
