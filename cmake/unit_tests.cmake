@@ -26,22 +26,24 @@ file(GLOB_RECURSE STARTLOG_FORMATTED_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/tests/*.cpp ${CMAKE_SOURCE_DIR}/tests/*.h)
 add_test(NAME clang_format COMMAND ${CLANG_FORMAT} --dry-run --Werror ${STARTLOG_FORMATTED_SOURCES})
 
-# The Windows executables, built by the win32 and win64 presets: every suite
-# under this machine's wine64, then every suite again with the shipped PE32
-# under a 32-bit Wine, in the guest where this machine cannot run 32-bit code.
-# A suite skips itself where it does not run (winrun/suites.py).
+# The Windows executables, built by the win32 and win64 presets: the suites
+# that run under this machine's wine64, one test each, then those that run
+# with the shipped PE32 under a 32-bit Wine, in the guest where this machine
+# cannot run 32-bit code. winrun/suites.py says which run where.
 find_program(PYTHON3 python3 REQUIRED)
 set(STARTLOG_E2E ${CMAKE_SOURCE_DIR}/tests/e2e)
 set(STARTLOG_PYTHON_ENV PYTHONPATH=${CMAKE_SOURCE_DIR} PYTHONDONTWRITEBYTECODE=1)
 add_test(NAME e2e.wine_prefix COMMAND ${PYTHON3} -m winrun.wine prefix)
 set_tests_properties(e2e.wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
-file(GLOB STARTLOG_E2E_SUITES CONFIGURE_DEPENDS ${STARTLOG_E2E}/test_*.py)
-foreach(suite_file ${STARTLOG_E2E_SUITES})
-  get_filename_component(suite ${suite_file} NAME_WE)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${CMAKE_SOURCE_DIR}
+                        PYTHONDONTWRITEBYTECODE=1 ${PYTHON3} -m winrun.suites win64
+                OUTPUT_VARIABLE STARTLOG_WIN64_SUITES OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/winrun/suites.py)
+foreach(suite ${STARTLOG_WIN64_SUITES})
   string(REGEX REPLACE "^test_" "" name ${suite})
-  add_test(NAME e2e.win64.${name} COMMAND ${PYTHON3} ${suite_file})
-  set_tests_properties(e2e.win64.${name} PROPERTIES SKIP_REGULAR_EXPRESSION
-                       "skipped .not on win64: " FIXTURES_REQUIRED wine_prefix)
+  add_test(NAME e2e.win64.${name} COMMAND ${PYTHON3} ${STARTLOG_E2E}/${suite}.py)
+  set_tests_properties(e2e.win64.${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
 endforeach()
 add_test(NAME e2e.win32 COMMAND ${PYTHON3} ${STARTLOG_E2E}/win32.py)
 # It first asks this machine's prefix whether its Wine runs a PE32.

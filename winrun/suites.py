@@ -1,5 +1,7 @@
-"""Which end-to-end suite runs on which target. Every suite is registered for
-both; where it does not run, it skips itself with the reason given here."""
+"""Which end-to-end suite runs on which target: CMake registers each suite
+for win64 and the guest runs each for win32 as this table says, and a suite
+started by hand where it does not run skips itself with the reason given
+here."""
 import pathlib
 import unittest
 
@@ -20,6 +22,11 @@ WHERE = {
 }
 
 
+def runs_on(target_name):
+    """The suites that run on a target, by name."""
+    return sorted(suite for suite, (targets, _) in WHERE.items() if target_name in targets)
+
+
 def module_setup(suite_file):
     """A suite's setUpModule: skips the whole suite on a target it does not
     run on, saying why."""
@@ -33,3 +40,9 @@ def module_setup(suite_file):
             raise unittest.SkipTest(f"not on {wine.TARGET.name}: {why_not}")
 
     return set_up
+
+
+if __name__ == "__main__":
+    # For CMake: the suites of the target named, separated by semicolons.
+    import sys
+    print(";".join(runs_on(sys.argv[1])))

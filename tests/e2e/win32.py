@@ -1,14 +1,11 @@
 #!/usr/bin/env python3
-"""Runs every end-to-end suite with the shipped PE32 as the target, in the
-32-bit guest where this machine's Wine cannot run it; each suite that does not
-run on win32 says why (winrun/suites.py)."""
-import pathlib
+"""Runs the end-to-end suites that run on win32 (winrun/suites.py) with the
+shipped PE32 as the target, in the 32-bit guest where this machine's Wine
+cannot run it."""
 import sys
 
 import fixtures
-from winrun import guest, layout
-
-SUITES = sorted(path.stem for path in pathlib.Path(__file__).parent.glob("test_*.py"))
+from winrun import guest, layout, suites
 
 
 def main():
@@ -19,7 +16,7 @@ def main():
         fixtures.later_package()
         fixtures.signed_release()
         share.append((fixtures.FIXTURES, fixtures.FIXTURES.name))
-    return guest.run(suites=SUITES, share=share)
+    return guest.run(suites=suites.runs_on("win32"), share=share)
 
 
 if __name__ == "__main__":
