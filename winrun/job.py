@@ -7,7 +7,7 @@ import platform
 import subprocess
 import sys
 
-from winrun import description, layout
+from winrun import description, layout, wine
 
 SUITES_FOLDER = "tests/e2e"
 
@@ -33,7 +33,6 @@ def run(path):
     if target.get("prefix"):
         # So that the guest powers off cleanly: its prefix's server and every
         # Wine process end first.
-        from winrun import wine
         wine.end_server(target["prefix"], wait=True)
     return code
 
