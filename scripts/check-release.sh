@@ -141,10 +141,9 @@ fi
 
 # The archive and the installer, packaged by the commit's own make-dist.sh
 # around the program above, without a key.
-if ! (cd "$source" && env -u STARTLOG_SIGN_PKCS12 -u STARTLOG_SIGN_PKCS11_KEY -u STARTLOG_SIGN_CERT \
-  -u STARTLOG_SIGN_PASSWORD -u STARTLOG_SIGN_PKCS11_MODULE -u STARTLOG_SIGN_PKCS11_ENGINE \
-  -u STARTLOG_TIMESTAMP_URL STARTLOG_DIST_DIR="$work/dist" STARTLOG_DIST_PROGRAM="$program" \
-  scripts/make-dist.sh) > "$work/dist.log" 2>&1; then
+if ! (cd "$source" && unset "${STARTLOG_SIGNING_KEYS[@]}" "${STARTLOG_SIGNING_SETTINGS[@]}" &&
+  STARTLOG_DIST_DIR="$work/dist" STARTLOG_DIST_PROGRAM="$program" scripts/make-dist.sh) \
+  > "$work/dist.log" 2>&1; then
   echo "check-release: commit $commit's make-dist.sh failed:" >&2
   cat "$work/dist.log" >&2
   exit 1

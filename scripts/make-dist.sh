@@ -35,23 +35,23 @@ program=${STARTLOG_DIST_PROGRAM:-$here/build/win32/startlog.exe}
 [ -f "$program" ] || { echo "make-dist: $program is not built" >&2; exit 1; }
 dist=${STARTLOG_DIST_DIR:-$here/dist}
 
+# shellcheck source=scripts/sign-tool.sh
+. "$here/scripts/sign-tool.sh"
 signing=no
-if [ -n "${STARTLOG_SIGN_PKCS12:-}${STARTLOG_SIGN_PKCS11_KEY:-}" ]; then
-  signing=yes
-else
+for variable in "${STARTLOG_SIGNING_KEYS[@]}"; do
+  [ -z "${!variable:-}" ] || signing=yes
+done
+if [ "$signing" = no ]; then
   # A variable for signing without a key is most likely a key that went
   # missing: say so rather than make an unsigned release unasked.
-  for variable in STARTLOG_SIGN_CERT STARTLOG_SIGN_PASSWORD STARTLOG_SIGN_PKCS11_MODULE \
-    STARTLOG_SIGN_PKCS11_ENGINE STARTLOG_TIMESTAMP_URL; do
+  for variable in "${STARTLOG_SIGNING_SETTINGS[@]}"; do
     if [ -n "${!variable:-}" ]; then
-      echo "make-dist: $variable is set but no key is: set STARTLOG_SIGN_PKCS12 or STARTLOG_SIGN_PKCS11_KEY, or unset $variable for an unsigned release" >&2
+      echo "make-dist: $variable is set but no key is: set one of ${STARTLOG_SIGNING_KEYS[*]}, or unset $variable for an unsigned release" >&2
       exit 1
     fi
   done
 fi
 if [ "$signing" = yes ]; then
-  # shellcheck source=scripts/sign-tool.sh
-  . "$here/scripts/sign-tool.sh"
   require_osslsigncode make-dist
 fi
 

@@ -7,6 +7,11 @@
 # be the one its commit and signatures rebuild.
 STARTLOG_OSSLSIGNCODE_VERSION=2.9
 
+# What names the key (one of the two), and what goes with it (sign.sh tells).
+STARTLOG_SIGNING_KEYS=(STARTLOG_SIGN_PKCS12 STARTLOG_SIGN_PKCS11_KEY)
+STARTLOG_SIGNING_SETTINGS=(STARTLOG_SIGN_CERT STARTLOG_SIGN_PASSWORD STARTLOG_SIGN_PKCS11_MODULE
+  STARTLOG_SIGN_PKCS11_ENGINE STARTLOG_TIMESTAMP_URL)
+
 # The version of the osslsigncode on PATH, such as 2.9; empty if none.
 osslsigncode_version() {
   command -v osslsigncode >/dev/null || return 0
