@@ -4,6 +4,5 @@
 # Needs Debian's chromium, chromium-driver and python3-selenium; screenshots go
 # to build/e2e-artifacts/.
 add_test(NAME history.page COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tests/history/test_page.py)
-# About 30 s on two cores; the limit is a hang guard.
-set_tests_properties(history.page PROPERTIES TIMEOUT 300 ENVIRONMENT "${STARTLOG_PYTHON_ENV}"
+set_tests_properties(history.page PROPERTIES TIMEOUT ${STARTLOG_TEST_BACKSTOP} ENVIRONMENT "${STARTLOG_PYTHON_ENV}"
                      FIXTURES_REQUIRED wine_prefix)

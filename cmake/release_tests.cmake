@@ -7,5 +7,5 @@
 foreach(suite signing contents)
   add_test(NAME release.${suite} COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tests/release/test_${suite}.py)
   set_tests_properties(release.${suite} PROPERTIES ENVIRONMENT "${STARTLOG_PYTHON_ENV}"
-                        TIMEOUT 600)
+                        TIMEOUT ${STARTLOG_TEST_BACKSTOP})
 endforeach()

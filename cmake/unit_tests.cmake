@@ -31,6 +31,10 @@ add_test(NAME clang_format COMMAND ${CLANG_FORMAT} --dry-run --Werror ${STARTLOG
 # with the shipped PE32 under a 32-bit Wine, in the guest where this machine
 # cannot run 32-bit code. winrun/suites.py says which run where.
 find_program(PYTHON3 python3 REQUIRED)
+# Every wait inside these tests watches its programs' progress (winrun/
+# patience.py), so a slow machine makes them slower, never red. CTest's limit
+# is only a backstop beyond any honest run.
+set(STARTLOG_TEST_BACKSTOP 10800)
 set(STARTLOG_E2E ${CMAKE_SOURCE_DIR}/tests/e2e)
 set(STARTLOG_PYTHON_ENV PYTHONPATH=${CMAKE_SOURCE_DIR} PYTHONDONTWRITEBYTECODE=1)
 add_test(NAME e2e.wine_prefix COMMAND ${PYTHON3} -m winrun.wine prefix)
@@ -51,9 +55,10 @@ set_tests_properties(e2e.win32 PROPERTIES FIXTURES_REQUIRED wine_prefix)
 get_property(STARTLOG_E2E_TESTS DIRECTORY PROPERTY TESTS)
 list(FILTER STARTLOG_E2E_TESTS INCLUDE REGEX "^e2e\\.")
 set_tests_properties(${STARTLOG_E2E_TESTS} PROPERTIES ENVIRONMENT "${STARTLOG_PYTHON_ENV}"
-                     TIMEOUT 900)
-# A first run builds the guest (minutes); the guest's own hang limit is shorter.
-set_tests_properties(e2e.win32 PROPERTIES TIMEOUT 2400)
+                     TIMEOUT ${STARTLOG_TEST_BACKSTOP})
+# A first run builds the guest before the guest's own backstop starts.
+math(EXPR STARTLOG_GUEST_BACKSTOP "${STARTLOG_TEST_BACKSTOP} + 3600")
+set_tests_properties(e2e.win32 PROPERTIES TIMEOUT ${STARTLOG_GUEST_BACKSTOP})
 
 include(cmake/history_tests.cmake)
 include(cmake/release_tests.cmake)

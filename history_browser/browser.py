@@ -14,14 +14,13 @@ try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
-    from selenium.webdriver.support.ui import WebDriverWait
 except ImportError:
     SYSTEM_PYTHON = "/usr/bin/python3"
     if os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON) and os.path.exists(SYSTEM_PYTHON):
         os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
     raise SystemExit("the history page's tests need Debian's chromium, chromium-driver and python3-selenium")
 
-from winrun import layout, log  # noqa: E402
+from winrun import layout, log, patience  # noqa: E402
 
 SOURCE = layout.SOURCE
 ARTIFACTS = layout.ARTIFACTS
@@ -30,14 +29,12 @@ PAGE_NAME = "Historial de Arranques.html"
 LOG_NAME = log.NAME
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
-# A hang guard only: the page reads a log in milliseconds.
-TIME_LIMIT = 60
 
 
 def build_page(folder):
     """The page as shipped, joined from history/ into `folder`."""
     output = pathlib.Path(folder) / PAGE_NAME
-    subprocess.run([sys.executable, str(JOINER), str(output)], check=True, timeout=TIME_LIMIT)
+    patience.run([sys.executable, str(JOINER), str(output)], check=True)
     return output
 
 
@@ -65,15 +62,23 @@ def start_browser(profile_folder, language="es-ES", performance_log=False, javas
     if performance_log:
         options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
     driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
-    driver.set_script_timeout(TIME_LIMIT)
-    driver.set_page_load_timeout(TIME_LIMIT)
+    # The browser's own limits are only a backstop; waits watch its progress.
+    driver.set_script_timeout(patience.BACKSTOP)
+    driver.set_page_load_timeout(patience.BACKSTOP)
     return driver
+
+
+def wait_until(driver, condition, what):
+    """Waits until `condition(driver)` holds while the browser's processes
+    show progress; fails when they stall or end first."""
+    if not patience.until(lambda: condition(driver), what, [driver.service.process.pid]):
+        raise AssertionError(f"the browser ended before {what}")
 
 
 def open_page(driver, page):
     driver.get(pathlib.Path(page).as_uri())
     ready = "return !!(window.StartLog && StartLog.showFile)"
-    WebDriverWait(driver, TIME_LIMIT).until(lambda d: d.execute_script(ready))
+    wait_until(driver, lambda d: d.execute_script(ready), "the page to start")
 
 
 def shown_count(driver):
@@ -86,7 +91,7 @@ def give_log(driver, path):
     summary the page then shows."""
     before = shown_count(driver)
     driver.find_element(By.ID, "log-file").send_keys(str(pathlib.Path(path).resolve()))
-    WebDriverWait(driver, TIME_LIMIT).until(lambda d: shown_count(d) > before)
+    wait_until(driver, lambda d: shown_count(d) > before, f"the page to show {path}")
     return shown_summary(driver)
 
 

@@ -20,13 +20,12 @@ GUEST_PREFIX = "/opt/startlog-prefix"
 GUEST_SIMULTANEOUS_STARTS = 20
 
 
-def run(command=None, suites=None, cwd=".", environment=None, share=()):
-    """Runs `command` (a list, from `cwd` in the source) or the end-to-end
-    `suites` with the PE32 as the target; gives the exit code. `share` lists
-    (folder here, where under build/ the run sees it) for what only this
-    machine can make; the release in dist/ goes along."""
-    run_description = {"command": command, "cwd": cwd, "suites": suites,
-                       "environment": environment or {}}
+def run(command, cwd=".", environment=None, share=()):
+    """Runs `command` (a list, from `cwd` in the source) with the PE32 as the
+    target; gives the exit code. `share` lists (folder here, where under
+    build/ the run sees it) for what only this machine can make; the release
+    in dist/ goes along."""
+    run_description = {"command": command, "cwd": cwd, "environment": environment or {}}
     loader = local_win32_loader()
     if loader:
         print(f"This machine's Wine runs the PE32 ({loader}).", flush=True)

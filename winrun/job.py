@@ -1,6 +1,6 @@
 """Runs the run that a description names (python3 -m winrun.job FILE): its
-command, or the end-to-end suites it lists, with the description's target,
-then ends the Wine processes of the target's prefix. In the guest this is the
+command, from its folder in the source, with the description's target, then
+ends the Wine processes of the target's prefix. In the guest this is the
 whole job; here it runs the PE32 where this machine's Wine can."""
 import os
 import platform
@@ -9,19 +9,10 @@ import sys
 
 from winrun import description, layout, wine
 
-SUITES_FOLDER = "tests/e2e"
-
-
-def command_of(described):
-    if described.get("suites"):
-        return ["python3", "-m", "unittest", "-v", *described["suites"]], SUITES_FOLDER
-    return described["command"], described.get("cwd", ".")
-
-
 def run(path):
     """Runs the described run; gives its exit code."""
     described = description.read(path)
-    command, cwd = command_of(described)
+    command, cwd = described["command"], described.get("cwd", ".")
     env = {**os.environ, **described.get("environment", {}), description.VARIABLE: str(path),
            "PYTHONPATH": str(layout.SOURCE), "PYTHONDONTWRITEBYTECODE": "1"}
     target = described["target"]

@@ -16,15 +16,12 @@ import os
 import pathlib
 import subprocess
 import tempfile
-import time
 
-from winrun import description, layout
+from winrun import description, layout, patience
 
 WINE64 = "/usr/lib/wine/wine64"
 WINE32 = "/usr/lib/wine/wine"
 WINESERVER = "/usr/lib/wine/wineserver"
-# A hang guard only: the program takes milliseconds, a Wine start up to seconds.
-TIME_LIMIT = 120
 # How much of a run's output a failed check shows: its end, where the reason is.
 REPORTED_OUTPUT = 4000
 
@@ -116,11 +113,11 @@ def boot_prefix(prefix, loader):
     with open(str(prefix) + ".log", "wb") as out:
         env = environment(prefix)
         env.pop("DISPLAY", None)
-        subprocess.run([loader, "wineboot", "-i"], env=env, stdout=out, stderr=out,
-                       check=True, timeout=TIME_LIMIT)
+        patience.run([loader, "wineboot", "-i"], env=env, stdout=out, stderr=out, check=True,
+                     prefix=prefix)
         # The registry reaches its files only when the server ends.
-        subprocess.run([WINESERVER, "-w"], env=env, stdout=out, stderr=out,
-                       timeout=TIME_LIMIT, check=True)
+        patience.run([WINESERVER, "-w"], env=env, stdout=out, stderr=out, check=True,
+                     prefix=prefix)
 
 
 def keep_server(prefix):
@@ -128,16 +125,16 @@ def keep_server(prefix):
     ends by itself a minute after the last of them.
 
     It answers 2 when the server is up already, which is as good."""
-    subprocess.run([WINESERVER, "-p60"], env=environment(prefix), stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIME_LIMIT)
+    patience.run([WINESERVER, "-p60"], env=environment(prefix), stdin=subprocess.DEVNULL,
+                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, prefix=prefix)
 
 
 def end_server(prefix, wait=False):
     """Ends the server of a prefix these tests made, and Wine processes in it;
     with `wait`, returns once they have gone."""
     for option in ("-k", "-w") if wait else ("-k",):
-        subprocess.run([WINESERVER, option], env=environment(prefix), stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIME_LIMIT)
+        patience.run([WINESERVER, option], env=environment(prefix), stdin=subprocess.DEVNULL,
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, prefix=prefix)
 
 
 def start(prefix, exe, args=(), cwd=None, loader=None, **extra_env):
@@ -152,25 +149,38 @@ def start(prefix, exe, args=(), cwd=None, loader=None, **extra_env):
 
 
 def run(prefix, exe, args=(), cwd=None, loader=None, **extra_env):
-    """Runs a program under Wine to its end; gives the Run."""
+    """Runs a program under Wine to its end, however slowly, as long as it or
+    its prefix shows progress; gives the Run. A run that stalls fails with
+    its output."""
     process, command, output = start(prefix, exe, args, cwd, loader, **extra_env)
     try:
-        code = process.wait(timeout=TIME_LIMIT)
+        code = wait(process, prefix, output)
         return Run(command, code, output.read_bytes().decode("latin-1").replace("\r", ""))
+    except patience.Stalled as stalled:
+        raise AssertionError(Run(command, -9, output.read_bytes().decode("latin-1"))
+                             .report(str(stalled))) from None
     finally:
         if process.poll() is None:
             process.kill()
         output.unlink()
 
 
-def report_windows_version(prefix, exe_name, version, **extra_env):
-    """Makes Wine report another Windows version to programs of that file name
-    (None: the prefix's own version again)."""
-    key = rf"HKCU\Software\Wine\AppDefaults\{exe_name}"
-    if version:
-        set_registry_values(prefix, key, {"Version": version}, **extra_env)
-    else:
-        run(prefix, "reg", ["delete", key, "/f"], **extra_env)
+def wait(process, prefix, output=None):
+    """Waits for a program started under Wine to end; gives its exit code.
+    Raises patience.Stalled when neither it nor its prefix shows progress."""
+    return patience.wait(process, prefix=prefix, files=[output] if output else ())
+
+
+def app_defaults(exe_name):
+    """The key whose values Wine applies to programs of that file name."""
+    return rf"HKCU\Software\Wine\AppDefaults\{exe_name}"
+
+
+def report_windows_version(prefix, exe_names, version, **extra_env):
+    """Makes Wine report another Windows version to programs of those file
+    names (None: the prefix's own version again), in one registry import."""
+    import_registry(prefix, {app_defaults(name): {"Version": version} for name in exe_names},
+                    **extra_env)
 
 
 def registry_values(prefix, key, *options):
@@ -183,18 +193,44 @@ def registry_values(prefix, key, *options):
     return {row[0]: row[2] if len(row) > 2 else "" for row in rows if len(row) > 1}
 
 
-def set_registry_values(prefix, key, values, **extra_env):
-    for name, value in values.items():
-        run(prefix, "reg", ["add", key, "/v", name, "/d", value, "/f"], **extra_env).expect(0)
+# The roots as a registry file names them.
+ROOTS = {"HKCU": "HKEY_CURRENT_USER", "HKLM": "HKEY_LOCAL_MACHINE"}
 
 
-def wait_for(condition, seconds=60.0, step=0.05):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(step)
-    return condition()
+def registry_file(keys):
+    """A registry file that sets each key's string values ({key: {name:
+    text}}), a value of None being deleted."""
+    def quoted(text):
+        return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+    lines = ["REGEDIT4", ""]
+    for key, values in keys.items():
+        root, _, rest = key.partition("\\")
+        lines.append(f"[{ROOTS.get(root, root)}\\{rest}]")
+        lines.extend(f"{quoted(name)}={'-' if value is None else quoted(value)}"
+                     for name, value in values.items())
+        lines.append("")
+    return "\r\n".join(lines) + "\r\n"
+
+
+def import_registry(prefix, keys, **extra_env):
+    """Sets string values of several keys ({key: {name: text or None}}) with
+    one run of regedit, where reg would take a run a value."""
+    with tempfile.TemporaryDirectory(prefix="startlog-reg-") as folder:
+        path = pathlib.Path(folder) / "values.reg"
+        path.write_text(registry_file(keys), encoding="latin-1")
+        run(prefix, "regedit", ["/S", windows_path(path)], **extra_env).expect(0)
+
+
+def windows_path(path):
+    """A path of this machine as Wine's programs name it, on drive Z:."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def wait_for(condition, process, prefix, what, step=0.05):
+    """Whether `condition()` comes to hold while a program started under Wine
+    runs and it or its prefix shows progress."""
+    return patience.until(condition, what, [process.pid], prefix, step=step)
 
 
 if __name__ == "__main__":

@@ -32,38 +32,41 @@ MENU_ENTRIES = {"Historial de arranques (startlog).lnk": "\\startlog\\Historial 
                 "Registro de arranques - carpeta (startlog).lnk": "\\Programs\\startlog\\"}
 
 
-def windows_path(path):
-    return "Z:" + str(path).replace("/", "\\")
-
-
 def mentions(shortcut, text):
     """Whether a shortcut's bytes name `text`, in the ANSI or the wide form."""
     return text.encode("latin-1") in shortcut or text.encode("utf-16-le") in shortcut
 
 
 class InstallerTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.prefix = wine.TARGET.prefix("installer")
+        cls.later, cls.later_program = fixtures.later_package()
+
     def setUp(self):
-        self.prefix = wine.TARGET.prefix("installer")
-        self.later, self.later_program = fixtures.later_package()
-        self.packages = {kind: fixtures.released_package(release)[0]
-                         for kind, release in fixtures.releases().items()}
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="startlog-msi-"))
         self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
         # Whatever an earlier run left installed goes, now and at the end, and
         # so does the log it left behind.
-        for package in (self.later, *self.packages.values()):
-            self.msiexec("/x", package)
-            self.addCleanup(self.msiexec, "/x", package)
+        self.uninstall_every_startlog()
+        self.addCleanup(self.uninstall_every_startlog)
         for folder in self.prefix.glob("drive_c/users/*/AppData/Local/Programs/startlog"):
             shutil.rmtree(folder)
 
+    def uninstall_every_startlog(self):
+        """Uninstalls, by product code, each startlog the list shows: most
+        often none, which costs one look at the list."""
+        for code, _ in self.listed_products():
+            self.msiexec("/x", code).expect(0)
+
     def msiexec(self, action, package):
-        """Runs msiexec quietly; gives the Run, with msiexec's own log as its
-        output."""
+        """Runs msiexec quietly on a package (a file, or an installed product's
+        code); gives the Run, with msiexec's own log as its output."""
         msi_log = self.work / "msiexec.log"
         msi_log.unlink(missing_ok=True)
-        run = wine.run(self.prefix, "msiexec", [action, windows_path(package), "/qn", "/l*v",
-                                                windows_path(msi_log)])
+        target = package if isinstance(package, str) else wine.windows_path(package)
+        run = wine.run(self.prefix, "msiexec", [action, target, "/qn", "/l*v",
+                                                wine.windows_path(msi_log)])
         text = msi_log.read_text(errors="replace") if msi_log.exists() else ""
         return wine.Run(run.command, run.code, run.output + text)
 
@@ -74,12 +77,17 @@ class InstallerTest(unittest.TestCase):
         drive, rest = path[0].lower(), path[2:].replace("\\", "/").lstrip("/")
         return (self.prefix / f"drive_{drive}" if drive != "z" else pathlib.Path("/")) / rest
 
-    def installed_programs(self):
-        """Wine's installed-programs list: name and version of each startlog."""
+    def listed_products(self):
+        """Wine's installed-programs list: the product code and name of each
+        startlog."""
         text = wine.run(self.prefix, "uninstaller", ["--list"]).expect(0).output
         listed = re.findall(r"^(\{[0-9A-F-]+\})\|\|\|(.*)$", text, re.M)
+        return [(code, name) for code, name in listed if name == "startlog"]
+
+    def installed_programs(self):
+        """Name and version of each startlog in the installed-programs list."""
         return [(name, self.query(rf"{UNINSTALL_KEY}\{code}", "/reg:32").get("DisplayVersion"))
-                for code, name in listed if name == "startlog"]
+                for code, name in self.listed_products()]
 
     def run_value(self):
         """The one Run value the installer set, and the program it starts."""

@@ -86,13 +86,14 @@ class UnwritableLogTest(ProgramTest):
                                        [self.log, release])
         self.addCleanup(output.unlink)
         try:
-            self.assertTrue(wine.wait_for(lambda: b"held" in output.read_bytes()),
+            self.assertTrue(wine.wait_for(lambda: b"held" in output.read_bytes(), holder,
+                                          self.prefix, "hold_file to hold the log"),
                             output.read_text(errors="replace"))
             self.start_program()
             self.assertEqual(self.log.read_bytes(), self.old)
         finally:
             release.touch()
-            holder.wait(timeout=wine.TIME_LIMIT)
+            wine.wait(holder, self.prefix, output)
         self.assertEqual(holder.returncode, 0)
         self.start_program()  # once released, the log takes records again
         self.assert_records(self.log.read_bytes()[len(self.old):], 1)

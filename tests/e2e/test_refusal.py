@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 import unittest
 
-from winrun import layout, log, suites, wine
+from winrun import layout, log, patience, suites, wine
 
 setUpModule = suites.module_setup(__file__)
 
@@ -28,24 +28,23 @@ class RefusalTest(unittest.TestCase):
         # this display has a prefix of its own, whose server ends before it.
         prefix = wine.TARGET.prefix("display")
         self.addCleanup(wine.end_server, prefix)
-        wine.report_windows_version(prefix, self.exe.name, "win98", DISPLAY=display)
+        wine.report_windows_version(prefix, [self.exe.name], "win98", DISPLAY=display)
         program, _, output = wine.start(prefix, self.exe, cwd=self.root, DISPLAY=display)
         self.addCleanup(output.unlink)
         try:
-            box = self.wait_for_window(display, "^Error$")
+            box = self.wait_for_window(display, "^Error$", program, prefix)
             self.assertIsNotNone(box, "no message box appeared")
             self.assertIsNone(program.poll(), "the program waits for the box to be closed")
             layout.ARTIFACTS.mkdir(parents=True, exist_ok=True)
             shot = layout.ARTIFACTS / "platform-message.png"
-            subprocess.run(["import", "-display", display, "-window", "root", str(shot)],
-                           check=True, timeout=wine.TIME_LIMIT)
+            patience.run(["import", "-display", display, "-window", "root", str(shot)],
+                         check=True)
             self.assertGreater(shot.stat().st_size, 0)
             xdotool = ["xdotool"]
             env = {**os.environ, "DISPLAY": display}
-            subprocess.run(xdotool + ["windowfocus", "--sync", box], env=env, check=True,
-                           timeout=wine.TIME_LIMIT)
-            subprocess.run(xdotool + ["key", "Return"], env=env, check=True, timeout=wine.TIME_LIMIT)
-            self.assertEqual(program.wait(timeout=wine.TIME_LIMIT), 255)
+            patience.run(xdotool + ["windowfocus", "--sync", box], env=env, check=True)
+            patience.run(xdotool + ["key", "Return"], env=env, check=True)
+            self.assertEqual(wine.wait(program, prefix), 255)
         finally:
             if program.poll() is None:
                 program.kill()
@@ -62,7 +61,7 @@ class RefusalTest(unittest.TestCase):
 
         def stop():
             server.terminate()
-            server.wait(timeout=wine.TIME_LIMIT)
+            patience.wait(server)
 
         self.addCleanup(stop)
         with os.fdopen(read_end) as announced:
@@ -70,17 +69,23 @@ class RefusalTest(unittest.TestCase):
         self.assertTrue(number.isdigit(), "Xvfb did not start")
         return ":" + number
 
-    def wait_for_window(self, display, name):
+    def wait_for_window(self, display, name, program, prefix):
+        """The window of that name, once the program shows it; None when it
+        ends or stalls without one."""
         found = []
 
         def look():
-            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
-                                    env={**os.environ, "DISPLAY": display},
-                                    capture_output=True, text=True, timeout=wine.TIME_LIMIT)
+            result = patience.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                                  env={**os.environ, "DISPLAY": display},
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
             found[:] = result.stdout.split()
             return bool(found)
 
-        return found[0] if wine.wait_for(look, seconds=60, step=0.2) else None
+        try:
+            shown = wine.wait_for(look, program, prefix, f"a window named {name}", step=0.2)
+        except patience.Stalled:
+            shown = False
+        return found[0] if shown else None
 
 
 if __name__ == "__main__":

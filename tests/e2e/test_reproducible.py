@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import unittest
 
-from winrun import layout, suites
+from winrun import layout, patience, suites
 
 setUpModule = suites.module_setup(__file__)
 
@@ -31,7 +31,7 @@ def build_pe32(folder, epoch):
                          f"-DCMAKE_TOOLCHAIN_FILE={source}/cmake/mingw-i686.cmake",
                          "-DCMAKE_BUILD_TYPE=MinSizeRel"],
                         ["cmake", "--build", str(binary), "--target", "startlog"]):
-            subprocess.run(command, env=env, stdout=log, stderr=log, check=True, timeout=600)
+            patience.run(command, env=env, stdout=log, stderr=log, check=True)
     return (binary / "startlog.exe").read_bytes()
 
 

@@ -33,6 +33,8 @@ VERSIONS = [
     ("98", "win98", "4.10.", 255),
     ("Me", "winme", "4.90.", 255),
 ]
+# The programs told the version: the program, and cmd.exe, which shows it.
+REPORTED_TO = ("startlog.exe", "cmd.exe")
 
 
 class VersionTest(unittest.TestCase):
@@ -40,21 +42,22 @@ class VersionTest(unittest.TestCase):
         self.prefix = wine.TARGET.prefix("versions")
 
     def report(self, setting):
-        """Makes Wine report a version to the program and to cmd.exe; gives what
-        cmd.exe shows."""
+        """Makes Wine report a version to the program and to cmd.exe, with one
+        registry import; gives what cmd.exe shows."""
         named = isinstance(setting, str)
-        for exe in ("startlog.exe", "cmd.exe"):
-            wine.report_windows_version(self.prefix, exe, setting if named else None)
+        keys = {wine.app_defaults(exe): {"Version": setting if named else None}
+                for exe in REPORTED_TO}
         if not named:
-            old = wine.registry_values(self.prefix, NT_VERSION_KEY)
-            self.addCleanup(wine.set_registry_values, self.prefix, NT_VERSION_KEY,
-                            {name: old.get(name, "") for name in setting})
-            wine.set_registry_values(self.prefix, NT_VERSION_KEY, setting)
+            keys[NT_VERSION_KEY] = setting
+        wine.import_registry(self.prefix, keys)
         return wine.run(self.prefix, "cmd", ["/c", "ver"]).expect(0).output.strip()
 
     def test_each_nt_version_runs_and_each_older_family_is_refused(self):
-        for exe in ("startlog.exe", "cmd.exe"):
-            self.addCleanup(wine.report_windows_version, self.prefix, exe, None)
+        # What the test changes, put back at its end in one import.
+        nt_values = wine.registry_values(self.prefix, NT_VERSION_KEY)
+        self.addCleanup(wine.import_registry, self.prefix, {
+            NT_VERSION_KEY: {name: nt_values.get(name) for name in WINDOWS_11},
+            **{wine.app_defaults(exe): {"Version": None} for exe in REPORTED_TO}})
         outcome = []
         for windows, setting, reported, code in VERSIONS:
             with self.subTest(windows), tempfile.TemporaryDirectory(prefix="startlog-e2e-") as root:

@@ -16,7 +16,8 @@ def main():
         fixtures.later_package()
         fixtures.signed_release()
         share.append((fixtures.FIXTURES, fixtures.FIXTURES.name))
-    return guest.run(suites=suites.runs_on("win32"), share=share)
+    return guest.run(["python3", "run_suites.py", *suites.runs_on("win32")], cwd="tests/e2e",
+                     share=share)
 
 
 if __name__ == "__main__":

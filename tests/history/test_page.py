@@ -21,7 +21,6 @@ from winrun import log, wine
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
-from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
 READ_ON_PAGE = """
 const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
@@ -325,7 +324,7 @@ class PageInUseTest(PageCase):
             transfer.items.add(new File([Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0))], "dropped.txt"));
             document.getElementById("drop").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true }));
         """, logs.as_base64(data))
-        WebDriverWait(self.driver, browser.TIME_LIMIT).until(lambda d: browser.shown_count(d) > before)
+        browser.wait_until(self.driver, lambda d: browser.shown_count(d) > before, "the dropped log shown")
         summary = browser.shown_summary(self.driver)
         self.assertEqual((summary["starts"], summary["days"], summary["unreadCount"]), ("3", "3", "0"))
         self.assertIn("dropped.txt", self.text_of("read-status"))
@@ -349,7 +348,7 @@ class PageInUseTest(PageCase):
         expected = str(self.page.parent / browser.LOG_NAME)
         self.assertEqual(self.element("log-path").get_attribute("value"), expected)
         self.element("copy-path").click()
-        WebDriverWait(self.driver, browser.TIME_LIMIT).until(lambda d: self.text_of("copy-status"))
+        browser.wait_until(self.driver, lambda d: self.text_of("copy-status"), "the path copied")
         search = self.element("search")
         search.clear()
         search.send_keys(Keys.CONTROL, "v")
@@ -401,7 +400,7 @@ class PageInUseTest(PageCase):
         outline = self.driver.execute_script("return getComputedStyle(document.getElementById('drop')).outlineStyle")
         self.assertEqual(outline, "solid", "the drop zone shows the focus of the file picker inside it")
         self.element("log-file").send_keys(str(self.log))
-        WebDriverWait(self.driver, browser.TIME_LIMIT).until(lambda d: self.element("summary").text)
+        browser.wait_until(self.driver, lambda d: self.element("summary").text, "the chosen log shown")
 
     def test_the_calendar_is_one_tab_stop_moved_by_arrows(self):
         self.element("year").send_keys(Keys.TAB)
@@ -468,7 +467,8 @@ class PageInUseTest(PageCase):
     def test_the_day_table_downloads_as_csv(self):
         self.element("csv").click()
         target = self.downloads / "arranques-por-dia.csv"
-        WebDriverWait(self.driver, browser.TIME_LIMIT).until(lambda d: target.exists() and target.stat().st_size > 0)
+        browser.wait_until(self.driver, lambda d: target.exists() and target.stat().st_size > 0,
+                           "the CSV downloaded")
         rows = list(csv.reader(io.StringIO(target.read_text(encoding="utf-8"))))
         self.assertEqual(rows[0], ["fecha", "arranques", "primero", "ultimo"])
         self.assertEqual([(iso, int(count), first, last) for iso, count, first, last in rows[1:]],

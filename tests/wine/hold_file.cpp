@@ -19,7 +19,9 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("held\n");
     std::fflush(stdout);
     for (int waited = 0; GetFileAttributesW(argv[2]) == INVALID_FILE_ATTRIBUTES; ++waited) {
-        if (waited > 600) break;  // a minute at most, whatever the test does
+        // An hour at most, a backstop for a test that died: a slow machine may
+        // take minutes to start the program under test while this holds.
+        if (waited > 36000) break;
         Sleep(100);
     }
     CloseHandle(file);

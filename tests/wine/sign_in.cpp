@@ -1,6 +1,7 @@
 // Test helper: does what a sign-in does with the per-user Run key. Each value's
 // text is started as a command line with CreateProcessW, as Windows starts
-// it; the helper waits for each and prints "NAME: COMMAND -> exit N".
+// it; the helper waits for each and prints "NAME: COMMAND -> exit N". It waits
+// as long as a command takes: whoever runs the helper watches it for a hang.
 // Exits with 0 when every command could be started, 1 otherwise.
 #include <windows.h>
 
@@ -34,7 +35,7 @@ int wmain() {
             failed = 1;
             continue;
         }
-        WaitForSingleObject(process.hProcess, 60000);
+        WaitForSingleObject(process.hProcess, INFINITE);
         DWORD code = 0;
         GetExitCodeProcess(process.hProcess, &code);
         std::printf("%ls: %ls -> exit %lu\n", name, command, code);
