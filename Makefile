@@ -7,6 +7,11 @@ FUZZ_SECONDS ?= 60
 .PHONY: all deps build run run-win32 test fuzz bench dist clean $(addprefix build-,$(PRESETS))
 # The scripts import the package that runs the Windows programs (winrun/).
 PYTHON := PYTHONPATH=$(CURDIR) PYTHONDONTWRITEBYTECODE=1 python3
+# The history page's bench needs Debian's python3-selenium, which lives in the
+# system Python; a python3 first on PATH may lack it. Worked out when used,
+# after deps has installed it.
+SELENIUM_PYTHON = PYTHONPATH=$(CURDIR) PYTHONDONTWRITEBYTECODE=1 $(firstword \
+  $(foreach p,python3 /usr/bin/python3,$(shell $(p) -c 'import selenium' 2>/dev/null && echo $(p))) python3)
 
 all: build
 
@@ -44,12 +49,12 @@ fuzz: deps build-fuzz
 # All run, and a goal missed by any fails the target.
 bench: deps build-win64 build-win32
 	@$(PYTHON) scripts/bench.py; here=$$?; $(PYTHON) scripts/bench.py --win32; guest=$$?; \
-	  $(PYTHON) scripts/bench-history.py && [ $$here -eq 0 ] && [ $$guest -eq 0 ]
+	  $(SELENIUM_PYTHON) scripts/bench-history.py && [ $$here -eq 0 ] && [ $$guest -eq 0 ]
 
 # The release: the archive of the PE32 and the per-user installer, with their
-# checksums; signed when a key is given (scripts/sign.sh says how).
+# checksums; signed when a key is given (scripts/release/sign.sh says how).
 dist: deps build-win32
-	@scripts/make-dist.sh
+	@scripts/release/make-dist.sh
 
 clean:
 	rm -rf build dist

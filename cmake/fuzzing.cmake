@@ -4,11 +4,16 @@ enable_testing()
 add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
                     -fno-omit-frame-pointer)
 add_link_options(-fsanitize=address,undefined)
-include(cmake/fake_platform.cmake)
+include(cmake/test_doubles.cmake)
 
-foreach(target day_month_year command_line_tail program_directory whole_start)
-  add_executable(fuzz_${target} tests/fuzz/fuzz_${target}.cpp)
-  target_link_libraries(fuzz_${target} PRIVATE fake_platform)
+# Every tests/fuzz/fuzz_<target>.cpp is a target; scripts/fuzz.sh runs what
+# was built.
+file(GLOB STARTLOG_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp)
+foreach(source ${STARTLOG_FUZZ_SOURCES})
+  get_filename_component(name ${source} NAME_WE)
+  string(REGEX REPLACE "^fuzz_" "" target ${name})
+  add_executable(fuzz_${target} ${source})
+  target_link_libraries(fuzz_${target} PRIVATE in_memory_windows)
   target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
   add_test(NAME fuzz_replay.${target}
            COMMAND fuzz_${target} -runs=0 ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${target})

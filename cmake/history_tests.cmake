@@ -3,6 +3,23 @@
 # under Wine, the page in use in both languages, and that nothing leaves it.
 # Needs Debian's chromium, chromium-driver and python3-selenium; screenshots go
 # to build/e2e-artifacts/.
-add_test(NAME history.page COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tests/history/test_page.py)
+add_test(NAME history.page COMMAND ${STARTLOG_SELENIUM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/history/test_page.py)
 set_tests_properties(history.page PROPERTIES TIMEOUT ${STARTLOG_TEST_BACKSTOP} ENVIRONMENT "${STARTLOG_PYTHON_ENV}"
                      FIXTURES_REQUIRED wine_prefix)
+
+# The page's scripts under Debian's eslint, with history/.eslintrc.json: no
+# name used undefined or defined unused, no syntax error, no sloppy equality.
+# The plain "unix" report needs none of the packages Debian only recommends.
+find_program(ESLINT eslint REQUIRED)
+# Debian's eslint finds its modules where Debian's own nodejs looks; a nodejs
+# from elsewhere must be told where, which is beside eslint's own folder.
+file(REAL_PATH ${ESLINT} STARTLOG_ESLINT_SCRIPT)
+cmake_path(GET STARTLOG_ESLINT_SCRIPT PARENT_PATH STARTLOG_NODE_MODULES)  # eslint/bin
+cmake_path(GET STARTLOG_NODE_MODULES PARENT_PATH STARTLOG_NODE_MODULES)   # eslint
+cmake_path(GET STARTLOG_NODE_MODULES PARENT_PATH STARTLOG_NODE_MODULES)   # the folder of modules
+# This eslint takes only folders below the one it runs in.
+add_test(NAME lint.javascript COMMAND ${ESLINT} --no-eslintrc --config history/.eslintrc.json --max-warnings 0
+                                      --format unix history
+         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+set_tests_properties(lint.javascript PROPERTIES TIMEOUT ${STARTLOG_TEST_BACKSTOP}
+                     ENVIRONMENT "NODE_PATH=${STARTLOG_NODE_MODULES}")

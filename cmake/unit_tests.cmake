@@ -4,12 +4,13 @@ if(STARTLOG_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
-include(cmake/fake_platform.cmake)
+include(cmake/test_doubles.cmake)
+find_package(GTest REQUIRED)
 include(GoogleTest)
 
 file(GLOB STARTLOG_UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
 add_executable(unit_tests ${STARTLOG_UNIT_TEST_SOURCES})
-target_link_libraries(unit_tests PRIVATE fake_platform startlog_core GTest::gtest_main)
+target_link_libraries(unit_tests PRIVATE in_memory_windows GTest::gtest_main)
 gtest_discover_tests(unit_tests)
 
 if(NOT STARTLOG_END_TO_END)
@@ -26,10 +27,28 @@ file(GLOB_RECURSE STARTLOG_FORMATTED_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/tests/*.cpp ${CMAKE_SOURCE_DIR}/tests/*.h)
 add_test(NAME clang_format COMMAND ${CLANG_FORMAT} --dry-run --Werror ${STARTLOG_FORMATTED_SOURCES})
 
+# Every shell script and every Python file keeps its linter quiet (the page's
+# JavaScript has its own check, in history_tests.cmake). The folders are named
+# so that the globs never walk build/.
+set(STARTLOG_SCRIPT_FOLDERS scripts winrun history_browser tests .ci)
+set(STARTLOG_SHELL_SCRIPTS ${CMAKE_SOURCE_DIR}/.ci/run)
+set(STARTLOG_PYTHON_FILES)
+foreach(folder ${STARTLOG_SCRIPT_FOLDERS})
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.sh)
+  list(APPEND STARTLOG_SHELL_SCRIPTS ${found})
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.py)
+  list(APPEND STARTLOG_PYTHON_FILES ${found})
+endforeach()
+find_program(SHELLCHECK shellcheck REQUIRED)
+add_test(NAME lint.shell COMMAND ${SHELLCHECK} -x ${STARTLOG_SHELL_SCRIPTS}
+         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+find_program(PYFLAKES pyflakes3 REQUIRED)
+add_test(NAME lint.python COMMAND ${PYFLAKES} ${STARTLOG_PYTHON_FILES})
+
 # The Windows executables, built by the win32 and win64 presets: the suites
 # that run under this machine's wine64, one test each, then those that run
 # with the shipped PE32 under a 32-bit Wine, in the guest where this machine
-# cannot run 32-bit code. winrun/suites.py says which run where.
+# cannot run 32-bit code. tests/e2e/suites.py says which run where.
 find_program(PYTHON3 python3 REQUIRED)
 # Every wait inside these tests watches its programs' progress (winrun/
 # patience.py), so a slow machine makes them slower, never red. CTest's limit
@@ -40,15 +59,16 @@ set(STARTLOG_PYTHON_ENV PYTHONPATH=${CMAKE_SOURCE_DIR} PYTHONDONTWRITEBYTECODE=1
 add_test(NAME e2e.wine_prefix COMMAND ${PYTHON3} -m winrun.wine prefix)
 set_tests_properties(e2e.wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
 execute_process(COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${CMAKE_SOURCE_DIR}
-                        PYTHONDONTWRITEBYTECODE=1 ${PYTHON3} -m winrun.suites win64
+                        PYTHONDONTWRITEBYTECODE=1 ${PYTHON3} ${STARTLOG_E2E}/suites.py win64
                 OUTPUT_VARIABLE STARTLOG_WIN64_SUITES OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/winrun/suites.py)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${STARTLOG_E2E}/suites.py)
 foreach(suite ${STARTLOG_WIN64_SUITES})
   string(REGEX REPLACE "^test_" "" name ${suite})
   add_test(NAME e2e.win64.${name} COMMAND ${PYTHON3} ${STARTLOG_E2E}/${suite}.py)
   set_tests_properties(e2e.win64.${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
 endforeach()
+add_test(NAME e2e.suites_table COMMAND ${PYTHON3} ${STARTLOG_E2E}/suites_test.py)
 add_test(NAME e2e.win32 COMMAND ${PYTHON3} ${STARTLOG_E2E}/win32.py)
 # It first asks this machine's prefix whether its Wine runs a PE32.
 set_tests_properties(e2e.win32 PROPERTIES FIXTURES_REQUIRED wine_prefix)
@@ -60,6 +80,18 @@ set_tests_properties(${STARTLOG_E2E_TESTS} PROPERTIES ENVIRONMENT "${STARTLOG_PY
 math(EXPR STARTLOG_GUEST_BACKSTOP "${STARTLOG_TEST_BACKSTOP} + 3600")
 set_tests_properties(e2e.win32 PROPERTIES TIMEOUT ${STARTLOG_GUEST_BACKSTOP})
 
+# The history page's tests need Debian's python3-selenium, which lives in the
+# system Python; a python3 first on PATH (a pyenv one, say) may lack it. With
+# neither, the tests fail saying which package is missing.
+set(STARTLOG_SELENIUM_PYTHON ${PYTHON3})
+foreach(candidate ${PYTHON3} /usr/bin/python3)
+  execute_process(COMMAND ${candidate} -c "import selenium" RESULT_VARIABLE missing
+                  OUTPUT_QUIET ERROR_QUIET)
+  if(NOT missing)
+    set(STARTLOG_SELENIUM_PYTHON ${candidate})
+    break()
+  endif()
+endforeach()
 include(cmake/history_tests.cmake)
 include(cmake/release_tests.cmake)
 

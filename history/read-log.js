@@ -6,7 +6,13 @@
 (function (root) {
   "use strict";
   const LOG_NAME = "Registro de Arranques.txt";
-  const RECORD_LENGTH = 25; // "DD/MM/YYYY a las HH:MM:SS", without its line end
+  // A record as startlog writes it: a capital letter stands for a digit,
+  // anything else for itself.
+  const TEMPLATE = "DD/MM/YYYY a las HH:MM:SS";
+  const RECORD_LENGTH = TEMPLATE.length; // without its line end
+  // Where each field's digits start; the month's MM comes before the minute's.
+  const DAY_AT = TEMPLATE.indexOf("DD"), MONTH_AT = TEMPLATE.indexOf("MM"), YEAR_AT = TEMPLATE.indexOf("YYYY");
+  const HOUR_AT = TEMPLATE.indexOf("HH"), MINUTE_AT = TEMPLATE.lastIndexOf("MM"), SECOND_AT = TEMPLATE.indexOf("SS");
   const SHOWN_LENGTH = 120; // of an unread text; the rest is only counted
   const CR = 13, LF = 10;
   // What each byte shows as, through windows-1252 as the log was written.
@@ -55,8 +61,7 @@
     return y < 1 || mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) ? null : daysFromCivil(y, mo, d);
   }
 
-  // Where the record's digits go (a capital letter) and what stands between them.
-  const TEMPLATE = "DD/MM/YYYY a las HH:MM:SS";
+  // For each byte of a record: whether a digit goes there, or else which byte.
   const DIGIT_AT = Array.from(TEMPLATE, (ch) => ch >= "A" && ch <= "Z");
   const LITERAL_AT = Array.from(TEMPLATE, (ch) => ch.charCodeAt(0));
   const isDigit = (byte) => byte >= 48 && byte <= 57;
@@ -75,8 +80,9 @@
   // the bytes there are not shaped like one.
   function recordAt(bytes, at) {
     if (!hasRecordShape(bytes, at)) return null;
-    const day = twoDigits(bytes, at), month = twoDigits(bytes, at + 3), year = twoDigits(bytes, at + 6) * 100 + twoDigits(bytes, at + 8);
-    const hour = twoDigits(bytes, at + 17), minute = twoDigits(bytes, at + 20), second = twoDigits(bytes, at + 23);
+    const day = twoDigits(bytes, at + DAY_AT), month = twoDigits(bytes, at + MONTH_AT);
+    const year = twoDigits(bytes, at + YEAR_AT) * 100 + twoDigits(bytes, at + YEAR_AT + 2);
+    const hour = twoDigits(bytes, at + HOUR_AT), minute = twoDigits(bytes, at + MINUTE_AT), second = twoDigits(bytes, at + SECOND_AT);
     // No Windows clock gives a year before 1601.
     const valid = year >= 1601 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) &&
       hour <= 23 && minute <= 59 && second <= 59;

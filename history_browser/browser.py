@@ -1,12 +1,10 @@
 """Headless Chromium on the offline history page, for its tests and its bench.
 
-Debian's python3-selenium lives in the system Python; another python3 first on
-PATH (a pyenv one, say) does not see it, so this module starts the caller
-again under /usr/bin/python3 when it has to.
+It needs Debian's python3-selenium, which lives in the system Python; the
+Makefile and CTest start the tests and the bench with a Python that has it.
 """
 import os
 import pathlib
-import subprocess
 import sys
 import tempfile
 
@@ -14,16 +12,15 @@ try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
-except ImportError:
-    SYSTEM_PYTHON = "/usr/bin/python3"
-    if os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON) and os.path.exists(SYSTEM_PYTHON):
-        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
-    raise SystemExit("the history page's tests need Debian's chromium, chromium-driver and python3-selenium")
+except ImportError as missing:
+    raise ImportError(f"{missing}: the history page's tests and bench need Debian's "
+                      "python3-selenium (with chromium and chromium-driver); run them with "
+                      "the Python that has it, /usr/bin/python3 on Debian") from missing
 
-from winrun import layout, log, patience  # noqa: E402
+from winrun import layout, log, patience
 
 SOURCE = layout.SOURCE
-ARTIFACTS = layout.ARTIFACTS
+ARTIFACTS = layout.artifacts()
 JOINER = SOURCE / "scripts" / "make-history-page.py"
 PAGE_NAME = "Historial de Arranques.html"
 LOG_NAME = log.NAME
@@ -77,12 +74,12 @@ def wait_until(driver, condition, what):
 
 def open_page(driver, page):
     driver.get(pathlib.Path(page).as_uri())
-    ready = "return !!(window.StartLog && StartLog.showFile)"
+    ready = "return !!window.StartLogProbe"
     wait_until(driver, lambda d: d.execute_script(ready), "the page to start")
 
 
 def shown_count(driver):
-    return driver.execute_script("return StartLog.shownCount || 0")
+    return driver.execute_script("return StartLogProbe.shownCount")
 
 
 def give_log(driver, path):

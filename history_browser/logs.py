@@ -12,14 +12,13 @@ import datetime
 import random
 import re
 
+from winrun import log
+
 LINE_END = re.compile(rb"\r\n|\r|\n")
-RECORD = re.compile(rb"(\d\d)/(\d\d)/(\d{4}) a las (\d\d):(\d\d):(\d\d)")
-RECORD_LENGTH = 25
+RECORD = log.TEXT
+RECORD_LENGTH = len(log.SHAPE)
 LINE_ENDS = [b"\r\n", b"\n", b"\r"]
-
-
-def record(moment):
-    return moment.strftime("%d/%m/%Y a las %H:%M:%S").encode("ascii")
+record = log.text_of
 
 
 def lines_of(data):
@@ -125,7 +124,7 @@ def impossible_record(rng):
     else:
         year = rng.choice([2023, 2025, 1900, 2100])
         month, day = 2, rng.choice([29, 30, 31])
-    return f"{day:02}/{month:02}/{year:04} a las {hour:02}:{minute:02}:{second:02}".encode("ascii")
+    return log.text(day, month, year, hour, minute, second)
 
 
 def garbage(rng):

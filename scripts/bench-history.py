@@ -23,12 +23,12 @@ PAGE_BUDGET = 40_000
 
 SHOW_AGAIN = """
 const done = arguments[arguments.length - 1];
-StartLog.showFile(StartLog.lastFile).then(() => done(StartLog.lastShowMs));
+StartLogProbe.showFile(StartLogProbe.lastFile).then(() => done(StartLogProbe.lastShowMs));
 """
 
 READ_ONLY = """
 const done = arguments[arguments.length - 1];
-StartLog.lastFile.arrayBuffer().then((buffer) => {
+StartLogProbe.lastFile.arrayBuffer().then((buffer) => {
   const started = performance.now();
   StartLog.readLog(new Uint8Array(buffer));
   done(performance.now() - started);
@@ -40,7 +40,7 @@ def timings(driver, log, runs):
     """Milliseconds for each run, from the file given to everything drawn, and
     for reading alone."""
     browser.give_log(driver, log)
-    shown = [driver.execute_script("return StartLog.lastShowMs")]
+    shown = [driver.execute_script("return StartLogProbe.lastShowMs")]
     shown += [driver.execute_async_script(SHOW_AGAIN) for _ in range(runs - 1)]
     read = [driver.execute_async_script(READ_ONLY) for _ in range(runs)]
     return shown, read

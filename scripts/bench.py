@@ -27,19 +27,20 @@ GOALS = [("program/floor", "program", "floor", 1.10), ("program/cmd", "program",
 def main():
     if sys.argv[1:] == ["--win32"]:
         passed_on = {"BENCH_RUNS": os.environ["BENCH_RUNS"]} if "BENCH_RUNS" in os.environ else {}
-        return guest.run(command=["python3", "scripts/bench.py"], environment=passed_on)
+        return guest.run(["python3", "scripts/bench.py"], ".", sources=["scripts"],
+                         environment=passed_on)
     if sys.argv[1:]:
         sys.exit("usage: bench.py [--win32]")
-    prefix = wine.TARGET.prefix()
+    prefix = wine.target().prefix()
     env = wine.environment(prefix)
-    loader = wine.TARGET.loader
+    loader = wine.target().loader
     with tempfile.TemporaryDirectory(prefix="startlog-bench-") as work:
         work = pathlib.Path(work)
         for folder in ("empty", "big", "cmd"):
             (work / folder).mkdir()
         for folder in ("empty", "big"):
-            shutil.copy(wine.TARGET.programs.startlog, work / folder / "startlog.exe")
-        shutil.copy(wine.TARGET.programs.floor, work / "floor.exe")
+            shutil.copy(wine.target().programs.startlog, work / folder / "startlog.exe")
+        shutil.copy(wine.target().programs.floor, work / "floor.exe")
         empty_log = work / "empty" / log.NAME
         big_log = work / "big" / log.NAME
 
@@ -71,7 +72,7 @@ def main():
             "the 5 GiB log did not get its record"
 
     median = {name: statistics.median(values) for name, values in times.items()}
-    print(f"{ROUNDS} rounds, {wine.TARGET.name} under {loader} (persistent wineserver), "
+    print(f"{ROUNDS} rounds, {wine.target().name} under {loader} (persistent wineserver), "
           "commands taking turns:")
     for name, value in median.items():
         spread = statistics.quantiles(times[name], n=4)

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Runs each fuzz target for FUZZ_SECONDS (default 60), starting from its corpus
+# Runs each fuzz target the fuzz preset built (build/fuzz/fuzz_<target>) for
+# FUZZ_SECONDS (default 60), starting from its corpus
 # in tests/fuzz/corpus. New inputs the fuzzer finds go to build/fuzz-corpus;
 # a crash leaves its input in build/fuzz-findings and fails this script.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
-targets=(day_month_year command_line_tail program_directory whole_start)
+targets=()
+for built in "$here"/build/fuzz/fuzz_*; do
+  if [ -f "$built" ] && [ -x "$built" ]; then targets+=("${built##*/fuzz_}"); fi
+done
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz: no target in build/fuzz; build the fuzz preset first" >&2; exit 1; }
 mkdir -p "$here/build/fuzz-findings"
 status=0
 for target in "${targets[@]}"; do

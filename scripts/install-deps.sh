@@ -14,10 +14,11 @@ packages=(
   osslsigncode openssl softhsm2 libengine-pkcs11-openssl  # signing it, and a token for the tests
   qemu-system-x86 debootstrap e2fsprogs            # the 32-bit guest that runs the PE32
   chromium chromium-driver python3-selenium fonts-dejavu-core  # the history page in a real browser
+  shellcheck pyflakes3 eslint                      # the linters of the scripts and the page
 )
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=scripts/sign-tool.sh
-. "$here/sign-tool.sh"
+# shellcheck source=scripts/release/sign-tool.sh
+. "$here/release/sign-tool.sh"
 
 # Releases are signed and checked with one osslsigncode version; Debian 12's
 # main archive has an older one, its backports the one wanted. A backports
@@ -25,8 +26,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 # the mirror this machine's apt uses for bookworm.
 backports_signing_tool() {
   [ "$(osslsigncode_version)" = "$STARTLOG_OSSLSIGNCODE_VERSION" ] && return 0
-  if ! apt-cache madison osslsigncode | grep -q "| *$STARTLOG_OSSLSIGNCODE_VERSION[-.]"; then
+  if ! apt-cache madison osslsigncode | grep -q "| *${STARTLOG_OSSLSIGNCODE_VERSION}[-.]"; then
     local mirror
+    # $(REPO_URI) and $(RELEASE) are apt's own placeholders, not the shell's.
+    # shellcheck disable=SC2016
     mirror=$(apt-get indextargets --no-release-info --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' |
       awk '$2 == "bookworm" { print $1; exit }')
     [ -n "$mirror" ] || { echo "install-deps: apt names no bookworm mirror to take backports from" >&2; return 1; }

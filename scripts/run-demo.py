@@ -13,16 +13,16 @@ from winrun import guest, log, wine
 
 def main():
     if sys.argv[1:] == ["--win32"]:
-        return guest.run(command=["python3", "scripts/run-demo.py"])
+        return guest.run(["python3", "scripts/run-demo.py"], ".", sources=["scripts"])
     if sys.argv[1:]:
         sys.exit("usage: run-demo.py [--win32]")
-    if not wine.TARGET.ready_prefix:
+    if not wine.target().ready_prefix:
         print("Making the Wine prefix if missing (once; takes a few seconds)", flush=True)
-    prefix = wine.TARGET.prefix()
+    prefix = wine.target().prefix()
     demo = pathlib.Path(tempfile.mkdtemp(prefix="startlog-demo."))
     exe = demo / "startlog.exe"
-    shutil.copy(wine.TARGET.programs.startlog, exe)
-    print(f"Running {exe} ({wine.TARGET.name}) twice under Wine...")
+    shutil.copy(wine.target().programs.startlog, exe)
+    print(f"Running {exe} ({wine.target().name}) twice under Wine...")
     for start in (1, 2):
         print(f"  start {start}: exit code {wine.run(prefix, exe, cwd=demo).code}", flush=True)
         if start == 1:

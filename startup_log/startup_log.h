@@ -15,6 +15,16 @@ extern char ProgramDirectory[kProgramDirectorySize];
 
 // The main routine: finds the program directory, composes the startup line
 // and appends it to the log. Ignores its arguments; always returns 0.
+//
+// Its four arguments are the entry values every Windows program's main
+// routine receives (the instance, the always-zero previous instance, the
+// command line after the program's name, how the starter asked the window to
+// show); the process frame works them out as any program's start-up does, so
+// that the job keeps the shape of a Windows program even though the log needs
+// none of them. Each routine keeps an error slot (support/statement_error.h)
+// because that is how the program handles a failed step: the step records its
+// number and the routine goes on, so a failure never stops the start early,
+// and only a fatal number ends the process. Neither is dead code.
 int32_t RecordStartup(platform::ModuleHandle instance, uint32_t previousInstance,
                       const platform::WideChar* commandLineTail, int32_t showState);
 

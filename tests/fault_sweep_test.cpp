@@ -1,6 +1,8 @@
 // Every allocation and every platform call of a whole start failing in turn,
 // once and from then on, with each error the system may give: the process
 // ends as it should and the log is never damaged.
+#include <gtest/gtest.h>
+
 #include <iostream>
 #include <map>
 

@@ -18,8 +18,6 @@ void NoteRoutineEnd(const ErrorSlot& slot) {
 
 }  // namespace
 
-void FailTheTest(const std::string& what) { ADD_FAILURE() << what; }
-
 Observations& Observed() { return observations; }
 
 void BeginObserving() {

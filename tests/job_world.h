@@ -1,18 +1,21 @@
 // The program's job over the in-memory Windows: what a test sees of the
 // statement errors (through the observers the test build installs), and the
-// fixtures that give each test, and each case of a table, a world of its own.
+// worlds a test or a fuzz input starts from. GoogleTest's fixtures over them
+// are in fresh_world_test.h, so that the fuzzers link no test framework.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "platform/fake_windows.h"
 #include "support/statement_error.h"
+#include "tests/doubles/in_memory_windows.h"
 
 namespace job {
+
+// The log beside the program where the in-memory Windows puts it by default
+// (fake::kDefaultModulePath).
+constexpr char16_t kDefaultLog[] = u"C:\\Tools\\Registro de Arranques.txt";
 
 struct RecordedError {
     std::string routine;  // "" outside any routine
@@ -45,37 +48,4 @@ void BeginJobWorld();
 // thread's state, the log's file number), as the end of the process would.
 void EndJobWorld();
 
-// Misuse of the in-memory Windows as a failure of the test at hand.
-void FailTheTest(const std::string& what);
-
 }  // namespace job
-
-// Each test, and each case of a table through ForEachCase, in a world of its
-// own made by Begin; End releases what the job left.
-template <void (*Begin)(), void (*End)()>
-class FreshWorldTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fake::Misuse = job::FailTheTest;
-        Begin();
-    }
-    void TearDown() override { End(); }
-    fake::World& world() { return fake::TheWorld(); }
-    job::Observations& observed() { return job::Observed(); }
-
-    template <typename Case, size_t N, typename Body>
-    void ForEachCase(const Case (&cases)[N], Body body) {
-        for (const Case& c : cases) {
-            End();
-            Begin();
-            body(c);
-        }
-    }
-};
-
-inline void NothingToRelease() {}
-
-// The job's routines, between the frame's set-up and its exit.
-using JobTest = FreshWorldTest<job::BeginJobWorld, job::EndJobWorld>;
-// The whole process, frame and all.
-using ProcessTest = FreshWorldTest<job::BeginProcessWorld, NothingToRelease>;

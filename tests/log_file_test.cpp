@@ -1,11 +1,11 @@
 #include <string>
 
 #include "startup_log/startup_log.h"
-#include "tests/job_world.h"
+#include "tests/fresh_world_test.h"
 
 namespace {
 
-const std::u16string kLog = u"C:\\Tools\\Registro de Arranques.txt";
+const std::u16string kLog = job::kDefaultLog;
 const std::string kLine = "05/03/2024 a las 09:07:03";
 
 void SetProgramDirectory(const std::string& directory) {
@@ -45,7 +45,7 @@ TEST_F(AppendToStartupLogTest, OpensExclusivelyCreatingWhenMissingAndMovesToTheT
     AppendToStartupLog(kLine.c_str());
     auto creates = fake::CallsNamed("CreateFileW");
     ASSERT_EQ(creates.size(), 1u);
-    EXPECT_EQ(creates[0].text, "C:\\Tools\\Registro de Arranques.txt");
+    EXPECT_EQ(creates[0].text, fake::Narrow(kLog));
     EXPECT_EQ(creates[0].args,
               (std::vector<uint64_t>{platform::kGenericRead | platform::kGenericWrite, 0,
                                      sizeof(platform::SecurityAttributes), 0, 1,
@@ -224,7 +224,7 @@ TEST_F(AppendToStartupLogTest, ConvertsThePathFromTheAnsiCodePageByItsLength) {
     AppendToStartupLog(kLine.c_str());
     auto conversions = fake::CallsNamed("MultiByteToWideChar");
     ASSERT_EQ(conversions.size(), 2u) << "one call to measure, one to convert";
-    const uint64_t length = std::string("C:\\Tools\\Registro de Arranques.txt").size();
+    const uint64_t length = kLog.size();
     EXPECT_EQ(conversions[0].args, (std::vector<uint64_t>{0, 1, length, 0}));
     EXPECT_EQ(conversions[1].args, (std::vector<uint64_t>{0, 1, length, length}));
 }

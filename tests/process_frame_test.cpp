@@ -2,11 +2,11 @@
 
 #include "app/process_frame.h"
 #include "startup_log/startup_log.h"
-#include "tests/job_world.h"
+#include "tests/fresh_world_test.h"
 
 namespace {
 
-const std::u16string kLog = u"C:\\Tools\\Registro de Arranques.txt";
+const std::u16string kLog = job::kDefaultLog;
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 
 namespace fake {
 
-const std::u16string kStartLog = u"C:\\Tools\\Registro de Arranques.txt";
+const std::u16string kStartLog = job::kDefaultLog;
 
 namespace {
 

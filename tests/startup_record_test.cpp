@@ -1,7 +1,7 @@
 #include <string>
 
 #include "startup_log/startup_log.h"
-#include "tests/job_world.h"
+#include "tests/fresh_world_test.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ std::string Owned(ByteText text) {
     return bytes;
 }
 
-const std::u16string kToolsLog = u"C:\\Tools\\Registro de Arranques.txt";
+const std::u16string kToolsLog = job::kDefaultLog;
 
 }  // namespace
 

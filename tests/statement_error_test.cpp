@@ -1,6 +1,6 @@
 #include "support/statement_error.h"
 #include "support/platform_call.h"
-#include "tests/job_world.h"
+#include "tests/fresh_world_test.h"
 
 using job::RecordedNumbers;
 

@@ -4,10 +4,24 @@ import datetime
 import re
 
 NAME = "Registro de Arranques.txt"
-RECORD = re.compile(rb"(\d\d)/(\d\d)/(\d{4}) a las (\d\d):(\d\d):(\d\d)\r\n")
+# A record's text (day, month, year, hour, minute, second), then its line end.
+TEXT = re.compile(rb"(\d\d)/(\d\d)/(\d{4}) a las (\d\d):(\d\d):(\d\d)")
+RECORD = re.compile(TEXT.pattern + rb"\r\n")
 # The shape of a record's text, "0" standing for any digit.
 SHAPE = b"00/00/0000 a las 00:00:00"
 LENGTH = len(SHAPE) + len(b"\r\n")
+
+
+def text(day, month, year, hour, minute, second):
+    """A record's text from its six numbers, whether or not they make a real
+    moment (the tests write impossible ones too)."""
+    return (f"{day:02}/{month:02}/{year:04} a las {hour:02}:{minute:02}:{second:02}"
+            .encode("ascii"))
+
+
+def text_of(moment):
+    """The text the program writes for a moment."""
+    return text(moment.day, moment.month, moment.year, moment.hour, moment.minute, moment.second)
 
 
 def moment_of(record):

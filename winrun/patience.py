@@ -173,21 +173,21 @@ def run(command, check=False, prefix=None, files=(), quiet=None, **popen):
     """subprocess.run with the wait above instead of a time limit; gives a
     CompletedProcess (output captured as subprocess.run does)."""
     with subprocess.Popen(command, **popen) as process:
-        if popen.get("stdout") == subprocess.PIPE or popen.get("stderr") == subprocess.PIPE:
-            # The pipes are drained in threads so that the child never blocks on them.
-            out = {}
-            readers = [threading.Thread(target=lambda n=name, s=stream: out.__setitem__(n, s.read()))
-                       for name, stream in (("stdout", process.stdout), ("stderr", process.stderr))
-                       if stream]
-            for reader in readers:
-                reader.start()
-            code = wait(process, prefix=prefix, files=files, quiet=quiet)
-            for reader in readers:
-                reader.join()
-            stdout, stderr = out.get("stdout"), out.get("stderr")
-        else:
-            code = wait(process, prefix=prefix, files=files, quiet=quiet)
-            stdout = stderr = None
+        # Pipes are drained in threads, so that the child never blocks on them.
+        streams = {"stdout": process.stdout, "stderr": process.stderr}
+        out = {name: None for name in streams}
+
+        def drain(name):
+            out[name] = streams[name].read()
+
+        readers = [threading.Thread(target=drain, args=(name,))
+                   for name, stream in streams.items() if stream]
+        for reader in readers:
+            reader.start()
+        code = wait(process, prefix=prefix, files=files, quiet=quiet)
+        for reader in readers:
+            reader.join()
+    stdout, stderr = out["stdout"], out["stderr"]
     if check and code:
         raise subprocess.CalledProcessError(code, command, stdout, stderr)
     return subprocess.CompletedProcess(command, code, stdout, stderr)

@@ -41,7 +41,7 @@ class Target:
         # Where both targets run here, each has prefixes of its own.
         tag = None if self.name == "win64" else self.name
         name = "-".join(part for part in ("e2e-prefix", tag, purpose) if part)
-        prefix = self.ready_prefix or make_prefix(layout.BUILD / name, self.loader)
+        prefix = self.ready_prefix or make_prefix(layout.build() / name, self.loader)
         keep_server(prefix)
         return prefix
 
@@ -65,7 +65,9 @@ def target_of(described):
                   int(given.get("simultaneous_starts", 100)))
 
 
-TARGET = target_of(description.current())
+def target():
+    """The target of this run, worked out from its description on first use."""
+    return target_of(description.current())
 
 
 @dataclasses.dataclass(frozen=True)
@@ -141,7 +143,7 @@ def start(prefix, exe, args=(), cwd=None, loader=None, **extra_env):
     """Starts a program under Wine; gives the process, its command and its
     output file."""
     output = tempfile.NamedTemporaryFile(prefix="wine-output-", suffix=".txt", delete=False)
-    command = (loader or TARGET.loader, str(exe), *(str(arg) for arg in args))
+    command = (loader or target().loader, str(exe), *(str(arg) for arg in args))
     process = subprocess.Popen(command, cwd=cwd, env=environment(prefix, **extra_env),
                                stdin=subprocess.DEVNULL, stdout=output, stderr=output)
     output.close()
@@ -238,4 +240,4 @@ if __name__ == "__main__":
     import sys
     if sys.argv[1:] != ["prefix"]:
         sys.exit("usage: python3 -m winrun.wine prefix")
-    TARGET.prefix()
+    target().prefix()

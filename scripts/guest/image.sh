@@ -64,6 +64,8 @@ mkdir -p "$work"
 started=$(date +%s)
 
 # Debian's mirror is the one this machine's apt uses, as apt itself reads it.
+# $(REPO_URI) and the like are apt's own placeholders, not the shell's.
+# shellcheck disable=SC2016
 sources=$(apt-get indextargets --no-release-info --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' \
   'Created-By: Packages' | awk -v s="$suite" '$2 == s || $2 == s "-updates" || $2 == s "-security"' | sort -u)
 mirror=$(awk -v s="$suite" '$2 == s { print $1; exit }' <<<"$sources")

@@ -1,33 +1,77 @@
-"""What the suites need that only this machine can make. The guest has no
-wixl, no openssl and no osslsigncode, so the later version of the installer,
-for the upgrade test, and a release signed with a throwaway CA's key are made
-here before the guest boots (win32.py hands the folder over)."""
+"""What the suites share: the base class of the suites that start the
+program, and what only this machine can make. The guest has no wixl, no
+openssl and no osslsigncode, so the later version of the installer, for the
+upgrade test, and a release signed with a throwaway CA's key are made here
+before the guest boots (win32.py hands the folder over)."""
 import contextlib
 import fcntl
+import functools
 import hashlib
+import importlib.util
 import os
+import pathlib
 import re
 import shutil
 import subprocess
 import sys
+import tempfile
+import unittest
 import zipfile
 
-from winrun import layout
+from winrun import layout, log, wine
 
-FIXTURES = layout.BUILD / "e2e-fixtures"
-MAKE_MSI = layout.SOURCE / "scripts" / "make-msi.sh"
-MAKE_DIST = layout.SOURCE / "scripts" / "make-dist.sh"
-TEST_PKI = layout.SOURCE / "tests" / "release" / "pki.py"
-SIGNED_RELEASE = FIXTURES / "signed-release"
+RELEASE_SCRIPTS = layout.SOURCE / "scripts" / "release"
+MAKE_MSI = RELEASE_SCRIPTS / "make-msi.sh"
+MAKE_DIST = RELEASE_SCRIPTS / "make-dist.sh"
+RELEASE_TESTS = layout.SOURCE / "tests" / "release"
+TEST_PKI = RELEASE_TESTS / "pki.py"
 # Windows loads a program's sections, never bytes past its end: a program with
 # this mark behind it runs as before, and shows which build was installed.
 LATER_BUILD_MARK = b"\0startlog: a later build, made by the tests\0"
 
 
+class ProgramTest(unittest.TestCase):
+    """A copy of the program in a folder of its own, started from another."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.prefix = wine.target().prefix()
+
+    def setUp(self):
+        self.root = pathlib.Path(tempfile.mkdtemp(prefix="startlog-e2e-"))
+        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        self.folder = self.root / "program"
+        self.elsewhere = self.root / "elsewhere"
+        self.folder.mkdir()
+        self.elsewhere.mkdir()
+        self.exe = self.folder / "startlog.exe"
+        shutil.copy(wine.target().programs.startlog, self.exe)
+        self.log = self.folder / log.NAME
+
+    def start_program(self, *args):
+        """Starts the program from another folder; it must end with 0."""
+        return wine.run(self.prefix, self.exe, args, cwd=self.elsewhere).expect(0)
+
+    def assert_records(self, data, count):
+        records = log.records(data)
+        self.assertIsNotNone(records, f"not whole records alone: {data!r}")
+        self.assertEqual(len(records), count, data)
+        return records
+
+
+def folder():
+    """Where the fixtures lie (handed to the guest whole)."""
+    return layout.build() / "e2e-fixtures"
+
+
+def signed_release_folder():
+    return folder() / "signed-release"
+
+
 def released_file(release, ending):
     """The file of a release (by default the one make dist wrote) that its
     SHA256SUMS lists with that ending: other versions may lie beside it."""
-    release = release or layout.DIST
+    release = release or layout.dist()
     [name] = [line.split()[1] for line in (release / "SHA256SUMS").read_text().splitlines()
               if line.strip().endswith(ending)]
     return release / name
@@ -49,14 +93,14 @@ def released_program(release=None):
 def releases():
     """The releases the suites check: make dist's, unsigned, and one signed
     with a throwaway key (made here, else looked for where it was handed over)."""
-    return {"unsigned": layout.DIST, "signed": signed_release()}
+    return {"unsigned": layout.dist(), "signed": signed_release()}
 
 
 @contextlib.contextmanager
 def locked():
     """One maker of fixtures at a time: suites that run at once may both ask."""
-    FIXTURES.mkdir(parents=True, exist_ok=True)
-    with open(FIXTURES / ".lock", "w") as lock:
+    folder().mkdir(parents=True, exist_ok=True)
+    with open(folder() / ".lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         yield
 
@@ -66,32 +110,43 @@ def signed_release():
     where the tools are, once for each unsigned release. Gives its folder."""
     if MAKE_DIST.exists() and shutil.which("osslsigncode") and shutil.which("openssl"):
         with locked():
-            # What it is made from: the unsigned release and the script.
-            made_from = hashlib.sha256((layout.DIST / "SHA256SUMS").read_bytes() +
-                                       MAKE_DIST.read_bytes()).hexdigest()
-            stamp = FIXTURES / "signed-release.from"
+            # What it is made from: the unsigned release and the scripts.
+            made_from = hashlib.sha256(b"".join(
+                [(layout.dist() / "SHA256SUMS").read_bytes()] +
+                [script.read_bytes() for script in sorted(RELEASE_SCRIPTS.glob("*.sh"))])).hexdigest()
+            stamp = folder() / "signed-release.from"
             if not stamp.exists() or stamp.read_text() != made_from:
                 make_signed_release()
                 stamp.write_text(made_from)
-    if not (SIGNED_RELEASE / "SHA256SUMS").exists():
-        raise FileNotFoundError(f"{SIGNED_RELEASE}: made by tests/e2e/fixtures.py where "
-                                "osslsigncode is")
-    return SIGNED_RELEASE
+    if not (signed_release_folder() / "SHA256SUMS").exists():
+        raise FileNotFoundError(f"{signed_release_folder()}: made by tests/e2e/fixtures.py "
+                                "where osslsigncode is")
+    return signed_release_folder()
+
+
+@functools.cache
+def release_tests():
+    """tests/release/release.py, which makes the signed release for the
+    release tests and for these alike. Loaded by its path, and only when a
+    release is signed: tests/ is no package to import it from, and the guest,
+    which is handed tests/e2e alone, never signs."""
+    spec = importlib.util.spec_from_file_location("startlog_release_tests", RELEASE_TESTS / "release.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def make_signed_release():
-    pki = FIXTURES / "pki"
+    pki = folder() / "pki"
     shutil.rmtree(pki, ignore_errors=True)
     subprocess.run([sys.executable, TEST_PKI, pki], check=True,
                    env={**os.environ, "PYTHONDONTWRITEBYTECODE": "1"})
-    shutil.rmtree(SIGNED_RELEASE, ignore_errors=True)
+    shutil.rmtree(signed_release_folder(), ignore_errors=True)
     # Only the test key: none of the signing settings a maintainer may have.
-    environment = {name: value for name, value in os.environ.items()
-                   if not name.startswith(("STARTLOG_SIGN_", "STARTLOG_DIST_", "STARTLOG_TIMESTAMP_"))}
-    made = subprocess.run([MAKE_DIST], env={
-        **environment, "STARTLOG_DIST_DIR": str(SIGNED_RELEASE),
-        "STARTLOG_SIGN_PKCS12": str(pki / "signer.p12"),
-        "STARTLOG_SIGN_PASSWORD": (pki / "password").read_text()}, capture_output=True, text=True)
+    # The time is kept, though: this is make dist's release, signed, and make
+    # dist may have been given one.
+    kept = {"SOURCE_DATE_EPOCH": os.environ["SOURCE_DATE_EPOCH"]} if os.environ.get("SOURCE_DATE_EPOCH") else {}
+    made = release_tests().make_signed_release(layout.SOURCE, signed_release_folder(), pki, check=False, **kept)
     if made.returncode:
         raise RuntimeError(f"make-dist.sh with the test key failed:\n{made.stderr}")
 
@@ -107,13 +162,13 @@ def later_package():
     Gives the package and its program."""
     _, version = released_package()
     version = later_version(version)
-    package = FIXTURES / f"startlog-{version}.msi"
-    program = FIXTURES / "later" / "startlog.exe"
+    package = folder() / f"startlog-{version}.msi"
+    program = folder() / "later" / "startlog.exe"
     if MAKE_MSI.exists() and shutil.which("wixl"):
         # Suites that run at once may both make it: each file is replaced whole.
         program.parent.mkdir(parents=True, exist_ok=True)
         partial = program.with_suffix(f".{os.getpid()}")
-        partial.write_bytes(layout.SHIPPED.read_bytes() + LATER_BUILD_MARK)
+        partial.write_bytes(layout.shipped().read_bytes() + LATER_BUILD_MARK)
         os.replace(partial, program)
         subprocess.run([MAKE_MSI, program, version, package], check=True)
     if not package.exists():

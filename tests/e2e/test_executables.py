@@ -9,14 +9,15 @@ import tempfile
 import unittest
 
 import fixtures
-from winrun import layout, suites
+import suites
+from winrun import layout
 
 setUpModule = suites.module_setup(__file__)
 
 PE32 = ("i686-w64-mingw32-objdump", "pei-i386", "010b")
 EXECUTABLES = [
     # path, objdump, file format, optional-header magic
-    (layout.SHIPPED, *PE32),
+    (layout.shipped(), *PE32),
     (layout.programs("win64").startlog, "x86_64-w64-mingw32-objdump", "pei-x86-64", "020b"),
 ]
 # Entry 4 of the data directories: where a signature lies, in file offsets.
@@ -49,7 +50,7 @@ class ExecutableTest(unittest.TestCase):
                 if path != self.signed:
                     self.assertEqual((offset, size), (0, 0))
                     continue
-                unsigned = layout.SHIPPED.stat().st_size
+                unsigned = layout.shipped().stat().st_size
                 self.assertEqual((offset, offset + size), (unsigned, path.stat().st_size),
                                  "the signature follows the unsigned program's last byte")
                 data = path.read_bytes()
@@ -93,7 +94,7 @@ class ExecutableTest(unittest.TestCase):
             size = path.stat().st_size
             print(f"\n{path.parent.name}/startlog.exe: {size} bytes, {size - images} without "
                   f"the icon's image data ({images} bytes)", end="", flush=True)
-            if path == layout.SHIPPED:  # the budget is the unsigned program's
+            if path == layout.shipped():  # the budget is the unsigned program's
                 self.assertLessEqual(size - images, 12 * 1024)
 
 

@@ -7,8 +7,9 @@ import shutil
 import subprocess
 import unittest
 
-from test_program import ProgramTest
-from winrun import log, suites, wine
+import suites
+from fixtures import ProgramTest
+from winrun import log, wine
 
 setUpModule = suites.module_setup(__file__)
 
@@ -23,7 +24,7 @@ class FaultTest(ProgramTest):
             self.skipTest("cannot mount a small tmpfs here: " + mounted.stderr.strip())
         self.addCleanup(subprocess.run, ["umount", str(disk)])
         exe = disk / "startlog.exe"
-        shutil.copy(wine.TARGET.programs.startlog, exe)
+        shutil.copy(wine.target().programs.startlog, exe)
         log_file = disk / log.NAME
         # The log's last page keeps 10 bytes free; then the disk is filled.
         old = b"old line\r\n" * 408 + b"old la"
@@ -55,7 +56,7 @@ class FaultTest(ProgramTest):
             self.assertRegex(log_file.read(), log.RECORD)
 
     def test_many_starts_at_once_leave_only_whole_records(self):
-        starts = wine.TARGET.simultaneous_starts
+        starts = wine.target().simultaneous_starts
 
         def one_start(_):
             return wine.run(self.prefix, self.exe, cwd=self.elsewhere)
@@ -75,7 +76,7 @@ class FaultTest(ProgramTest):
         folder = self.root / "registro-\u65e5\u672c\u8a9e"
         folder.mkdir()
         exe = folder / "startlog.exe"
-        shutil.copy(wine.TARGET.programs.startlog, exe)
+        shutil.copy(wine.target().programs.startlog, exe)
 
         def logs():
             """Every log in this test's folders and in Wine's C: (where another

@@ -15,7 +15,8 @@ import tempfile
 import unittest
 
 import fixtures
-from winrun import log, suites, wine
+import suites
+from winrun import log, wine
 
 setUpModule = suites.module_setup(__file__)
 
@@ -40,7 +41,7 @@ def mentions(shortcut, text):
 class InstallerTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.prefix = wine.TARGET.prefix("installer")
+        cls.prefix = wine.target().prefix("installer")
         cls.later, cls.later_program = fixtures.later_package()
 
     def setUp(self):
@@ -104,9 +105,9 @@ class InstallerTest(unittest.TestCase):
         bytes, signed in or not."""
         before = log_file.read_bytes()
         with self.subTest("a sign-in starts the installed program"):
-            if wine.TARGET.name != "win32":
-                self.skipTest(f"{wine.TARGET.name} cannot run the installed PE32")
-            said = wine.run(self.prefix, wine.TARGET.programs.sign_in).expect(0).output
+            if wine.target().name != "win32":
+                self.skipTest(f"{wine.target().name} cannot run the installed PE32")
+            said = wine.run(self.prefix, wine.target().programs.sign_in).expect(0).output
             self.assertRegex(said, r"startlog: .* -> exit 0")
             after = log_file.read_bytes()
             self.assertTrue(after.startswith(before), "the log's earlier bytes changed")
@@ -169,7 +170,7 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual(self.menu_entries(), {})
         self.assertEqual(self.installed_programs(), [])
         self.assertEqual(log_file.read_bytes(), log_bytes)
-        print(f"\n{wine.TARGET.name}, {release.name}: installed, upgraded to "
+        print(f"\n{wine.target().name}, {release.name}: installed, upgraded to "
               f"{fixtures.later_version(version)}, downgrade refused, uninstalled; "
               f"the log kept its {len(log_bytes)} bytes", flush=True)
 

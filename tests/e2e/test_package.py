@@ -13,7 +13,8 @@ import unittest
 import zipfile
 
 import fixtures
-from winrun import layout, suites
+import suites
+from winrun import layout
 
 setUpModule = suites.module_setup(__file__)
 
@@ -98,7 +99,7 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(properties["ARPPRODUCTICON"], "startlog.exe")
         icon = subprocess.run(["msiinfo", "extract", str(self.package), "Icon.startlog.exe"],
                               check=True, capture_output=True).stdout
-        self.assertEqual(icon, layout.SHIPPED.read_bytes())
+        self.assertEqual(icon, layout.shipped().read_bytes())
 
     def test_two_builds_of_one_commit_are_the_same_bytes(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -115,7 +116,7 @@ class PackageTest(unittest.TestCase):
             builds = [folder / "first.msi", folder / "second.msi"]
             environments = [os.environ, dict(os.environ, PATH=f"{slow}:{os.environ['PATH']}")]
             for build, environment in zip(builds, environments):
-                subprocess.run([fixtures.MAKE_MSI, layout.SHIPPED, self.version, build],
+                subprocess.run([fixtures.MAKE_MSI, layout.shipped(), self.version, build],
                                check=True, env=environment)
             first, second = (build.read_bytes() for build in builds)
         self.assertEqual(first, second)

@@ -1,42 +1,14 @@
 """The real program under Wine: where the log goes, what a start appends, and
 what happens when the log cannot be written."""
 import datetime
-import pathlib
-import shutil
 import subprocess
-import tempfile
 import unittest
 
-from winrun import log, suites, wine
+import suites
+from fixtures import ProgramTest
+from winrun import log, wine
 
 setUpModule = suites.module_setup(__file__)
-
-
-class ProgramTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.prefix = wine.TARGET.prefix()
-
-    def setUp(self):
-        self.root = pathlib.Path(tempfile.mkdtemp(prefix="startlog-e2e-"))
-        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
-        self.folder = self.root / "program"
-        self.elsewhere = self.root / "elsewhere"
-        self.folder.mkdir()
-        self.elsewhere.mkdir()
-        self.exe = self.folder / "startlog.exe"
-        shutil.copy(wine.TARGET.programs.startlog, self.exe)
-        self.log = self.folder / log.NAME
-
-    def start_program(self, *args):
-        """Starts the program from another folder; it must end with 0."""
-        return wine.run(self.prefix, self.exe, args, cwd=self.elsewhere).expect(0)
-
-    def assert_records(self, data, count):
-        records = log.records(data)
-        self.assertIsNotNone(records, f"not whole records alone: {data!r}")
-        self.assertEqual(len(records), count, data)
-        return records
 
 
 class LogTest(ProgramTest):
@@ -82,7 +54,7 @@ class UnwritableLogTest(ProgramTest):
     def test_a_log_held_open_by_another_program_is_left_as_it_was(self):
         self.log.write_bytes(self.old)
         release = self.root / "release"
-        holder, _, output = wine.start(self.prefix, wine.TARGET.programs.hold_file,
+        holder, _, output = wine.start(self.prefix, wine.target().programs.hold_file,
                                        [self.log, release])
         self.addCleanup(output.unlink)
         try:

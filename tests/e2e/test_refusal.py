@@ -9,7 +9,8 @@ import subprocess
 import tempfile
 import unittest
 
-from winrun import layout, log, patience, suites, wine
+import suites
+from winrun import layout, log, patience, wine
 
 setUpModule = suites.module_setup(__file__)
 
@@ -19,14 +20,14 @@ class RefusalTest(unittest.TestCase):
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="startlog-e2e-98-"))
         self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
         self.exe = self.root / "startlog.exe"
-        shutil.copy(wine.TARGET.programs.startlog, self.exe)
+        shutil.copy(wine.target().programs.startlog, self.exe)
         self.log = self.root / log.NAME
 
     def test_the_message_box_appears_and_closing_it_ends_with_255(self):
         display = self.start_display()
         # The prefix's first process starts its desktop on its display, so
         # this display has a prefix of its own, whose server ends before it.
-        prefix = wine.TARGET.prefix("display")
+        prefix = wine.target().prefix("display")
         self.addCleanup(wine.end_server, prefix)
         wine.report_windows_version(prefix, [self.exe.name], "win98", DISPLAY=display)
         program, _, output = wine.start(prefix, self.exe, cwd=self.root, DISPLAY=display)
@@ -35,8 +36,8 @@ class RefusalTest(unittest.TestCase):
             box = self.wait_for_window(display, "^Error$", program, prefix)
             self.assertIsNotNone(box, "no message box appeared")
             self.assertIsNone(program.poll(), "the program waits for the box to be closed")
-            layout.ARTIFACTS.mkdir(parents=True, exist_ok=True)
-            shot = layout.ARTIFACTS / "platform-message.png"
+            layout.artifacts().mkdir(parents=True, exist_ok=True)
+            shot = layout.artifacts() / "platform-message.png"
             patience.run(["import", "-display", display, "-window", "root", str(shot)],
                          check=True)
             self.assertGreater(shot.stat().st_size, 0)

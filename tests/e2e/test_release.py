@@ -12,7 +12,8 @@ import unittest
 import zipfile
 
 import fixtures
-from winrun import log, suites, wine
+import suites
+from winrun import log, wine
 
 setUpModule = suites.module_setup(__file__)
 
@@ -60,17 +61,17 @@ class ReleaseTest(unittest.TestCase):
             exe = folder / "startlog.exe"
             elsewhere = root / "elsewhere"
             elsewhere.mkdir()
-            wine.run(wine.TARGET.prefix(), exe, cwd=elsewhere).expect(0)
+            wine.run(wine.target().prefix(), exe, cwd=elsewhere).expect(0)
             self.assertEqual(len(log.records((folder / log.NAME).read_bytes()) or []), 1)
             return exe.read_bytes()
 
     def test_the_unpacked_archive_holds_the_tested_program_and_it_runs(self):
         program = self.check_release(fixtures.releases()["unsigned"])
-        self.assertEqual(program, wine.TARGET.programs.startlog.read_bytes(),
+        self.assertEqual(program, wine.target().programs.startlog.read_bytes(),
                          "the archive holds another build than the one tested")
 
     def test_the_signed_archive_holds_the_tested_program_signed_and_it_runs(self):
-        tested = wine.TARGET.programs.startlog.read_bytes()
+        tested = wine.target().programs.startlog.read_bytes()
         program = self.check_release(fixtures.releases()["signed"])
         self.assertEqual(signature_place(tested), (0, 0))
         offset, size = signature_place(program)

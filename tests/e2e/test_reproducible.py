@@ -3,11 +3,11 @@ different times, are byte-identical, and neither carries its build folder."""
 import os
 import pathlib
 import shutil
-import subprocess
 import tempfile
 import unittest
 
-from winrun import layout, patience, suites
+import suites
+from winrun import layout, patience
 
 setUpModule = suites.module_setup(__file__)
 
@@ -44,7 +44,7 @@ class ReproducibleBuildTest(unittest.TestCase):
             self.assertEqual(first, second)
             for folder in (a, b):
                 self.assertNotIn(folder.encode(), first)
-        self.assertNotIn(str(layout.SOURCE).encode(), layout.SHIPPED.read_bytes())
+        self.assertNotIn(str(layout.SOURCE).encode(), layout.shipped().read_bytes())
 
 
 if __name__ == "__main__":

@@ -7,7 +7,8 @@ import shutil
 import tempfile
 import unittest
 
-from winrun import log, suites, wine
+import suites
+from winrun import log, wine
 
 setUpModule = suites.module_setup(__file__)
 
@@ -39,7 +40,7 @@ REPORTED_TO = ("startlog.exe", "cmd.exe")
 
 class VersionTest(unittest.TestCase):
     def setUp(self):
-        self.prefix = wine.TARGET.prefix("versions")
+        self.prefix = wine.target().prefix("versions")
 
     def report(self, setting):
         """Makes Wine report a version to the program and to cmd.exe, with one
@@ -64,7 +65,7 @@ class VersionTest(unittest.TestCase):
                 shown = self.report(setting)
                 self.assertIn(f"Windows {reported}", shown, "Wine did not report that version")
                 exe = pathlib.Path(root) / "startlog.exe"
-                shutil.copy(wine.TARGET.programs.startlog, exe)
+                shutil.copy(wine.target().programs.startlog, exe)
                 wine.run(self.prefix, exe, cwd=root, DISPLAY="").expect(code)
                 log_file = exe.parent / log.NAME
                 if code == 0:
@@ -72,7 +73,7 @@ class VersionTest(unittest.TestCase):
                 else:
                     self.assertFalse(log_file.exists(), "no log where the program refuses to run")
                 outcome.append(f"Windows {windows} ({shown.split()[-1]}): exit {code}")
-        print(f"\n{wine.TARGET.name}: " + "; ".join(outcome), flush=True)
+        print(f"\n{wine.target().name}: " + "; ".join(outcome), flush=True)
 
 
 if __name__ == "__main__":

@@ -5,19 +5,20 @@ cannot run it."""
 import sys
 
 import fixtures
-from winrun import guest, layout, suites
+import suites
+from winrun import guest, layout
 
 
 def main():
     share = []
-    if layout.DIST.is_dir():
+    if layout.dist().is_dir():
         # The guest cannot build the later installer that the upgrade needs,
         # nor sign a release.
         fixtures.later_package()
         fixtures.signed_release()
-        share.append((fixtures.FIXTURES, fixtures.FIXTURES.name))
+        share.append((fixtures.folder(), fixtures.folder().name))
     return guest.run(["python3", "run_suites.py", *suites.runs_on("win32")], cwd="tests/e2e",
-                     share=share)
+                     sources=["tests/e2e"], share=share)
 
 
 if __name__ == "__main__":

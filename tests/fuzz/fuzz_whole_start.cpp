@@ -22,7 +22,7 @@ struct Input {
 // are judged by the last error (a short write is the one failure that looks
 // like a success, and has a shape of its own).
 const platform::Dword kErrors[] = {2, 3, 5, 6, 7, 8, 9, 10, 19, 21, 32, 39, 87, 112, 183, 1224};
-const char* const kModulePaths[] = {"C:\\Tools\\startlog.exe", "C:\\startlog.exe", "startlog.exe",
+const char* const kModulePaths[] = {fake::kDefaultModulePath, "C:\\startlog.exe", "startlog.exe",
                                     "C:\\Tools\\\x95\\startlog.exe", "C:\\Caf?\\startlog.exe"};
 
 }  // namespace
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         start.oldLog = std::string(reinterpret_cast<const char*>(in.data), in.size);
     else
         start.oldLog.reset();
-    if (start.modulePath != "C:\\Tools\\startlog.exe") start.oldLog.reset();
+    if (start.modulePath != fake::kDefaultModulePath) start.oldLog.reset();
 
     fake::RunStart(start);
     std::string broken;

@@ -15,12 +15,13 @@ import random
 import shutil
 import unittest
 
-from history_browser import browser  # (starts this file again under the system Python when it must)
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+from history_browser import browser
 from history_browser import logs
 from winrun import log, wine
-from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
-from selenium.webdriver.common.by import By  # noqa: E402
-from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 READ_ON_PAGE = """
 const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
@@ -266,8 +267,8 @@ class RealProgramLogTest(PageCase):
         program_folder = self.root / "programa"
         program_folder.mkdir()
         exe = program_folder / "startlog.exe"
-        shutil.copy(wine.TARGET.programs.startlog, exe)
-        prefix = wine.TARGET.prefix()
+        shutil.copy(wine.target().programs.startlog, exe)
+        prefix = wine.target().prefix()
         for _ in range(self.STARTS):
             wine.run(prefix, exe, cwd=self.root).expect(0)
         written = (program_folder / log.NAME).read_bytes()

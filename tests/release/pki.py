@@ -2,8 +2,9 @@
 """A throwaway public-key infrastructure for signing tests, made with openssl:
 a CA, a code-signing certificate from it (alone, in a chain, and with its key
 in a PKCS#12 file), a time-stamping certificate, and a CA that issued
-neither. Run as a program, it makes one in the folder given, with the PKCS#12 file's
-password in its file "password"."""
+neither. Run as a program, it makes one in the folder given. The PKCS#12
+file's password is in its file "password", where release.key_file_settings
+reads it."""
 import pathlib
 import sys
 
@@ -35,8 +36,9 @@ def self_signed(pki, name, subject):
 
 def make_pki(pki):
     """The test CA; a code-signing certificate from it, alone and with its key
-    in a PKCS#12 file; a time-stamping certificate; and a CA that issued
-    neither, for a verifier that does not know the signer."""
+    in a PKCS#12 file (and that file's password); a time-stamping certificate;
+    and a CA that issued neither, for a verifier that does not know the
+    signer."""
     pki.mkdir()
     self_signed(pki, "ca", "/CN=startlog test CA")
     self_signed(pki, "stranger", "/CN=Someone else's CA")
@@ -50,11 +52,11 @@ def make_pki(pki):
     (pki / "chain.pem").write_bytes((pki / "signer.pem").read_bytes() + (pki / "ca.pem").read_bytes())
     openssl("pkcs12", "-export", "-inkey", "signer.key", "-in", "signer.pem", "-certfile", "ca.pem",
             "-out", "signer.p12", "-passout", f"pass:{PASSWORD}", cwd=pki)
+    (pki / "password").write_text(PASSWORD)
     openssl("pkcs8", "-topk8", "-nocrypt", "-in", "signer.key", "-out", "signer.pk8", cwd=pki)
 
 
 if __name__ == "__main__":
     if len(sys.argv) != 2:
-        sys.exit("usage: pki.py FOLDER (made anew; the PKCS#12 password is in pki.py)")
+        sys.exit("usage: pki.py FOLDER (made anew; the PKCS#12 password in FOLDER/password)")
     make_pki(pathlib.Path(sys.argv[1]))
-    (pathlib.Path(sys.argv[1]) / "password").write_text(PASSWORD)

@@ -1,23 +1,41 @@
 """What the release tests share: this work tree as a repository of its own,
-the program built in it, and make-dist.sh run there.
+the program built in it, make-dist.sh run there, and the release signed with
+the test key, made here for tests/e2e/fixtures.py too (it loads this file by
+its path).
 
 The tests make releases from a commit, and check-release.sh rebuilds that
 commit. The work tree may hold changes that no commit has yet, so they are
 taken whole into a fresh repository and committed there: this checkout's own
-git state is never touched, and what is tested is what is in the tree."""
+git state is never touched, and what is tested is what is in the tree.
+
+The release's names, its version and the variables that sign it are
+scripts/release/common.sh's: read from there, so that a name changed in the
+scripts is a name changed in the tests."""
+import functools
 import os
 import pathlib
 import shutil
 import subprocess
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
-VARIABLES_FOR_SIGNING = ("STARTLOG_SIGN_PKCS12", "STARTLOG_SIGN_PKCS11_KEY", "STARTLOG_SIGN_CERT",
-                         "STARTLOG_SIGN_PASSWORD", "STARTLOG_SIGN_PKCS11_MODULE",
-                         "STARTLOG_SIGN_PKCS11_ENGINE", "STARTLOG_TIMESTAMP_URL")
 TOOLS = {"git": "git", "cmake": "cmake", "i686-w64-mingw32-g++": "g++-mingw-w64-i686-win32",
          "zip": "zip", "wixl": "wixl", "msibuild": "msitools", "msiinfo": "msitools",
          "faketime": "faketime", "openssl": "openssl", "osslsigncode": "osslsigncode",
          "softhsm2-util": "softhsm2"}
+
+
+def script(repository, name):
+    """One of the release scripts of REPOSITORY, such as make-dist.sh."""
+    return repository / "scripts" / "release" / name
+
+
+@functools.cache
+def facts(root=SOURCE):
+    """What scripts/release/common.sh of the tree at ROOT says of its release,
+    by name (release_facts there lists them); lists are space-separated."""
+    said = subprocess.run(["bash", "-c", '. "$1/scripts/release/common.sh" && release_facts "$1"', "facts",
+                           str(root)], check=True, capture_output=True, text=True).stdout
+    return dict(line.split(" ", 1) for line in said.splitlines())
 
 
 def missing_tools():
@@ -27,10 +45,10 @@ def missing_tools():
 
 def clean_environment(**settings):
     """This process's environment without anything that would sign or move a
-    release, or pin its time, plus SETTINGS."""
-    environment = {name: value for name, value in os.environ.items()
-                   if name not in VARIABLES_FOR_SIGNING
-                   and name not in ("SOURCE_DATE_EPOCH", "STARTLOG_DIST_DIR", "STARTLOG_DIST_PROGRAM")}
+    release, or pin its time (what common.sh says a clean build clears), plus
+    SETTINGS."""
+    cleared = set(facts()["cleared_for_clean_build"].split())
+    environment = {name: value for name, value in os.environ.items() if name not in cleared}
     environment.update({name: str(value) for name, value in settings.items()})
     return environment
 
@@ -86,12 +104,23 @@ def build_program(repository):
 def make_dist(repository, output, check=True, **settings):
     """make-dist.sh of REPOSITORY, writing into OUTPUT, with SETTINGS added to
     a clean environment."""
-    return run([repository / "scripts" / "make-dist.sh"], cwd=repository, check=check,
+    return run([script(repository, "make-dist.sh")], cwd=repository, check=check,
                env=clean_environment(STARTLOG_DIST_DIR=output, **settings))
 
 
+def key_file_settings(pki):
+    """The settings that sign with the throwaway CA's key file in PKI (pki.py
+    made it)."""
+    return {"STARTLOG_SIGN_PKCS12": pki / "signer.p12", "STARTLOG_SIGN_PASSWORD": (pki / "password").read_text()}
+
+
+def make_signed_release(repository, output, pki, check=True, **settings):
+    """REPOSITORY's release, signed with the key file in PKI, into OUTPUT:
+    make-dist.sh in a clean environment with that key and SETTINGS. Both the
+    signing tests and the end-to-end ones make theirs here, so that they test
+    one kind of signed release."""
+    return make_dist(repository, output, check=check, **key_file_settings(pki), **settings)
+
+
 def version(repository):
-    for line in (repository / "CMakeLists.txt").read_text().splitlines():
-        if line.startswith("project(startlog VERSION "):
-            return line.split()[2]
-    raise AssertionError("no version in CMakeLists.txt")
+    return facts(repository)["version"]

@@ -25,10 +25,9 @@ def setUpModule():
     repository = release.snapshot(root / "repository")
     program = release.build_program(repository)
     release.make_dist(repository, root / "dist")
-    version = release.version(repository)
-    state.update(dist=root / "dist", version=version, program=program,
-                 archive=root / "dist" / f"startlog-{version}-win32.zip",
-                 installer=root / "dist" / f"startlog-{version}.msi")
+    facts = release.facts(repository)
+    state.update(dist=root / "dist", folder=facts["folder"], program=program,
+                 archive=root / "dist" / facts["archive"], installer=root / "dist" / facts["installer"])
 
 
 def tearDownModule():
@@ -86,7 +85,7 @@ class ReadmeTest(unittest.TestCase):
 
 class ArchiveTest(unittest.TestCase):
     def test_holds_the_program_the_readme_the_licence_and_the_history_page(self):
-        folder = f"startlog-{state['version']}-win32"
+        folder = state["folder"]
         with zipfile.ZipFile(state["archive"]) as archive:
             self.assertEqual(archive.namelist(),
                              [f"{folder}/Historial de Arranques.html", f"{folder}/LEEME.txt",

@@ -79,9 +79,10 @@ class TimeStampingServer(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def timed_make_dist(repository, output, **settings):
+def timed(make, *arguments, **settings):
+    """How long MAKE, given ARGUMENTS and SETTINGS, takes, in seconds."""
     started = time.monotonic()
-    release.make_dist(repository, output, **settings)
+    make(*arguments, **settings)
     return time.monotonic() - started
 
 
@@ -99,8 +100,9 @@ def setUpModule():
     test_pki.make_pki(pki)
     repository = release.snapshot(root / "repository")
     program = release.build_program(repository)
-    signed_program = repository / "build" / "signed" / "startlog.exe"
-    by_key_file = dict(STARTLOG_SIGN_PKCS12=pki / "signer.p12", STARTLOG_SIGN_PASSWORD=PASSWORD)
+    facts = release.facts(repository)
+    signed_program = repository / facts["signed_program"]
+    by_key_file = release.key_file_settings(pki)
     by_token = dict(STARTLOG_SIGN_PKCS11_KEY=TOKEN_KEY, STARTLOG_SIGN_PKCS11_MODULE=module,
                     STARTLOG_SIGN_PASSWORD=PIN, STARTLOG_SIGN_CERT=pki / "chain.pem",
                     SOFTHSM2_CONF=make_token(root / "token", pki))
@@ -111,29 +113,27 @@ def setUpModule():
     state["server"] = server
 
     times = {"unsigned": [], "signed": []}
-    times["signed"].append(timed_make_dist(repository, root / "signed", **by_key_file))
+    times["signed"].append(timed(release.make_signed_release, repository, root / "signed", pki))
     state["signed_program"] = signed_program.read_bytes() if signed_program.exists() else None
     # The second signing in another second of the clock: a signing time taken
     # from the clock instead of the commit would then show in the bytes.
     time.sleep(1.1)
-    times["signed"].append(timed_make_dist(repository, root / "signed-again", **by_key_file))
-    times["token"] = timed_make_dist(repository, root / "signed-by-token", **by_token)
+    times["signed"].append(timed(release.make_signed_release, repository, root / "signed-again", pki))
+    times["token"] = timed(release.make_dist, repository, root / "signed-by-token", **by_token)
     state["token_signed_program"] = signed_program.read_bytes() if signed_program.exists() else None
-    release.make_dist(repository, root / "time-stamped",
-                      STARTLOG_TIMESTAMP_URL=f"http://127.0.0.1:{server.server_address[1]}/",
-                      **by_key_file)
+    release.make_signed_release(repository, root / "time-stamped", pki,
+                                STARTLOG_TIMESTAMP_URL=f"http://127.0.0.1:{server.server_address[1]}/")
     for attempt in range(2):
-        times["unsigned"].append(timed_make_dist(repository, root / f"unsigned-{attempt}"))
+        times["unsigned"].append(timed(release.make_dist, repository, root / f"unsigned-{attempt}"))
     state["signed_program_after_unsigned"] = signed_program.exists()
     state.update(root=root, pki=pki, repository=repository, program=program, module=module, by_key_file=by_key_file,
-                 by_token=by_token, version=release.version(repository))
+                 by_token=by_token, version=facts["version"], facts=facts)
 
     unsigned, signed = (min(times[kind]) for kind in ("unsigned", "signed"))
     figure(f"make-dist.sh, the faster of two runs: unsigned {unsigned:.2f} s, signed with the "
            f"PKCS#12 file {signed:.2f} s (+{signed - unsigned:.2f} s), with the token key "
            f"{times['token']:.2f} s")
-    for name, path in (("the program", program),
-                       ("the installer", root / "unsigned-0" / f"startlog-{state['version']}.msi")):
+    for name, path in (("the program", program), ("the installer", root / "unsigned-0" / facts["installer"])):
         measure_signing(name, path, root / "timing")
 
 
@@ -144,7 +144,7 @@ def measure_signing(name, path, folder):
     through_script, alone = [], []
     for attempt in range(5):
         started = time.monotonic()
-        release.run([state["repository"] / "scripts" / "sign.sh", path, folder / f"{attempt}{path.suffix}"],
+        release.run([release.script(state["repository"], "sign.sh"), path, folder / f"{attempt}{path.suffix}"],
                     env=release.clean_environment(**key))
         through_script.append(time.monotonic() - started)
         started = time.monotonic()
@@ -180,16 +180,16 @@ def release_folder(name):
 
 
 def zip_name():
-    return f"startlog-{state['version']}-win32.zip"
+    return state["facts"]["archive"]
 
 
 def msi_name():
-    return f"startlog-{state['version']}.msi"
+    return state["facts"]["installer"]
 
 
 def program_in(folder):
     with zipfile.ZipFile(folder / zip_name()) as archive:
-        return archive.read(f"startlog-{state['version']}-win32/startlog.exe")
+        return archive.read(f"{state['facts']['folder']}/startlog.exe")
 
 
 def changed_copy(data, offset):
@@ -199,7 +199,7 @@ def changed_copy(data, offset):
 
 
 def check_release(folder, *arguments):
-    return release.run([state["repository"] / "scripts" / "check-release.sh", folder, *arguments],
+    return release.run([release.script(state["repository"], "check-release.sh"), folder, *arguments],
                        check=False, env=release.clean_environment())
 
 
@@ -209,7 +209,7 @@ class SignedReleaseTest(unittest.TestCase):
         self.scratch = pathlib.Path(tempfile.mkdtemp(dir=state["root"]))
 
     def test_the_signed_program_is_left_where_it_is_looked_for_and_is_the_one_packaged(self):
-        self.assertIsNotNone(state["signed_program"], "make-dist left no build/signed/startlog.exe")
+        self.assertIsNotNone(state["signed_program"], f"make-dist left no {state['facts']['signed_program']}")
         self.assertEqual(state["signed_program"], program_in(self.folder))
         installer = self.folder / msi_name()
         icon = subprocess.run(["msiinfo", "extract", installer, "Icon.startlog.exe"], check=True,
@@ -269,8 +269,8 @@ class SignedReleaseTest(unittest.TestCase):
 
     def test_two_signings_are_the_same_bytes(self):
         again = release_folder("signed-again")
-        for name in (zip_name(), msi_name(), "SHA256SUMS", "signatures/startlog.exe.p7",
-                     f"signatures/{msi_name()}.p7"):
+        for name in (zip_name(), msi_name(), "SHA256SUMS", state["facts"]["program_signature"],
+                     state["facts"]["installer_signature"]):
             with self.subTest(name):
                 self.assertEqual((self.folder / name).read_bytes(), (again / name).read_bytes())
 
@@ -280,7 +280,7 @@ class SignedReleaseTest(unittest.TestCase):
         self.assertEqual(code, 0, output)
         self.assertEqual(state["token_signed_program"], state["signed_program"])
         # The same RSA key, chain and time: the same bytes, whichever holds the key.
-        for name in (zip_name(), msi_name(), "signatures/startlog.exe.p7"):
+        for name in (zip_name(), msi_name(), state["facts"]["program_signature"]):
             with self.subTest(name):
                 self.assertEqual((by_token / name).read_bytes(), (self.folder / name).read_bytes())
 
@@ -303,12 +303,13 @@ class SignedReleaseTest(unittest.TestCase):
                f"{installer.stat().st_size:,}; {zip_name()} "
                f"{(release_folder('unsigned-0') / zip_name()).stat().st_size:,} -> "
                f"{(self.folder / zip_name()).stat().st_size:,}; signatures "
-               f"{(self.folder / 'signatures/startlog.exe.p7').stat().st_size:,} and "
-               f"{(self.folder / 'signatures' / (msi_name() + '.p7')).stat().st_size:,}")
+               f"{(self.folder / state['facts']['program_signature']).stat().st_size:,} and "
+               f"{(self.folder / state['facts']['installer_signature']).stat().st_size:,}")
 
     def test_the_release_names_its_commit_and_the_signing_tool(self):
         self.assertEqual((self.folder / "COMMIT").read_text(), release.commit_of(state["repository"]) + "\n")
-        self.assertEqual((self.folder / "signatures" / "osslsigncode-version").read_text().strip(), "2.9")
+        self.assertEqual((self.folder / state["facts"]["signing_tool"]).read_text().strip(),
+                         state["facts"]["osslsigncode"])
         sums = dict(reversed(line.split()) for line in (self.folder / "SHA256SUMS").read_text().splitlines())
         self.assertEqual(sorted(sums), sorted([zip_name(), msi_name()]))
         for name, digest in sums.items():
@@ -329,7 +330,7 @@ class TimeStampedReleaseTest(unittest.TestCase):
 class UnsignedReleaseTest(unittest.TestCase):
     def test_without_a_key_nothing_is_signed(self):
         folder = release_folder("unsigned-0")
-        self.assertFalse((folder / "signatures").exists())
+        self.assertFalse((folder / state["facts"]["signatures"]).exists())
         program = state["program"]
         self.assertEqual(program_in(folder), program.read_bytes(), "the archive holds another program")
         streams = release.run(["msiinfo", "streams", folder / msi_name()]).stdout.split()
@@ -343,9 +344,11 @@ class UnsignedReleaseTest(unittest.TestCase):
                                  (release_folder("unsigned-1") / name).read_bytes())
 
     def test_settings_for_signing_without_a_key_are_refused(self):
-        for variable, value in (("STARTLOG_SIGN_CERT", state["pki"] / "chain.pem"),
-                                ("STARTLOG_TIMESTAMP_URL", "http://127.0.0.1:9/"),
-                                ("STARTLOG_SIGN_PASSWORD", PASSWORD)):
+        # Each of the settings common.sh lists, with a value it could really have where there is one.
+        values = {"STARTLOG_SIGN_CERT": state["pki"] / "chain.pem", "STARTLOG_TIMESTAMP_URL": "http://127.0.0.1:9/",
+                  "STARTLOG_SIGN_PASSWORD": PASSWORD, "STARTLOG_SIGN_PKCS11_MODULE": state["module"]}
+        for variable in state["facts"]["signing_settings"].split():
+            value = values.get(variable, "set")
             with self.subTest(variable):
                 output = state["root"] / f"refused-{variable}"
                 result = release.make_dist(state["repository"], output, check=False, **{variable: value})
@@ -362,7 +365,7 @@ class SigningSettingsTest(unittest.TestCase):
     def sign(self, **settings):
         program = state["program"]
         output = state["root"] / "settings" / "startlog.exe"
-        result = release.run([state["repository"] / "scripts" / "sign.sh", program, output], check=False,
+        result = release.run([release.script(state["repository"], "sign.sh"), program, output], check=False,
                              env=release.clean_environment(**settings))
         self.assertNotEqual(result.returncode, 0, result.stdout)
         self.assertFalse(output.exists())
@@ -389,7 +392,7 @@ class SigningSettingsTest(unittest.TestCase):
         program = state["program"]
         out = state["root"] / "settings-chain"
         out.mkdir()
-        release.run([state["repository"] / "scripts" / "sign.sh", program, out / "startlog.exe"],
+        release.run([release.script(state["repository"], "sign.sh"), program, out / "startlog.exe"],
                     env=release.clean_environment(STARTLOG_SIGN_PKCS12=alone, STARTLOG_SIGN_PASSWORD=PASSWORD,
                                                   STARTLOG_SIGN_CERT=pki / "chain.pem"))
         self.assertEqual((out / "startlog.exe").read_bytes(), state["signed_program"])
@@ -409,26 +412,26 @@ class PinnedToolTest(unittest.TestCase):
 
     def assert_refused(self, result):
         self.assertNotEqual(result.returncode, 0, result.stdout)
-        self.assertIn("osslsigncode 2.9 is needed", result.stderr)
+        self.assertIn(f"osslsigncode {state['facts']['osslsigncode']} is needed", result.stderr)
         self.assertIn("version 2.5", result.stderr)
 
     def test_signing_with_another_version_is_refused(self):
         program = state["program"]
         environment = dict(self.environment, **{k: str(v) for k, v in state["by_key_file"].items()})
-        self.assert_refused(release.run([state["repository"] / "scripts" / "sign.sh", program,
+        self.assert_refused(release.run([release.script(state["repository"], "sign.sh"), program,
                                          self.shims / "signed.exe"], env=environment, check=False))
-        self.assert_refused(release.run([state["repository"] / "scripts" / "make-dist.sh"],
+        self.assert_refused(release.run([release.script(state["repository"], "make-dist.sh")],
                                         cwd=state["repository"], check=False,
                                         env=dict(environment, STARTLOG_DIST_DIR=str(self.shims / "dist"))))
 
     def test_checking_with_another_version_is_refused(self):
-        self.assert_refused(release.run([state["repository"] / "scripts" / "check-release.sh",
+        self.assert_refused(release.run([release.script(state["repository"], "check-release.sh"),
                                          release_folder("signed")], env=self.environment, check=False))
 
     def test_a_release_is_checked_with_the_version_that_signed_it(self):
         folder = self.shims / "release"
         shutil.copytree(release_folder("signed"), folder)
-        (folder / "signatures" / "osslsigncode-version").write_text("2.8\n")
+        (folder / state["facts"]["signing_tool"]).write_text("2.8\n")
         result = check_release(folder)
         self.assertNotEqual(result.returncode, 0)
         self.assertIn("osslsigncode 2.8 is needed", result.stderr)
@@ -494,7 +497,7 @@ class CheckReleaseTest(unittest.TestCase):
         # The program's signature ends with the signer's RSA signature value.
         # The installer holds the program, so it differs too.
         folder = self.copy()
-        signature = folder / "signatures" / "startlog.exe.p7"
+        signature = folder / state["facts"]["program_signature"]
         data = signature.read_bytes()
         signature.write_bytes(changed_copy(data, len(data) - 10))
         result = check_release(folder)

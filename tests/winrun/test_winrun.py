@@ -1,22 +1,27 @@
 """The package that runs the Windows programs, without running any: a run's
-description reaches another process whole, a failed check on a run shows its
-output, every suite says where it runs, and the log's shape."""
-import json
+description comes back whole from its file, a failed check on a run shows its
+output, and the log's shape."""
 import os
 import pathlib
-import subprocess
-import sys
 import tempfile
 import unittest
 from unittest import mock
 
-from winrun import description, layout, log, suites, wine
+from winrun import description, layout, log, wine
 
 SOURCE = layout.SOURCE
 
 
 class DescriptionTest(unittest.TestCase):
-    def test_a_described_target_reaches_another_process_unharmed(self):
+    def described(self, path):
+        """The settings a run under the description at `path` works out."""
+        description.current.cache_clear()
+        self.addCleanup(description.current.cache_clear)
+        with mock.patch.dict(os.environ, {description.VARIABLE: str(path)}):
+            return [wine.target().describe(), str(layout.build()), str(layout.dist()),
+                    str(layout.shipped())]
+
+    def test_a_described_target_comes_back_whole_from_its_file(self):
         awkward = [
             "/share/build/win32",
             "/tmp/a folder with spaces/win32",
@@ -26,20 +31,14 @@ class DescriptionTest(unittest.TestCase):
         ]
         for folder in awkward:
             with self.subTest(folder), tempfile.TemporaryDirectory() as work:
-                target = wine.Target("win32", "/usr/lib/wine/wine", wine.layout.Programs(
+                target = wine.Target("win32", "/usr/lib/wine/wine", layout.Programs(
                     pathlib.Path(folder)), pathlib.Path(folder + " prefix"), 20)
                 path = description.write(pathlib.Path(work) / "run.json", {
                     "target": target.describe(), "build": folder + "/build",
                     "dist": folder + "/dist"})
-                seen = subprocess.run(
-                    [sys.executable, "-c", "import json; from winrun import layout, wine; "
-                     "print(json.dumps([wine.TARGET.describe(), str(layout.BUILD), "
-                     "str(layout.DIST), str(layout.SHIPPED)]))"],
-                    env={**os.environ, description.VARIABLE: str(path)}, check=True,
-                    capture_output=True, text=True).stdout
-                self.assertEqual(json.loads(seen), [target.describe(), folder + "/build",
-                                                    folder + "/dist",
-                                                    folder + "/build/win32/startlog.exe"])
+                self.assertEqual(self.described(path), [target.describe(), folder + "/build",
+                                                         folder + "/dist",
+                                                         folder + "/build/win32/startlog.exe"])
 
     def test_without_a_description_the_target_is_win64_under_wine64(self):
         target = wine.target_of({})
@@ -59,30 +58,6 @@ class RunTest(unittest.TestCase):
         self.assertIn("exit code 3, expected 0", str(failed.exception))
         self.assertIn("err:module:import_dll not found", str(failed.exception))
         self.assertIs(run.expect(3), run)
-
-
-class SuitesTest(unittest.TestCase):
-    def test_every_suite_says_where_it_runs_and_why_not_elsewhere(self):
-        files = sorted(path.stem for path in (SOURCE / "tests" / "e2e").glob("test_*.py"))
-        self.assertEqual(sorted(suites.WHERE), files)
-        for suite, (targets, why_not) in suites.WHERE.items():
-            with self.subTest(suite):
-                self.assertTrue(set(targets) <= set(wine.layout.PRESETS), targets)
-                self.assertEqual(why_not is None, set(targets) == set(wine.layout.PRESETS))
-
-    def test_a_suite_skips_itself_on_a_target_it_does_not_run_on_saying_why(self):
-        win64_only = next(s for s, (t, _) in suites.WHERE.items() if t == ("win64",))
-        set_up = suites.module_setup(win64_only + ".py")
-        for name, skipped in (("win64", False), ("win32", True)):
-            target = wine.Target(name, "wine", wine.layout.programs(name))
-            with self.subTest(name), mock.patch.object(wine, "TARGET", target):
-                if skipped:
-                    with self.assertRaisesRegex(unittest.SkipTest, f"^not on {name}: .+"):
-                        set_up()
-                else:
-                    set_up()
-        with self.assertRaises(LookupError):
-            suites.module_setup("test_nowhere.py")
 
 
 class LogShapeTest(unittest.TestCase):

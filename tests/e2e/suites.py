@@ -1,7 +1,7 @@
 """Which end-to-end suite runs on which target: CMake registers each suite
-for win64 and the guest runs each for win32 as this table says, and a suite
-started by hand where it does not run skips itself with the reason given
-here."""
+for win64 and the guest runs each for win32 as this table says
+(python3 suites.py TARGET names them), and a suite started by hand where it
+does not run skips itself with the reason given here."""
 import pathlib
 import unittest
 
@@ -32,12 +32,12 @@ def module_setup(suite_file):
     run on, saying why."""
     suite = pathlib.Path(suite_file).stem
     if suite not in WHERE:
-        raise LookupError(f"{suite} is not in winrun/suites.py: say where it runs")
+        raise LookupError(f"{suite} is not in tests/e2e/suites.py: say where it runs")
     targets, why_not = WHERE[suite]
 
     def set_up():
-        if wine.TARGET.name not in targets:
-            raise unittest.SkipTest(f"not on {wine.TARGET.name}: {why_not}")
+        if wine.target().name not in targets:
+            raise unittest.SkipTest(f"not on {wine.target().name}: {why_not}")
 
     return set_up
 

@@ -16,16 +16,17 @@
 #                                lacks (intermediates) are taken from here
 #   STARTLOG_TIMESTAMP_URL       RFC 3161 time-stamping servers, space-separated
 #
-# Without a time-stamp the signing time is SOURCE_DATE_EPOCH (by default the
+# Without a time-stamp the signing time is SOURCE_DATE_EPOCH (the release's
+# time, common.sh's release_time: make-dist.sh's when it runs this, else the
 # time of the last commit), so that with an RSA key two signings of one file
 # are the same bytes. A time-stamp is the server's own signature of the
 # moment: with one, the signing time is the real one and the bytes differ each
 # time (check-release.sh still checks such a release, since it attaches the
 # signatures the release carries).
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=scripts/sign-tool.sh
-. "$here/scripts/sign-tool.sh"
+here=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=scripts/release/common.sh
+. "$here/scripts/release/common.sh"
 [ $# -eq 2 ] || { echo "usage: sign.sh IN OUT" >&2; exit 2; }
 input=$1
 output=$2
@@ -133,8 +134,8 @@ for server in "${servers[@]}"; do
   stamp+=(-ts "$server")
 done
 if [ ${#stamp[@]} -eq 0 ]; then
-  epoch=${SOURCE_DATE_EPOCH:-$(git -C "$here" log -1 --format=%ct 2>/dev/null || echo 315532800)}
-  when=(-time "$epoch")
+  release_time "$here"
+  when=(-time "$SOURCE_DATE_EPOCH")
 fi
 
 mkdir -p "$(dirname "$output")"

@@ -19,9 +19,9 @@
 # The rebuild uses the release's time as make-dist.sh does: the commit's, or
 # SOURCE_DATE_EPOCH if it is set here (for a release made with it set).
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=scripts/sign-tool.sh
-. "$here/scripts/sign-tool.sh"
+here=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=scripts/release/common.sh
+. "$here/scripts/release/common.sh"
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
   echo "usage: check-release.sh RELEASE-FOLDER [COMMIT]" >&2
   exit 2
@@ -61,14 +61,13 @@ while read -r digest file; do
   fi
 done < "$release/SHA256SUMS"
 
-signatures="$release/signatures"
 signed=no
-if [ -d "$signatures" ]; then
+if [ -d "$release/$release_signatures" ]; then
   signed=yes
   # A release is checked with the version of osslsigncode that signed it.
   wanted=$STARTLOG_OSSLSIGNCODE_VERSION
-  if [ -f "$signatures/osslsigncode-version" ]; then
-    wanted=$(cat "$signatures/osslsigncode-version")
+  if [ -f "$release/$release_signing_tool" ]; then
+    wanted=$(cat "$release/$release_signing_tool")
   fi
   require_osslsigncode check-release "$wanted"
 fi
@@ -87,13 +86,16 @@ if ! git -C "$source" -c advice.detachedHead=false checkout --quiet --detach "$c
   exit 1
 fi
 commit=$(git -C "$source" rev-parse HEAD)
-if ! grep -q STARTLOG_DIST_PROGRAM "$source/scripts/make-dist.sh"; then
+# The commit's own make-dist.sh packages the rebuild; older commits keep it
+# where it lay before scripts/release/.
+make_dist=scripts/release/make-dist.sh
+[ -f "$source/$make_dist" ] || make_dist=scripts/make-dist.sh
+if ! [ -f "$source/$make_dist" ] || ! grep -q STARTLOG_DIST_PROGRAM "$source/$make_dist"; then
   echo "check-release: commit $commit is older than releases that can be checked: its make-dist.sh cannot package a given program" >&2
   exit 1
 fi
-version=$(sed -n 's/^project(startlog VERSION \([0-9][0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
-name="startlog-$version-win32"
-package="startlog-$version.msi"
+version=$(release_version "$source")
+release_names "$version"
 echo "check-release: rebuilding $commit (startlog $version) in $source"
 
 if ! (cd "$source" && cmake --preset win32 && cmake --build --preset win32 --target startlog -j "$(nproc)") \
@@ -115,56 +117,59 @@ attach() {
 # The program, as in the archive.
 program="$work/startlog.exe"
 if [ "$signed" = yes ]; then
-  if [ ! -f "$signatures/startlog.exe.p7" ]; then
-    differs "signatures/startlog.exe.p7" "missing from a signed release"
+  if [ ! -f "$release/$release_program_signature" ]; then
+    differs "$release_program_signature" "missing from a signed release"
     cp "$source/build/win32/startlog.exe" "$program"
-  elif ! attach "$signatures/startlog.exe.p7" "$source/build/win32/startlog.exe" "$program"; then
-    differs "signatures/startlog.exe.p7" "osslsigncode cannot attach it to the rebuilt program: $(tail -n 3 "$work/attach.log" | tr '\n' ' ')"
+  elif ! attach "$release/$release_program_signature" "$source/build/win32/startlog.exe" "$program"; then
+    differs "$release_program_signature" "osslsigncode cannot attach it to the rebuilt program: $(tail -n 3 "$work/attach.log" | tr '\n' ' ')"
     cp "$source/build/win32/startlog.exe" "$program"
   fi
 else
   cp "$source/build/win32/startlog.exe" "$program"
 fi
-if [ ! -f "$release/$name.zip" ]; then
-  differs "$name.zip" "missing from the release"
-elif ! python3 - "$release/$name.zip" "$name/startlog.exe" "$work/released.exe" 2> "$work/unzip.log" <<'EOF'
+if [ ! -f "$release/$release_archive" ]; then
+  differs "$release_archive" "missing from the release"
+elif ! python3 - "$release/$release_archive" "$release_folder/startlog.exe" "$work/released.exe" 2> "$work/unzip.log" <<'EOF'
 import shutil, sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as archive, archive.open(sys.argv[2]) as member, \
         open(sys.argv[3], "wb") as out:
     shutil.copyfileobj(member, out)
 EOF
 then
-  differs "$name.zip" "startlog.exe cannot be taken out of it: $(tail -n 1 "$work/unzip.log")"
+  differs "$release_archive" "startlog.exe cannot be taken out of it: $(tail -n 1 "$work/unzip.log")"
 elif ! cmp -s "$program" "$work/released.exe"; then
-  differs "startlog.exe (in $name.zip)" "not the program commit $commit builds$([ "$signed" = yes ] && echo ', with signatures/startlog.exe.p7 attached')"
+  differs "startlog.exe (in $release_archive)" "not the program commit $commit builds$([ "$signed" = yes ] && echo ", with $release_program_signature attached")"
 fi
 
 # The archive and the installer, packaged by the commit's own make-dist.sh
-# around the program above, without a key.
-if ! (cd "$source" && unset "${STARTLOG_SIGNING_KEYS[@]}" "${STARTLOG_SIGNING_SETTINGS[@]}" &&
-  STARTLOG_DIST_DIR="$work/dist" STARTLOG_DIST_PROGRAM="$program" scripts/make-dist.sh) \
+# around the program above: a clean build, without a key, at the release's
+# time, decided here since this is the outermost script.
+release_time "$source"
+epoch=$SOURCE_DATE_EPOCH
+if ! (cd "$source" && unset "${STARTLOG_CLEARED_FOR_CLEAN_BUILD[@]}" &&
+  SOURCE_DATE_EPOCH=$epoch STARTLOG_DIST_DIR="$work/dist" STARTLOG_DIST_PROGRAM="$program" "$make_dist") \
   > "$work/dist.log" 2>&1; then
   echo "check-release: commit $commit's make-dist.sh failed:" >&2
   cat "$work/dist.log" >&2
   exit 1
 fi
-if [ -f "$release/$name.zip" ] && ! cmp -s "$work/dist/$name.zip" "$release/$name.zip"; then
-  differs "$name.zip" "not the archive commit $commit packages"
+if [ -f "$release/$release_archive" ] && ! cmp -s "$work/dist/$release_archive" "$release/$release_archive"; then
+  differs "$release_archive" "not the archive commit $commit packages"
 fi
-installer="$work/dist/$package"
+installer="$work/dist/$release_installer"
 if [ "$signed" = yes ]; then
-  if [ ! -f "$signatures/$package.p7" ]; then
-    differs "signatures/$package.p7" "missing from a signed release"
-  elif ! attach "$signatures/$package.p7" "$work/dist/$package" "$work/$package"; then
-    differs "signatures/$package.p7" "osslsigncode cannot attach it to the rebuilt installer: $(tail -n 3 "$work/attach.log" | tr '\n' ' ')"
+  if [ ! -f "$release/$release_installer_signature" ]; then
+    differs "$release_installer_signature" "missing from a signed release"
+  elif ! attach "$release/$release_installer_signature" "$work/dist/$release_installer" "$work/$release_installer"; then
+    differs "$release_installer_signature" "osslsigncode cannot attach it to the rebuilt installer: $(tail -n 3 "$work/attach.log" | tr '\n' ' ')"
   else
-    installer="$work/$package"
+    installer="$work/$release_installer"
   fi
 fi
-if [ ! -f "$release/$package" ]; then
-  differs "$package" "missing from the release"
-elif ! cmp -s "$installer" "$release/$package"; then
-  differs "$package" "not the installer commit $commit builds$([ "$signed" = yes ] && echo ", with signatures/$package.p7 attached")"
+if [ ! -f "$release/$release_installer" ]; then
+  differs "$release_installer" "missing from the release"
+elif ! cmp -s "$installer" "$release/$release_installer"; then
+  differs "$release_installer" "not the installer commit $commit builds$([ "$signed" = yes ] && echo ", with $release_installer_signature attached")"
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then
@@ -173,4 +178,4 @@ if [ ${#failed[@]} -gt 0 ]; then
   exit 1
 fi
 echo "check-release: OK: $release is commit $commit's release, byte for byte$([ "$signed" = yes ] && echo ', with its signatures'):"
-echo "  startlog.exe (in $name.zip), $name.zip, $package"
+echo "  startlog.exe (in $release_archive), $release_archive, $release_installer"

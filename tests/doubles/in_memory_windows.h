@@ -49,8 +49,11 @@ struct CallFault {
     bool shortWrite = false;
 };
 
+// Where the program lies unless a test says otherwise.
+constexpr char kDefaultModulePath[] = "C:\\Tools\\startlog.exe";
+
 struct World {
-    std::string modulePath = "C:\\Tools\\startlog.exe";
+    std::string modulePath = kDefaultModulePath;
     bool unterminatedCutPath = false;  // older systems leave a cut path unterminated
     platform::ClockRecord clock{2024, 3, 2, 5, 9, 7, 3, 250};
     bool doubleByteCodePage = false;  // Shift-JIS-like lead bytes

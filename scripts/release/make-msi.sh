@@ -3,13 +3,17 @@
 # Usage: make-msi.sh PROGRAM VERSION OUTPUT (make-dist.sh gives the release's).
 #
 # Reproducible: wixl stamps the clock's time and a random package code, so it
-# runs with the clock standing still at SOURCE_DATE_EPOCH (by default the time
-# of the last commit; faketime -f, since a plain faketime lets the clock run on
-# from there and a build that crosses a second stamps a later time), and the package code is set afterwards from what went in. The
-# product code is derived from the version: each version has its own, as a
-# major upgrade needs, and the same version always the same.
+# runs with the clock standing still at SOURCE_DATE_EPOCH (the release's time,
+# common.sh's release_time: make-dist.sh's when it runs this, else the time
+# of the last commit; faketime -f, since a plain faketime lets the clock run
+# on from there and a build that crosses a second stamps a later time), and
+# the package code is set afterwards from what went in. The product code is
+# derived from the version: each version has its own, as a major upgrade
+# needs, and the same version always the same.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=scripts/release/common.sh
+. "$here/scripts/release/common.sh"
 [ $# -eq 3 ] || { echo "usage: make-msi.sh PROGRAM VERSION OUTPUT" >&2; exit 2; }
 program=$1
 version=$2
@@ -18,7 +22,7 @@ output=$3
 for tool in wixl msibuild faketime; do
   command -v "$tool" >/dev/null || { echo "make-msi: $tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
 done
-epoch=${SOURCE_DATE_EPOCH:-$(git -C "$here" log -1 --format=%ct 2>/dev/null || echo 315532800)}
+release_time "$here"
 upgrade_code=$(sed -n 's/.*UpgradeCode="\([0-9A-F-]*\)".*/\1/p' "$here/packaging/startlog.wxs")
 description=$(sed -n 's/.*<Package Description="\([^"]*\)".*/\1/p' "$here/packaging/startlog.wxs")
 
@@ -28,7 +32,7 @@ cp "$here/packaging/startlog.wxs" "$stage/"
 cp "$program" "$stage/startlog.exe"
 cp "$here/packaging/LEEME.txt" "$stage/"
 python3 "$here/scripts/make-history-page.py" "$stage/Historial de Arranques.html"
-touch -d "@$epoch" "$stage"/*
+touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
 # The tables' code page: wixl leaves it neutral, which Windows reads in each
 # machine's own ANSI code page, and the Spanish words need windows-1252.
 tables=$(mktemp -d)
@@ -42,7 +46,7 @@ name_uuid() {
 product_code=$(name_uuid "startlog $version")
 package_code=$(name_uuid "package $version $(cat "$stage"/* | sha256sum | cut -c1-64)")
 
-frozen=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
+frozen=$(TZ=UTC date -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')
 mkdir -p "$(dirname "$output")"
 (cd "$stage" && TZ=UTC faketime -f "$frozen" wixl -a x86 -D "Version=$version" \
   -D "ProductCode=$product_code" -o "$stage/out.msi" startlog.wxs)

@@ -2,16 +2,16 @@
 # Writes the release into dist/ (STARTLOG_DIST_DIR puts it elsewhere):
 #   startlog-<version>-win32.zip  the PE32, LEEME.txt, the LICENSE and the
 #                                 history page, "Historial de Arranques.html"
-#   startlog-<version>.msi        the per-user installer (scripts/make-msi.sh)
+#   startlog-<version>.msi        the per-user installer (make-msi.sh)
 #   SHA256SUMS                    the checksums of those two
 #   COMMIT                        the commit they were built from, for
-#                                 scripts/check-release.sh
-# The version is the one in CMakeLists.txt. Both are reproducible: the
-# archive's entries carry SOURCE_DATE_EPOCH (by default the time of the last
-# commit) and no owner or extra fields, and the installer is built at that
-# time.
+#                                 check-release.sh
+# (the names, the version and the time are common.sh's). Both are
+# reproducible: the archive's entries carry SOURCE_DATE_EPOCH (by default the
+# time of the last commit, decided here for make-msi.sh and sign.sh too) and
+# no owner or extra fields, and the installer is built at that time.
 #
-# With a key in the environment (see scripts/sign.sh: STARTLOG_SIGN_PKCS12 or
+# With a key in the environment (see sign.sh: STARTLOG_SIGN_PKCS12 or
 # STARTLOG_SIGN_PKCS11_KEY, and the rest) the program is signed before it goes
 # into the archive and the installer, and the installer after it is built. The
 # signed program is also left at build/signed/startlog.exe, and each signature
@@ -24,19 +24,16 @@
 # build/win32/startlog.exe: check-release.sh gives the rebuilt one with the
 # release's signature attached.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-version=$(sed -n 's/^project(startlog VERSION \([0-9][0-9.]*\).*/\1/p' "$here/CMakeLists.txt")
-if [ -z "$version" ]; then
-  echo "make-dist: no version in CMakeLists.txt" >&2
-  exit 1
-fi
-epoch=${SOURCE_DATE_EPOCH:-$(git -C "$here" log -1 --format=%ct 2>/dev/null || echo 315532800)}
+here=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=scripts/release/common.sh
+. "$here/scripts/release/common.sh"
+version=$(release_version "$here")
+release_names "$version"
+release_time "$here"
 program=${STARTLOG_DIST_PROGRAM:-$here/build/win32/startlog.exe}
 [ -f "$program" ] || { echo "make-dist: $program is not built" >&2; exit 1; }
 dist=${STARTLOG_DIST_DIR:-$here/dist}
 
-# shellcheck source=scripts/sign-tool.sh
-. "$here/scripts/sign-tool.sh"
 signing=no
 for variable in "${STARTLOG_SIGNING_KEYS[@]}"; do
   [ -z "${!variable:-}" ] || signing=yes
@@ -55,48 +52,50 @@ if [ "$signing" = yes ]; then
   require_osslsigncode make-dist
 fi
 
-name="startlog-$version-win32"
-package="startlog-$version.msi"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 out="$stage/out"
-mkdir -p "$out" "$stage/$name"
+mkdir -p "$out" "$stage/$release_folder"
+
+# extract_signature SIGNED OUT: the signature alone, for check-release.sh to
+# attach to a rebuild.
+extract_signature() {
+  if ! osslsigncode extract-signature -in "$1" -out "$2" > "$stage/extract.log" 2>&1; then
+    echo "make-dist: the signature of $1 cannot be read back:" >&2
+    cat "$stage/extract.log" >&2
+    exit 1
+  fi
+}
 
 # Only a signed release leaves a signed program: one from an earlier release
 # would not be the program in this one.
-signed_program="$here/build/signed/startlog.exe"
+signed_program="$here/$release_signed_program"
 if [ ! "$program" -ef "$signed_program" ]; then
   rm -f "$signed_program"
 fi
 if [ "$signing" = yes ]; then
-  SOURCE_DATE_EPOCH=$epoch "$here/scripts/sign.sh" "$program" "$signed_program"
+  "$here/scripts/release/sign.sh" "$program" "$signed_program"
   program=$signed_program
 fi
 
-cp "$program" "$here/packaging/LEEME.txt" "$here/LICENSE" "$stage/$name/"
-python3 "$here/scripts/make-history-page.py" "$stage/$name/Historial de Arranques.html"
-chmod 0644 "$stage/$name/"*
-touch -d "@$epoch" "$stage/$name" "$stage/$name/"*
-(cd "$stage" && TZ=UTC zip -X -D -q "$out/$name.zip" "$name/Historial de Arranques.html" \
-  "$name/LEEME.txt" "$name/LICENSE" "$name/startlog.exe")
+cp "$program" "$here/packaging/LEEME.txt" "$here/LICENSE" "$stage/$release_folder/"
+python3 "$here/scripts/make-history-page.py" "$stage/$release_folder/Historial de Arranques.html"
+chmod 0644 "$stage/$release_folder/"*
+touch -d "@$SOURCE_DATE_EPOCH" "$stage/$release_folder" "$stage/$release_folder/"*
+(cd "$stage" && TZ=UTC zip -X -D -q "$out/$release_archive" "$release_folder/Historial de Arranques.html" \
+  "$release_folder/LEEME.txt" "$release_folder/LICENSE" "$release_folder/startlog.exe")
 
 if [ "$signing" = yes ]; then
-  SOURCE_DATE_EPOCH=$epoch "$here/scripts/make-msi.sh" "$program" "$version" "$stage/unsigned.msi"
-  SOURCE_DATE_EPOCH=$epoch "$here/scripts/sign.sh" "$stage/unsigned.msi" "$out/$package"
-  mkdir "$out/signatures"
-  for signed in "$program" "$out/$package"; do
-    if ! osslsigncode extract-signature -in "$signed" -out "$out/signatures/$(basename "$signed").p7" \
-      > "$stage/extract.log" 2>&1; then
-      echo "make-dist: the signature of $signed cannot be read back:" >&2
-      cat "$stage/extract.log" >&2
-      exit 1
-    fi
-  done
-  osslsigncode_version > "$out/signatures/osslsigncode-version"
+  "$here/scripts/release/make-msi.sh" "$program" "$version" "$stage/unsigned.msi"
+  "$here/scripts/release/sign.sh" "$stage/unsigned.msi" "$out/$release_installer"
+  mkdir "$out/$release_signatures"
+  extract_signature "$program" "$out/$release_program_signature"
+  extract_signature "$out/$release_installer" "$out/$release_installer_signature"
+  osslsigncode_version > "$out/$release_signing_tool"
 else
-  SOURCE_DATE_EPOCH=$epoch "$here/scripts/make-msi.sh" "$program" "$version" "$out/$package"
+  "$here/scripts/release/make-msi.sh" "$program" "$version" "$out/$release_installer"
 fi
-(cd "$out" && sha256sum "$name.zip" "$package" > SHA256SUMS)
+(cd "$out" && sha256sum "$release_archive" "$release_installer" > SHA256SUMS)
 
 # The commit, for check-release.sh to rebuild; a work tree with changes that
 # no commit holds is marked, since its release cannot be rebuilt from one.
@@ -113,13 +112,13 @@ fi
 # The release into place, and nothing of an earlier one left
 # beside it (old signatures would not fit the new files).
 mkdir -p "$dist"
-rm -rf "$dist/signatures"
-rm -f "$dist/$name.zip" "$dist/$package" "$dist/SHA256SUMS" "$dist/COMMIT"
+rm -rf "$dist/${release_signatures:?}"
+rm -f "$dist/$release_archive" "$dist/$release_installer" "$dist/SHA256SUMS" "$dist/COMMIT"
 cp -R "$out/." "$dist/"
-for file in "$name.zip" "$package" SHA256SUMS; do
+for file in "$release_archive" "$release_installer" SHA256SUMS; do
   echo "$dist/$file"
 done
 if [ "$signing" = yes ]; then
-  echo "$dist/signatures/ (signed: $signed_program)"
+  echo "$dist/$release_signatures/ (signed: $signed_program)"
 fi
 cat "$dist/SHA256SUMS"

@@ -1,4 +1,4 @@
-#include "platform/fake_windows.h"
+#include "tests/doubles/in_memory_windows.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -56,12 +56,27 @@ const CallFault* FaultFor(const std::string& name) {
     return nullptr;
 }
 
+// True when a fault hits this call: the call then fails with the fault's
+// error as the last error, and gives its failure value.
+bool Faulted(const std::string& name) {
+    const CallFault* fault = FaultFor(name);
+    if (fault) world->lastError = fault->error;
+    return fault != nullptr;
+}
+
+// Numbers of the system that the program does not name itself.
+constexpr Dword kErrorInvalidHandle = 6;
+constexpr Dword kFileTypeChar = 2;
+constexpr Dword kFileTypePipe = 3;
+constexpr Dword kReportedMajorVersion = 10;
+const auto kModuleBase = reinterpret_cast<platform::ModuleHandle>(0x400000);
+
 // The file behind an open handle; nothing, with ERROR_INVALID_HANDLE, for a
 // handle that is not open.
 File* OpenFileOf(platform::Handle handle) {
     auto open = world->openHandles.find(Pointer(handle));
     if (open != world->openHandles.end()) return &world->files[open->second];
-    world->lastError = 6;
+    world->lastError = kErrorInvalidHandle;
     return nullptr;
 }
 
@@ -206,10 +221,7 @@ void HeapFree(void* block) {
 
 Dword TlsAlloc() {
     Record("TlsAlloc", {});
-    if (const CallFault* fault = FaultFor("TlsAlloc")) {
-        world->lastError = fault->error;
-        return kTlsOutOfIndexes;
-    }
+    if (Faulted("TlsAlloc")) return kTlsOutOfIndexes;
     tlsValues.push_back(nullptr);
     tlsInUse.push_back(true);
     return static_cast<Dword>(tlsValues.size() - 1);
@@ -217,10 +229,7 @@ Dword TlsAlloc() {
 
 Bool TlsSetValue(Dword index, void* value) {
     Record("TlsSetValue", {index, Pointer(value)});
-    if (const CallFault* fault = FaultFor("TlsSetValue")) {
-        world->lastError = fault->error;
-        return 0;
-    }
+    if (Faulted("TlsSetValue")) return 0;
     if (index >= tlsValues.size() || !tlsInUse[index]) return 0;
     tlsValues[index] = value;
     return 1;
@@ -240,22 +249,19 @@ Bool TlsFree(Dword index) {
 
 ModuleHandle GetModuleHandleA(const char* moduleName) {
     Record("GetModuleHandleA", {Pointer(moduleName)});
-    if (FaultFor("GetModuleHandleA")) return nullptr;
-    return reinterpret_cast<ModuleHandle>(0x400000);
+    if (Faulted("GetModuleHandleA")) return nullptr;
+    return kModuleBase;
 }
 
 ModuleHandle GetModuleHandleW(const WideChar* moduleName) {
     Record("GetModuleHandleW", {Pointer(moduleName)});
-    if (FaultFor("GetModuleHandleW")) return nullptr;
-    return reinterpret_cast<ModuleHandle>(0x400000);
+    if (Faulted("GetModuleHandleW")) return nullptr;
+    return kModuleBase;
 }
 
 Dword GetModuleFileNameA(ModuleHandle module, char* fileName, Dword size) {
     Record("GetModuleFileNameA", {Pointer(module), size});
-    if (const CallFault* fault = FaultFor("GetModuleFileNameA")) {
-        world->lastError = fault->error;
-        return 0;
-    }
+    if (Faulted("GetModuleFileNameA")) return 0;
     const std::string& path = world->modulePath;
     if (path.size() < size) {
         path.copy(fileName, path.size());
@@ -274,11 +280,8 @@ Dword GetModuleFileNameA(ModuleHandle module, char* fileName, Dword size) {
 
 Bool GetVersionExA(PlatformRecord* record) {
     Record("GetVersionExA", {record->dwOSVersionInfoSize});
-    if (const CallFault* fault = FaultFor("GetVersionExA")) {
-        world->lastError = fault->error;
-        return 0;
-    }
-    record->dwMajorVersion = 10;
+    if (Faulted("GetVersionExA")) return 0;
+    record->dwMajorVersion = kReportedMajorVersion;
     record->dwPlatformId = world->platformId;
     return 1;
 }
@@ -312,7 +315,7 @@ void ExitProcess(unsigned exitCode) {
 void GetLocalTime(ClockRecord* clock) {
     Record("GetLocalTime", {});
     // The call has no failure result; a fault only leaves a last error.
-    if (const CallFault* fault = FaultFor("GetLocalTime")) world->lastError = fault->error;
+    Faulted("GetLocalTime");
     *clock = world->clock;
 }
 
@@ -326,10 +329,7 @@ int MultiByteToWideChar(unsigned codePage, Dword flags, const char* bytes, int b
     Record("MultiByteToWideChar",
            {codePage, flags, static_cast<uint64_t>(byteCount), static_cast<uint64_t>(wideCount)},
            std::string(bytes, byteCount));
-    if (const CallFault* fault = FaultFor("MultiByteToWideChar")) {
-        world->lastError = fault->error;
-        return 0;
-    }
+    if (Faulted("MultiByteToWideChar")) return 0;
     std::u16string converted;
     for (int i = 0; i < byteCount; ++i) {
         uint8_t byte = static_cast<uint8_t>(bytes[i]);
@@ -363,7 +363,7 @@ Handle CreateFileW(const WideChar* fileName, Dword desiredAccess, Dword shareMod
         world->lastError = error;
         return InvalidHandleValue();
     };
-    if (const CallFault* fault = FaultFor("CreateFileW")) return fail(fault->error);
+    if (Faulted("CreateFileW")) return InvalidHandleValue();
     std::u16string path = FullPath(name);
     if (world->notReady) return fail(kErrorNotReady);
     if (IsDirectory(path)) return fail(kErrorAccessDenied);
@@ -389,19 +389,16 @@ Handle CreateFileW(const WideChar* fileName, Dword desiredAccess, Dword shareMod
 
 Dword GetFileType(Handle file) {
     Record("GetFileType", {Pointer(file)});
-    if (const CallFault* fault = FaultFor("GetFileType")) {
-        world->lastError = fault->error;
-        return 0;
-    }
+    if (Faulted("GetFileType")) return 0;
     File* open = OpenFileOf(file);
     if (!open) return 0;
     switch (open->kind) {
         case FileKind::Disk:
             return kFileTypeDisk;
         case FileKind::Character:
-            return 2;
+            return kFileTypeChar;
         case FileKind::Pipe:
-            return 3;
+            return kFileTypePipe;
     }
     return 0;
 }
@@ -411,10 +408,7 @@ Dword SetFilePointer(Handle file, int32_t distanceToMove, int32_t* distanceToMov
     Record("SetFilePointer",
            {Pointer(file), static_cast<uint64_t>(distanceToMove),
             distanceToMoveHigh ? static_cast<uint64_t>(*distanceToMoveHigh) : ~0ull, moveMethod});
-    if (const CallFault* fault = FaultFor("SetFilePointer")) {
-        world->lastError = fault->error;
-        return kInvalidSetFilePointer;
-    }
+    if (Faulted("SetFilePointer")) return kInvalidSetFilePointer;
     auto open = world->openHandles.find(Pointer(file));
     if (open == world->openHandles.end() || moveMethod != kFileEnd || !distanceToMoveHigh) {
         world->lastError = kErrorInvalidParameter;
@@ -465,12 +459,9 @@ Bool CloseHandle(Handle object) {
     bool known = world->openHandles.erase(Pointer(object)) == 1;
     world->positions.erase(Pointer(object));
     // A failed close still leaves the handle closed, as the system does.
-    if (const CallFault* fault = FaultFor("CloseHandle")) {
-        world->lastError = fault->error;
-        return 0;
-    }
+    if (Faulted("CloseHandle")) return 0;
     if (!known) {
-        world->lastError = 6;
+        world->lastError = kErrorInvalidHandle;
         return 0;
     }
     return 1;

@@ -1,16 +1,12 @@
 # shellcheck shell=bash
-# Sourced by sign.sh, make-dist.sh and check-release.sh: the one version of
-# osslsigncode that signs a release and that checks it. Versions write a
-# signed file differently (2.5 and 2.9 encode one field of a signed PE each
-# their own way), so a signature attached by another version does not give
-# back the released bytes, and a release signed by another version would not
-# be the one its commit and signatures rebuild.
+# Sourced by common.sh, and by scripts/install-deps.sh to install it: the one
+# version of osslsigncode that signs a release and that checks it. Versions
+# write a signed file differently (2.5 and 2.9 encode one field of a signed PE
+# each their own way), so a signature attached by another version does not
+# give back the released bytes, and a release signed by another version would
+# not be the one its commit and signatures rebuild. Apart from common.sh since
+# installing the tool needs this and none of the release's other facts.
 STARTLOG_OSSLSIGNCODE_VERSION=2.9
-
-# What names the key (one of the two), and what goes with it (sign.sh tells).
-STARTLOG_SIGNING_KEYS=(STARTLOG_SIGN_PKCS12 STARTLOG_SIGN_PKCS11_KEY)
-STARTLOG_SIGNING_SETTINGS=(STARTLOG_SIGN_CERT STARTLOG_SIGN_PASSWORD STARTLOG_SIGN_PKCS11_MODULE
-  STARTLOG_SIGN_PKCS11_ENGINE STARTLOG_TIMESTAMP_URL)
 
 # The version of the osslsigncode on PATH, such as 2.9; empty if none.
 osslsigncode_version() {

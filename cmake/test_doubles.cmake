@@ -1,0 +1,11 @@
+# The core built for the host over the in-memory Windows (tests/doubles/), with
+# what the tests and the fuzzers share: the job's worlds and what must hold
+# after a start. No test framework here: the unit tests add GoogleTest, the
+# fuzzers libFuzzer.
+add_library(startlog_core STATIC ${STARTLOG_CORE_SOURCES})
+target_include_directories(startlog_core PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_definitions(startlog_core PUBLIC STARTLOG_TEST_HOOKS)
+
+add_library(in_memory_windows STATIC tests/doubles/in_memory_windows.cpp tests/job_world.cpp
+                                     tests/start_invariants.cpp)
+target_link_libraries(in_memory_windows PUBLIC startlog_core)
