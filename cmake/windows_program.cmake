@@ -47,10 +47,13 @@ add_executable(startlog WIN32
 target_link_libraries(startlog PRIVATE startlog_core)
 startlog_freestanding_program(startlog)
 
-# Test helpers that run beside the program under Wine, built for both
-# machines like the program itself; they may use the C runtime.
-foreach(helper hold_file sign_in)
-  add_executable(${helper} tests/wine/${helper}.cpp)
+# Test helpers that run beside the program under Wine, one for each
+# tests/wine/<helper>.cpp, built for both machines like the program itself;
+# they may use the C runtime.
+file(GLOB STARTLOG_WINE_HELPERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/*.cpp)
+foreach(source ${STARTLOG_WINE_HELPERS})
+  get_filename_component(helper ${source} NAME_WE)
+  add_executable(${helper} ${source})
   # Static, so that it runs in a bare prefix without the compiler's DLLs.
   target_link_options(${helper} PRIVATE -municode -static)
 endforeach()

@@ -9,12 +9,6 @@ from winrun import description
 SOURCE = pathlib.Path(__file__).resolve().parents[1]
 PRESETS = ("win64", "win32")
 
-# The Windows programs a build makes: the program itself; hold_file, which
-# holds a file open without sharing until a second file appears; sign_in,
-# which starts each command of the per-user Run key as a sign-in does; and
-# floor, the benchmark's floor, a program that only ends.
-PROGRAM_NAMES = ("startlog", "hold_file", "sign_in", "floor")
-
 
 def build():
     """The build folder: build/ in the source, unless the run says otherwise."""
@@ -33,12 +27,14 @@ def artifacts():
 
 @dataclasses.dataclass(frozen=True)
 class Programs:
-    """The programs of a build, in its folder, each by its name."""
+    """The programs of a build, in its folder, each by its name: the program
+    itself (startlog), the bench's floor and the tests' helpers, which the
+    build's rules name (cmake/windows_program.cmake)."""
     folder: pathlib.Path
 
     def __getattr__(self, name):
-        if name not in PROGRAM_NAMES:
-            raise AttributeError(f"no program {name!r}; a build makes {PROGRAM_NAMES}")
+        if name.startswith("_"):
+            raise AttributeError(name)
         return self.folder / f"{name}.exe"
 
 
