@@ -126,7 +126,9 @@ class Watch:
         self.quiet = QUIET_LIMIT if quiet is None else quiet
         self.backstop = BACKSTOP if backstop is None else backstop
         self.started = self.last_work = self.looked = time.monotonic()
-        self.last = self.sample()
+        # The first look waits for the first check: most runs end before it,
+        # and looking costs a walk through /proc.
+        self.last = None
 
     def sample(self):
         return cpu_ticks(self.pids, self.prefix), tuple(_file_state(f) for f in self.files)
@@ -140,8 +142,9 @@ class Watch:
         self.looked = now
         sample = self.sample()
         if sample != self.last:
+            if self.last is not None:
+                _note_work()
             self.last, self.last_work = sample, now
-            _note_work()
         quiet_for, ran_for = now - self.last_work, now - self.started
         if quiet_for >= self.quiet:
             raise Stalled(f"{self.what}: no progress for {quiet_for:.0f} s (no CPU time used by "
