@@ -9,3 +9,8 @@ target_compile_definitions(startlog_core PUBLIC STARTLOG_TEST_HOOKS)
 add_library(in_memory_windows STATIC tests/doubles/in_memory_windows.cpp tests/job_world.cpp
                                      tests/start_invariants.cpp)
 target_link_libraries(in_memory_windows PUBLIC startlog_core)
+
+# historial.exe's job over the same in-memory Windows.
+add_library(historial_core STATIC ${HISTORIAL_CORE_SOURCES})
+target_link_libraries(historial_core PUBLIC in_memory_windows)
+target_include_directories(historial_core PUBLIC ${HISTORIAL_GENERATED})

@@ -47,6 +47,8 @@ add_executable(startlog WIN32
 target_link_libraries(startlog PRIVATE startlog_core)
 startlog_freestanding_program(startlog)
 
+include(cmake/historial.cmake)
+
 # Test helpers that run beside the program under Wine, one for each
 # tests/wine/<helper>.cpp, built for both machines like the program itself;
 # they may use the C runtime.

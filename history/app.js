@@ -1,14 +1,16 @@
-// The page itself: takes the log from the file input or a drop, reads it
-// with StartLog.readLog and shows what it found.
+// The page itself: takes the log from the file input, a drop or the copy of
+// the page that historial.exe wrote with the log in it, reads it with
+// StartLog.readLog and shows what it found.
 (function () {
   "use strict";
-  const { readLog, logPathBeside, dateText, isoDateText, timeText, dayFromText, daysFromCivil, civilFromDays,
-    firstIndexFrom, daysWithoutStart, TEXTS } = window.StartLog;
-  const { xml, fillIn } = window.StartLog.strings;
+  const { LOG_NAME, readLog, bytesOfEscaped, logPathBeside, dateText, isoDateText, timeText, dayFromText, daysFromCivil,
+    civilFromDays, firstIndexFrom, daysWithoutStart, TEXTS } = window.StartLog;
+  const { xml, fillIn, fillInMarkup } = window.StartLog.strings;
   const { levelPatternsSvg, legendHtml, calendarSvg, barsSvg } = window.StartLog.charts;
   const PAGE_ROWS = 31, MAX_UNREAD_ROWS = 1000, MAX_NOTES = 200, MAX_RUNS = 200;
   const byId = (id) => document.getElementById(id);
-  const state = { lang: "", result: null, name: "", year: 0, focusDay: 0, query: "", page: 0, printing: false };
+  // `when` and `note` belong to a log that historial.exe put in the page.
+  const state = { lang: "", result: null, name: "", when: "", note: null, year: 0, focusDay: 0, query: "", page: 0, printing: false };
   // The words of state.lang; set with it, by setLanguage alone.
   let texts = null;
   // What the tests and the bench watch and call from outside, as
@@ -26,6 +28,7 @@
   }
 
   const say = (key, values) => fillIn(texts[key], values || {});
+  const sayInto = (id, key, values) => { byId(id).innerHTML = fillInMarkup(texts[key], values || {}); };
   const num = (n) => new Intl.NumberFormat(texts.locale).format(n);
   const yearSpan = (year) => ({ from: daysFromCivil(year, 1, 1), to: daysFromCivil(year + 1, 1, 1) - 1 });
   const cellOf = (event) => event.target.closest && event.target.closest(".day");
@@ -42,6 +45,7 @@
     setLanguage(state.lang === "es" ? "en" : "es");
     applyTexts();
     if (state.result) showResult();
+    showNote();
     byId("copy-status").textContent = "";
   }
 
@@ -57,12 +61,15 @@
 
   const afterDrawing = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
-  // Resolves once everything is drawn; the bench times exactly this.
-  function showFile(file) {
+  // Resolves once everything is drawn; the bench times exactly this. A log
+  // from historial.exe comes with its full path, when it was read and maybe
+  // a note; a log given by hand, with its name alone.
+  function showFile(file, from) {
     const started = performance.now();
-    state.name = file.name;
+    Object.assign(state, { name: file.name, when: "", note: null }, from);
     probe.lastFile = file;
-    byId("read-status").textContent = say("reading", { name: file.name });
+    showNote();
+    sayInto("read-status", "reading", { name: state.name });
     return file.arrayBuffer().then((buffer) => {
       state.result = readLog(new Uint8Array(buffer));
       startAtNewest();
@@ -72,7 +79,7 @@
       probe.lastShowMs = performance.now() - started;
       probe.shownCount++;
     }, (error) => {
-      byId("read-status").textContent = say("readFailed", { name: file.name, error: error.message || String(error) });
+      sayInto("read-status", "readFailed", { name: state.name, error: error.message || String(error) });
     });
   }
 
@@ -85,7 +92,7 @@
   }
 
   function showResult() {
-    byId("read-status").textContent = say("read", { name: state.name, lines: num(state.result.lines) });
+    sayInto("read-status", state.when ? "readAt" : "read", { name: state.name, when: state.when, lines: num(state.result.lines) });
     [showSummary, showYears, showCalendar, showCharts, showDayTable, showGaps, showUnread, showNotes].forEach((show) => show());
     byId("results").hidden = false;
   }
@@ -260,6 +267,52 @@
     byId("notes").innerHTML = notes.slice(0, MAX_NOTES).map((note) => `<li>${xml(say("outOfOrder", note))}</li>`).join("") + more;
   }
 
+  function showNote() {
+    const note = state.note;
+    byId("log-note").hidden = !note;
+    if (note) sayInto("log-note", note.key, note.values);
+  }
+
+  // historial.exe shows the log with one click: it writes a copy of this page
+  // to the temp folder with three blocks in place of a comment, the log (or
+  // why there is none), its path and when it was read. The page opened on its
+  // own has none of them and waits for a log given by hand.
+  const KINDS = ["whole", "tail", "missing", "empty", "held"];
+  const READ_AT = /^\d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d$/;
+
+  function showCarriedLog() {
+    const block = byId("startlog-log");
+    if (!block) return;
+    const nameBlock = byId("startlog-log-name"), readBlock = byId("startlog-log-read"), kind = block.dataset.state;
+    let bytes, name;
+    try {
+      bytes = bytesOfEscaped(block.textContent);
+    } catch (error) {
+      state.note = { key: "badChar", values: { at: error.at } };
+      return showNote();
+    }
+    // A block missing or damaged leaves no name, which stops it below.
+    try {
+      name = new TextDecoder().decode(bytesOfEscaped(nameBlock.textContent));
+    } catch {
+      name = "";
+    }
+    const when = readBlock ? readBlock.textContent : "", hasLog = kind === "whole" || kind === "tail";
+    // Bytes under a state that says there are none break the rules like the rest: no guess at what was meant.
+    if (!name || !KINDS.includes(kind) || !READ_AT.test(when) || (!hasLog && bytes.length)) {
+      state.note = { key: "badPage" };
+      return showNote();
+    }
+    // The path is the real log's now, for the file dialog of "Open another log".
+    byId("log-path").value = name;
+    byId("source-title").dataset.t = "another";
+    byId("where").dataset.t = "whereShown";
+    applyTexts();
+    if (hasLog) return showFile(new File([bytes], LOG_NAME), { name, when, note: kind === "tail" ? { key: "tail" } : null });
+    state.note = { key: kind, values: { name } };
+    showNote();
+  }
+
   function onDrop(event) {
     event.preventDefault();
     byId("drop").classList.remove("over");
@@ -309,6 +362,7 @@
   setLanguage(languageOfBrowser());
   applyTexts();
   listen();
+  showCarriedLog();
   // Last: the tests take its being there for the page having started.
   probe.showFile = showFile;
   window.StartLogProbe = probe;

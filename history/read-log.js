@@ -220,8 +220,35 @@
     return runs;
   }
 
+  // The log as historial.exe writes it into a copy of the page: a printable
+  // ASCII byte stands for itself, save those that markup or an escape would
+  // read; any other byte is \x and two lowercase hex digits. Anything else
+  // means the page was damaged on its way, and a guess could count starts
+  // that never were, so it throws with `at`, the first wrong character.
+  const HEX = "0123456789abcdef";
+  const STANDS_FOR_ITSELF = Array.from({ length: 128 }, (_, c) => c >= 32 && c <= 126 && !"<>&\"'\\".includes(String.fromCharCode(c)));
+
+  function bytesOfEscaped(text) {
+    const bytes = new Uint8Array(text.length);
+    let n = 0;
+    for (let i = 0; i < text.length; i++) {
+      const c = text.charCodeAt(i);
+      if (STANDS_FOR_ITSELF[c]) {
+        bytes[n++] = c;
+        continue;
+      }
+      const high = HEX.indexOf(text.charAt(i + 2)), low = HEX.indexOf(text.charAt(i + 3));
+      if (c !== 92 || text.charAt(i + 1) !== "x" || high < 0 || low < 0 || i + 3 >= text.length) {
+        throw Object.assign(new Error("bad escape"), { at: i });
+      }
+      bytes[n++] = high * 16 + low;
+      i += 3;
+    }
+    return bytes.subarray(0, n);
+  }
+
   root.StartLog = Object.assign(root.StartLog || {}, {
-    LOG_NAME, readLog, logPathBeside, daysFromCivil, civilFromDays, weekdayOf, daysInMonth, dateText,
+    LOG_NAME, readLog, bytesOfEscaped, logPathBeside, daysFromCivil, civilFromDays, weekdayOf, daysInMonth, dateText,
     isoDateText, timeText, dayFromText, firstIndexFrom, daysWithoutStart
   });
 })(typeof window !== "undefined" ? window : globalThis);

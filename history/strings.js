@@ -5,8 +5,11 @@
   "use strict";
   const MARKUP = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" };
   const xml = (text) => String(text).replace(/[&<>"]/g, (ch) => MARKUP[ch]);
-  const fillIn = (text, values) => text.replace(/\{(\w+)\}/g, (_, name) => values[name]);
+  const fillIn = (text, values, wrap = String) => text.replace(/\{(\w+)\}/g, (_, name) => wrap(values[name]));
+  // A path may hold a right-to-left mark that would turn the words after it
+  // around: each value stands isolated from the text it is put in.
+  const fillInMarkup = (text, values) => fillIn(xml(text), values, (value) => `<bdi>${xml(value)}</bdi>`);
 
   root.StartLog = root.StartLog || {};
-  root.StartLog.strings = { xml, fillIn };
+  root.StartLog.strings = { xml, fillIn, fillInMarkup };
 })(typeof window !== "undefined" ? window : globalThis);

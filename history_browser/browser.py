@@ -3,6 +3,8 @@
 It needs Debian's python3-selenium, which lives in the system Python; the
 Makefile and CTest start the tests and the bench with a Python that has it.
 """
+import functools
+import importlib.util
 import os
 import pathlib
 import sys
@@ -26,6 +28,15 @@ PAGE_NAME = "Historial de Arranques.html"
 LOG_NAME = log.NAME
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
+
+
+@functools.cache
+def joiner():
+    """scripts/make-history-page.py as a module, for its facts (the budget)."""
+    spec = importlib.util.spec_from_file_location("make_history_page", JOINER)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def build_page(folder):

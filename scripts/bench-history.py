@@ -8,18 +8,17 @@ to the page through its file input, then shown again from the same File, and
 each time the page itself times from the file given to everything drawn (the
 frame after the last chart is in). Prints the median of the runs and the size
 of the page, and exits 1 when a goal is missed: under 1 s, under 0.3 s, and
-under 40 KB.
+under the page's size budget (make-history-page.py's SIZE_BUDGET).
 """
 import argparse
 import shutil
 import statistics
 import sys
 
-from history_browser import browser  # (starts this script again under the system Python when it must)
+from history_browser import browser
 from history_browser import logs
 
 GOALS_MS = {200_000: 1000, 20_000: 300}
-PAGE_BUDGET = 40_000
 
 SHOW_AGAIN = """
 const done = arguments[arguments.length - 1];
@@ -55,8 +54,9 @@ def main():
     try:
         page = browser.build_page(root)
         size = page.stat().st_size
-        print(f"page: {size:,} bytes (goal under {PAGE_BUDGET:,})")
-        if size >= PAGE_BUDGET:
+        budget = browser.joiner().SIZE_BUDGET
+        print(f"page: {size:,} bytes (goal under {budget:,})")
+        if size >= budget:
             missed.append("page size")
         driver = browser.start_browser(root / "profile")
         try:

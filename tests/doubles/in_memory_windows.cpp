@@ -154,6 +154,31 @@ std::string Narrow(const std::u16string& text) {
     return bytes;
 }
 
+std::string Utf8(const std::u16string& text) {
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t code = text[i];
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size())
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (code < 0x80) {
+            bytes += static_cast<char>(code);
+        } else if (code < 0x800) {
+            bytes += static_cast<char>(0xC0 | code >> 6);
+            bytes += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            bytes += static_cast<char>(0xE0 | code >> 12);
+            bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            bytes += static_cast<char>(0xF0 | code >> 18);
+            bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return bytes;
+}
+
 std::vector<Call> CallsNamed(const std::string& name) {
     std::vector<Call> named;
     for (const auto& call : world->calls)
@@ -369,16 +394,19 @@ Handle CreateFileW(const WideChar* fileName, Dword desiredAccess, Dword shareMod
     if (IsDirectory(path)) return fail(kErrorAccessDenied);
     if (!IsDirectory(ParentOf(path))) return fail(kErrorPathNotFound);
     auto existing = world->files.find(path);
+    bool writes = (desiredAccess & kGenericWrite) != 0;
     if (existing == world->files.end()) {
+        if (creationDisposition == kOpenExisting) return fail(kErrorFileNotFound);
         if (world->writeProtected) return fail(kErrorWriteProtect);
         world->files[path];
     } else {
-        if (existing->second.readOnly) return fail(kErrorAccessDenied);
+        if (creationDisposition == kCreateNew) return fail(kErrorFileExists);
+        if (existing->second.readOnly && writes) return fail(kErrorAccessDenied);
         if (world->writeProtected) return fail(kErrorWriteProtect);
         if (existing->second.heldByOther) return fail(kErrorSharingViolation);
         for (const auto& [handle, openPath] : world->openHandles)
             if (openPath == path) return fail(kErrorSharingViolation);
-        world->lastError = kErrorAlreadyExists;
+        if (creationDisposition == kOpenAlways) world->lastError = kErrorAlreadyExists;
     }
     static uintptr_t nextHandle = 0x100;
     uintptr_t handle = nextHandle += 4;
@@ -410,15 +438,19 @@ Dword SetFilePointer(Handle file, int32_t distanceToMove, int32_t* distanceToMov
             distanceToMoveHigh ? static_cast<uint64_t>(*distanceToMoveHigh) : ~0ull, moveMethod});
     if (Faulted("SetFilePointer")) return kInvalidSetFilePointer;
     auto open = world->openHandles.find(Pointer(file));
-    if (open == world->openHandles.end() || moveMethod != kFileEnd || !distanceToMoveHigh) {
+    bool known = moveMethod == kFileEnd || moveMethod == kFileBegin;
+    if (open == world->openHandles.end() || !known || !distanceToMoveHigh) {
         world->lastError = kErrorInvalidParameter;
         return kInvalidSetFilePointer;
     }
-    uint64_t end = world->files[open->second].size();
-    world->positions[Pointer(file)] = end;
-    *distanceToMoveHigh = static_cast<int32_t>(end >> 32);
+    uint64_t to = moveMethod == kFileEnd
+                      ? world->files[open->second].size()
+                      : static_cast<uint64_t>(static_cast<uint32_t>(*distanceToMoveHigh)) << 32 |
+                            static_cast<uint32_t>(distanceToMove);
+    world->positions[Pointer(file)] = to;
+    *distanceToMoveHigh = static_cast<int32_t>(to >> 32);
     world->lastError = kErrorSuccess;
-    return static_cast<Dword>(end);
+    return static_cast<Dword>(to);
 }
 
 Bool WriteFile(Handle file, const void* buffer, Dword bytesToWrite, Dword* bytesWritten,
@@ -464,6 +496,143 @@ Bool CloseHandle(Handle object) {
         world->lastError = kErrorInvalidHandle;
         return 0;
     }
+    return 1;
+}
+
+// historial.exe's calls (platform/shell_platform.h).
+
+Dword GetModuleFileNameW(ModuleHandle module, WideChar* fileName, Dword size) {
+    Record("GetModuleFileNameW", {Pointer(module), size});
+    if (Faulted("GetModuleFileNameW")) return 0;
+    std::u16string path = Utf16(world->modulePath);
+    Dword count = static_cast<Dword>(path.size() < size ? path.size() : size - 1);
+    path.copy(fileName, count);
+    fileName[count] = 0;
+    if (count < path.size()) {
+        world->lastError = kErrorInsufficientBuffer;
+        return size;
+    }
+    return count;
+}
+
+Dword GetFileAttributesW(const WideChar* fileName) {
+    Record("GetFileAttributesW", {}, Utf8(fileName));
+    if (Faulted("GetFileAttributesW")) return kInvalidFileAttributes;
+    std::u16string path = FullPath(fileName);
+    // A folder is known with or without its trailing backslash.
+    while (path.size() > 3 && path.back() == u'\\') path.pop_back();
+    if (IsDirectory(path)) return kFileAttributeDirectory;
+    auto found = world->files.find(path);
+    if (found != world->files.end()) return found->second.readOnly ? 0x1 : kFileAttributeNormal;
+    world->lastError = IsDirectory(ParentOf(path)) ? kErrorFileNotFound : kErrorPathNotFound;
+    return kInvalidFileAttributes;
+}
+
+Bool GetFileSizeEx(Handle file, int64_t* size) {
+    Record("GetFileSizeEx", {Pointer(file)});
+    if (Faulted("GetFileSizeEx")) return 0;
+    File* open = OpenFileOf(file);
+    if (!open) return 0;
+    *size = static_cast<int64_t>(open->size());
+    return 1;
+}
+
+// Reads from the handle's position; the unstored leading zeros read as zeros.
+Bool ReadFile(Handle file, void* buffer, Dword bytesToRead, Dword* bytesRead, void* overlapped) {
+    Record("ReadFile", {Pointer(file), bytesToRead, Pointer(overlapped)});
+    *bytesRead = 0;
+    if (Faulted("ReadFile")) return 0;
+    File* open = OpenFileOf(file);
+    if (!open) return 0;
+    uint64_t& position = world->positions[Pointer(file)];
+    uint64_t left = position < open->size() ? open->size() - position : 0;
+    Dword count = static_cast<Dword>(left < bytesToRead ? left : bytesToRead);
+    auto* target = static_cast<char*>(buffer);
+    for (Dword i = 0; i < count; ++i, ++position)
+        target[i] = position < open->hole ? '\0' : open->bytes[position - open->hole];
+    *bytesRead = count;
+    return 1;
+}
+
+Bool DeleteFileW(const WideChar* fileName) {
+    Record("DeleteFileW", {}, Utf8(fileName));
+    if (Faulted("DeleteFileW")) return 0;
+    std::u16string path = FullPath(fileName);
+    if (world->files.find(path) == world->files.end()) {
+        world->lastError = kErrorFileNotFound;
+        return 0;
+    }
+    for (const auto& [handle, openPath] : world->openHandles) {
+        if (openPath != path) continue;
+        world->lastError = kErrorSharingViolation;
+        return 0;
+    }
+    world->files.erase(path);
+    return 1;
+}
+
+Bool MoveFileExW(const WideChar* existingName, const WideChar* newName, Dword flags) {
+    Record("MoveFileExW", {flags}, Utf8(existingName) + " -> " + Utf8(newName));
+    if (Faulted("MoveFileExW")) return 0;
+    std::u16string from = FullPath(existingName);
+    std::u16string to = FullPath(newName);
+    auto source = world->files.find(from);
+    if (source == world->files.end()) {
+        world->lastError = kErrorFileNotFound;
+        return 0;
+    }
+    if (!IsDirectory(ParentOf(to))) {
+        world->lastError = kErrorPathNotFound;
+        return 0;
+    }
+    bool replaces = world->files.count(to) != 0;
+    if (replaces && !(flags & kMoveFileReplaceExisting)) {
+        world->lastError = kErrorAlreadyExists;
+        return 0;
+    }
+    for (const auto& [handle, openPath] : world->openHandles) {
+        if (openPath != from && openPath != to) continue;
+        world->lastError = kErrorSharingViolation;
+        return 0;
+    }
+    File moved = source->second;
+    world->files.erase(source);
+    world->files[to] = moved;
+    return 1;
+}
+
+Dword GetTempPathW(Dword size, WideChar* path) {
+    Record("GetTempPathW", {size});
+    if (Faulted("GetTempPathW")) return 0;
+    const std::u16string& temp = world->tempPath;
+    if (temp.size() >= size) return static_cast<Dword>(temp.size() + 1);
+    temp.copy(path, temp.size());
+    path[temp.size()] = 0;
+    return static_cast<Dword>(temp.size());
+}
+
+Dword GetCurrentProcessId() {
+    Record("GetCurrentProcessId", {});
+    return world->processId;
+}
+
+void Sleep(Dword milliseconds) { Record("Sleep", {milliseconds}); }
+
+// The shell's own failure numbers are at most 32; SE_ERR_NOASSOC is what it
+// gives when no program opens the file.
+intptr_t ShellExecuteW(void* owner, const WideChar* operation, const WideChar* file,
+                       const WideChar* parameters, const WideChar* directory, int show) {
+    Record("ShellExecuteW",
+           {Pointer(owner), Pointer(parameters), Pointer(directory), static_cast<uint64_t>(show)},
+           Utf8(operation) + " " + Utf8(file));
+    constexpr intptr_t kSeErrNoAssoc = 31;
+    if (Faulted("ShellExecuteW")) return kSeErrNoAssoc;
+    return 42;
+}
+
+int MessageBoxW(void* owner, const WideChar* text, const WideChar* caption, unsigned style) {
+    Record("MessageBoxW", {Pointer(owner), style}, Utf8(caption) + "\n" + Utf8(text));
+    if (Faulted("MessageBoxW")) return 0;
     return 1;
 }
 

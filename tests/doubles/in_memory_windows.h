@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/shell_platform.h"
 
 namespace fake {
 
@@ -63,11 +64,15 @@ struct World {
     std::u16string commandLine = u"\"C:\\Tools\\startlog.exe\"";
 
     std::u16string currentDirectory = u"C:\\Work";
-    std::set<std::u16string> directories{u"C:", u"C:\\Tools", u"C:\\Work"};
+    std::set<std::u16string> directories{u"C:", u"C:\\Tools", u"C:\\Work", u"C:\\Temp"};
     std::map<std::u16string, File> files;  // by full path, upper-cased
     uint64_t freeBytes = UINT64_MAX;
     bool writeProtected = false;
     bool notReady = false;
+
+    // What historial.exe asks of the shell and the process.
+    std::u16string tempPath = u"C:\\Temp\\";
+    Dword processId = 0x2A;
 
     std::vector<CallFault> faults;
     long failAllocationAt = 0;  // the nth allocation fails (from 1), 0 for none
@@ -110,6 +115,8 @@ File& PutFile(const std::u16string& path, std::string bytes);
 
 std::u16string Utf16(const std::string& ascii);
 std::string Narrow(const std::u16string& text);
+// UTF-8 of a UTF-16 text whose surrogates all pair up.
+std::string Utf8(const std::u16string& text);
 
 // Per-thread storage indexes allocated and not freed.
 long LiveTlsIndexes();

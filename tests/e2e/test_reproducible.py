@@ -12,7 +12,7 @@ from winrun import layout, patience
 setUpModule = suites.module_setup(__file__)
 
 SOURCES = ["CMakeLists.txt", "app", "cmake", "platform", "resources", "startup_log", "support",
-           "tests/wine", "tests/bench"]
+           "historial", "history", "scripts/make-history-page.py", "tests/wine", "tests/bench"]
 
 
 def build_pe32(folder, epoch):
@@ -22,7 +22,7 @@ def build_pe32(folder, epoch):
         if origin.is_dir():
             shutil.copytree(origin, source / item)
         else:
-            source.mkdir(parents=True, exist_ok=True)
+            (source / item).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy(origin, source / item)
     binary = folder / "build"
     env = {**os.environ, "SOURCE_DATE_EPOCH": str(epoch)}

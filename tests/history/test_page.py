@@ -20,6 +20,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from history_browser import browser
+from history_browser import carried_log
 from history_browser import logs
 from winrun import log, wine
 
@@ -78,6 +79,17 @@ ODD_LOGS = [
 
 def page_reading(driver, data):
     return driver.execute_script(READ_ON_PAGE, logs.as_base64(data))
+
+
+def drop_log(driver, data, name):
+    """Drops `data` on the page as a file called `name` and waits until it is shown."""
+    before = browser.shown_count(driver)
+    driver.execute_script("""
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0))], arguments[1]));
+        document.getElementById("drop").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true }));
+    """, logs.as_base64(data), name)
+    browser.wait_until(driver, lambda d: browser.shown_count(d) > before, f"the dropped {name} shown")
 
 
 class PageCase(unittest.TestCase):
@@ -318,14 +330,7 @@ class PageInUseTest(PageCase):
         self.assertIn(f"{len(logs.lines_of(self.log_bytes))} líneas", self.text_of("read-status"))
 
     def test_a_log_dropped_on_the_page_is_read(self):
-        data = R1 + b"\r\n" + R2 + b"\r\n" + R3 + b"\r\n"
-        before = browser.shown_count(self.driver)
-        self.driver.execute_script("""
-            const transfer = new DataTransfer();
-            transfer.items.add(new File([Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0))], "dropped.txt"));
-            document.getElementById("drop").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true }));
-        """, logs.as_base64(data))
-        browser.wait_until(self.driver, lambda d: browser.shown_count(d) > before, "the dropped log shown")
+        drop_log(self.driver, R1 + b"\r\n" + R2 + b"\r\n" + R3 + b"\r\n", "dropped.txt")
         summary = browser.shown_summary(self.driver)
         self.assertEqual((summary["starts"], summary["days"], summary["unreadCount"]), ("3", "3", "0"))
         self.assertIn("dropped.txt", self.text_of("read-status"))
@@ -493,6 +498,158 @@ class PageInUseTest(PageCase):
         (browser.ARTIFACTS / "history-print.pdf").write_bytes(base64.b64decode(pdf["data"]))
 
 
+# The path of a log under a profile folder with letters beyond ASCII and every
+# character the escaping has to change.
+CARRIED_NAME = "C:\\Users\\José Ñúñez \"&'<>\\startlog\\Registro de Arranques.txt"
+CARRIED_AT = "19/12/2025 17:42:08"
+
+SENT_BYTES = """
+const done = arguments[arguments.length - 1];
+StartLogProbe.lastFile.arrayBuffer().then((buffer) => {
+  let text = "";
+  new Uint8Array(buffer).forEach((byte) => { text += String.fromCharCode(byte); });
+  done(btoa(text));
+});
+"""
+
+# Whether the characters of each text node beside a <bdi> in `arguments[0]`
+# are laid out left to right on each line, as Spanish and English read.
+LEFT_TO_RIGHT_AROUND_NAME = """
+const bdi = document.getElementById(arguments[0]).querySelector("bdi");
+const boxes = (node) => Array.from(node.data, (_, i) => {
+  const range = document.createRange();
+  range.setStart(node, i);
+  range.setEnd(node, i + 1);
+  return range.getBoundingClientRect();
+});
+const inOrder = (node) => boxes(node).every((box, i, all) => i === 0 || box.top !== all[i - 1].top ||
+                                             box.left > all[i - 1].left) && node.data.length > 1;
+return { name: bdi.textContent, before: inOrder(bdi.previousSibling), after: inOrder(bdi.nextSibling),
+         markup: document.getElementById(arguments[0]).querySelectorAll("b").length };
+"""
+
+
+def raw_blocks(state="whole", log="", name="C:\\x5cRegistro", read_at=CARRIED_AT):
+    """The three blocks with their text as given, escaped or not."""
+    return (f'<script type="text/plain" id="startlog-log" data-state="{state}">{log}</script>'
+            f'<script type="text/plain" id="startlog-log-name">{name}</script>'
+            f'<script type="text/plain" id="startlog-log-read">{read_at}</script>')
+
+
+class CarriedLogTest(PageCase):
+    """The page as historial.exe writes it, with the log inside: shown at
+    once, as it would be from the file input, or why there is none."""
+
+    # What the program may say instead of a whole log; what the page then
+    # says in Spanish and in English, and whether it shows results.
+    STATES = [
+        ("tail", R1 + b"\r\n", "pasa de 64 MB: solo se muestra su final", "over 64 MB: only its end", True),
+        ("missing", b"", "Aún no hay registro: lo creará el primer arranque tras iniciar sesión, en",
+         "There is no log yet: the first start after signing in will create it, at", False),
+        ("empty", b"", "existe, pero aún no tiene ningún arranque.", "exists but holds no start yet.", False),
+        ("held", b"", "un arranque lo estaba escribiendo. Vuelva a abrir el historial dentro de un momento.",
+         "a start was writing it. Open the history again in a moment.", False),
+    ]
+
+    # Blocks a damaged page may hold, and the character of the log that is
+    # wrong (None: the page as a whole is).
+    DAMAGED = [
+        ("a capital hex digit", raw_blocks(log="ab\\x0D"), 2),
+        ("a short escape at the end", raw_blocks(log="abc\\x0"), 3),
+        ("a backslash alone", raw_blocks(log="a\\\\x41"), 1),
+        ("another escape letter", raw_blocks(log="\\u0041"), 0),
+        ("a quote as itself", raw_blocks(log="a'"), 1),
+        ("an ampersand as itself", raw_blocks(log="a&amp;"), 1),
+        ("a tab as itself", raw_blocks(log="a\tb"), 1),
+        ("a letter beyond ASCII", raw_blocks(log="añ"), 1),
+        ("an unknown state", raw_blocks(state="partial"), None),
+        ("no log with bytes", raw_blocks(state="missing", log="a"), None),
+        ("no time of reading", raw_blocks(read_at="19/12/2025"), None),
+        ("a damaged name", raw_blocks(name="C:\\Registro"), None),
+        ("the log block alone", '<script type="text/plain" id="startlog-log" data-state="whole"></script>', None),
+    ]
+
+    def open_carried(self, state, log=b"", name=CARRIED_NAME, blocks_text=None):
+        """Writes the page with the blocks in it and opens it; waits until a
+        log in it is shown."""
+        joined = self.page.read_text(encoding="utf-8")
+        carried = self.page.with_name("carried.html")
+        carried.write_text(carried_log.page_with_log(joined, state, log, name, CARRIED_AT, blocks_text),
+                           encoding="utf-8")
+        browser.open_page(self.driver, carried)
+        if blocks_text is None and state in ("whole", "tail"):
+            browser.wait_until(self.driver, lambda d: browser.shown_count(d) > 0, f"the {state} log shown")
+
+    def shows_results(self):
+        return self.element("results").is_displayed()
+
+    def test_every_byte_reaches_the_reader_as_it_was(self):
+        data = bytes(range(256)) + b"</script><!--]]>" + "\u2028".encode() + b"</SCRIPT >\\x41\r\n" + R1 + b"\r\n"
+        self.open_carried("whole", data)
+        self.assertEqual(base64.b64decode(self.driver.execute_async_script(SENT_BYTES)), data)
+        self.assertEqual(self.element("log-path").get_attribute("value"), CARRIED_NAME)
+        lines = len(logs.lines_of(data))
+        self.assertEqual(self.text_of("read-status"), f"Leído {CARRIED_NAME} el {CARRIED_AT}: {lines} líneas.")
+        self.assertEqual(self.text_of("source-title"), "Abrir otro registro")
+        self.assertFalse(self.element("log-note").is_displayed())
+        self.assertEqual(browser.shown_number(browser.shown_summary(self.driver)["starts"]), 1)
+
+    def test_the_same_summary_as_from_the_file_input_and_another_log_dropped(self):
+        data = sample_log()
+        self.open_carried("tail", data)
+        carried = browser.shown_summary(self.driver), self.text_of("read-status").rsplit(": ", 1)[1]
+        self.assertTrue(self.element("log-note").is_displayed())
+        given = self.folder / browser.LOG_NAME
+        given.write_bytes(data)
+        self.assertEqual((browser.give_log(self.driver, given), self.text_of("read-status").rsplit(": ", 1)[1]),
+                         carried)
+        self.assertEqual(browser.shown_number(carried[0]["starts"]), len(logs.reading_of(data).starts))
+        self.assertFalse(self.element("log-note").is_displayed(), "the note was about the log from the program")
+        drop_log(self.driver, R1 + b"\r\n" + R2 + b"\r\n", "otro.txt")
+        self.assertEqual(self.text_of("read-status"), "Leído otro.txt: 2 líneas.")
+
+    def test_each_state_says_so_in_both_languages(self):
+        for state, data, spanish, english, results in self.STATES:
+            with self.subTest(state):
+                self.open_carried(state, data)
+                for language, words in [("es", spanish), ("en", english)]:
+                    if self.driver.find_element(By.TAG_NAME, "html").get_attribute("lang") != language:
+                        self.element("language").click()
+                    note = self.text_of("log-note")
+                    self.assertIn(words, note)
+                    if not results:
+                        self.assertIn(CARRIED_NAME, note)
+                    self.assertEqual(self.shows_results(), results)
+                    self.assertTrue(self.element("drop").is_displayed())
+                    self.assertEqual(self.element("log-path").get_attribute("value"), CARRIED_NAME)
+
+    def test_a_damaged_page_says_so_and_shows_nothing(self):
+        for what, blocks_text, at in self.DAMAGED:
+            with self.subTest(what):
+                self.open_carried("whole", blocks_text=blocks_text)
+                expected = (f"El registro de esta página está dañado (carácter {at})" if at is not None else
+                            "Esta página está dañada y no muestra el registro.")
+                self.assertIn(expected, self.text_of("log-note"))
+                self.assertFalse(self.shows_results())
+                self.assertEqual(browser.shown_count(self.driver), 0)
+
+    def test_a_right_to_left_mark_in_the_name_stays_inside_it(self):
+        name = "C:\\Users\\\u202eAna <b>x</b>\\Registro de Arranques.txt"
+        for state, where in [("whole", "read-status"), ("empty", "log-note")]:
+            with self.subTest(state):
+                self.open_carried(state, R1 + b"\r\n" if state == "whole" else b"", name)
+                self.assertEqual(self.driver.execute_script(LEFT_TO_RIGHT_AROUND_NAME, where),
+                                 {"name": name, "before": True, "after": True, "markup": 0})
+
+    def test_the_page_on_its_own_waits_for_a_log_as_before(self):
+        browser.open_page(self.driver, self.page)
+        self.assertFalse(self.element("log-note").is_displayed())
+        self.assertFalse(self.shows_results())
+        self.assertEqual(self.text_of("source-title"), "El registro")
+        self.assertEqual(self.element("log-path").get_attribute("value"), str(self.page.parent / browser.LOG_NAME))
+        self.assertEqual(browser.shown_count(self.driver), 0)
+
+
 class NothingLeavesTheComputerTest(PageCase):
     """No request leaves the page, whatever one does on it. The browser here
     prefers English, so the page also starts in English."""
@@ -551,8 +708,8 @@ class WithoutJavaScriptTest(PageCase):
 
 
 class BuildTest(unittest.TestCase):
-    """The joined page: one file, the same bytes every time, within its size."""
-    BUDGET = 40_000
+    """The joined page: one file, the same bytes every time, within its size,
+    with the one place where historial.exe puts the log."""
 
     def test_two_builds_are_the_same_bytes_within_budget(self):
         root = browser.temporary_folder("startlog-history-build-")
@@ -561,10 +718,26 @@ class BuildTest(unittest.TestCase):
         (root / "b").mkdir()
         first = browser.build_page(root / "a").read_bytes()
         self.assertEqual(first, browser.build_page(root / "b").read_bytes())
-        self.assertLess(len(first), self.BUDGET)
+        self.assertLess(len(first), browser.joiner().SIZE_BUDGET)
         text = first.decode("utf-8")
         self.assertNotIn("\r", text)
         self.assertNotRegex(text, r"<script[^>]*\ssrc=|<link[^>]*stylesheet")
+        self.assertEqual(text.count(carried_log.LOG_MARKER), 1)
+
+    def test_a_page_without_exactly_one_place_for_the_log_is_refused(self):
+        root = browser.temporary_folder("startlog-history-build-")
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        sources = root / "history"
+        shutil.copytree(browser.SOURCE / "history", sources)
+        page = (sources / "page.html").read_text(encoding="utf-8")
+        make = browser.joiner()
+        self.assertEqual(make.page_text(sources).count(make.LOG_MARKER), 1)
+        for name, changed in [("none", page.replace(make.LOG_MARKER, "")),
+                              ("two", page.replace("</main>", make.LOG_MARKER + "\n</main>"))]:
+            with self.subTest(name):
+                (sources / "page.html").write_text(changed, encoding="utf-8")
+                with self.assertRaisesRegex(SystemExit, "startlog:log"):
+                    make.page_text(sources)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,48 @@
+# historial.exe: the start-up log shown as the history page in one click. A
+# GUI program with no runtime like startlog.exe, beside it in the build; it
+# also imports SHELL32 (to open the page) and USER32 (for its messages).
+#
+# Run as a script (cmake -P) it is the step that turns the joined page into a
+# C++ source with the page's bytes: PAGE, the joined page; OUTPUT, the source.
+if(CMAKE_SCRIPT_MODE_FILE)
+  # The joiner has made sure that the page holds its log marker once.
+  file(SIZE ${PAGE} page_length)
+  file(READ ${PAGE} page_hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," page_bytes "${page_hex}")
+  # Sixteen bytes a line, so that a compiler's message points somewhere.
+  string(REGEX REPLACE "((0x..,){16})" "\\1\n    " page_bytes "${page_bytes}")
+  file(WRITE ${OUTPUT}.new
+       "// Made by cmake/historial.cmake from the joined history page.\n"
+       "#include \"historial/history_page.h\"\n\n"
+       "const unsigned char kHistoryPage[] = {\n    ${page_bytes}\n};\n"
+       "const uint32_t kHistoryPageLength = ${page_length};\n")
+  file(RENAME ${OUTPUT}.new ${OUTPUT})
+  return()
+endif()
+
+set(HISTORIAL_PAGE ${CMAKE_BINARY_DIR}/historial/page.html)
+set(HISTORIAL_PAGE_SOURCE ${CMAKE_BINARY_DIR}/historial/history_page.cpp)
+file(GLOB HISTORIAL_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/history/*.html
+     ${CMAKE_SOURCE_DIR}/history/*.css ${CMAKE_SOURCE_DIR}/history/*.js)
+add_custom_command(
+  OUTPUT ${HISTORIAL_PAGE_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/historial
+  COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/scripts/make-history-page.py ${HISTORIAL_PAGE}
+  COMMAND ${CMAKE_COMMAND} -DPAGE=${HISTORIAL_PAGE} -DOUTPUT=${HISTORIAL_PAGE_SOURCE}
+          -P ${CMAKE_SOURCE_DIR}/cmake/historial.cmake
+  DEPENDS ${HISTORIAL_PAGE_SOURCES} ${CMAKE_SOURCE_DIR}/scripts/make-history-page.py
+          ${CMAKE_SOURCE_DIR}/cmake/historial.cmake
+  COMMENT "Compiling the history page into historial.exe"
+  VERBATIM)
+
+add_executable(historial WIN32
+  historial/process_entry.cpp
+  ${HISTORIAL_CORE_SOURCES}
+  ${HISTORIAL_PAGE_SOURCE}
+  app/freestanding.cpp
+  platform/win32_platform.cpp
+  platform/win32_shell_platform.cpp
+  resources/startlog.rc)
+target_include_directories(historial PRIVATE ${CMAKE_SOURCE_DIR} ${HISTORIAL_GENERATED})
+startlog_freestanding_program(historial)
+target_link_libraries(historial PRIVATE shell32 user32)

@@ -1,0 +1,27 @@
+// historial.exe's job: read the start-up log in one go, put its bytes into a
+// copy of the history page in the user's temporary folder, and have Windows
+// open that copy. What the other files of this folder share is in
+// historial_parts.h.
+#pragma once
+
+#include <stdint.h>
+
+#include "historial/log_marker.h"  // kLogMarker, made by the build from the page joiner
+#include "platform/platform.h"
+
+// The history page with the one marker where the log's block goes.
+struct PageTemplate {
+    const char* bytes;
+    uint32_t length;
+};
+
+// Exit codes: the page shown, or what stopped it.
+constexpr int32_t kPageShown = 0;
+constexpr int32_t kPageNotWritten = 1;
+constexpr int32_t kPageNotOpened = 2;
+constexpr int32_t kNoMemoryForLog = 3;
+
+// The whole job, from the command line (program name included) to the exit
+// code. Any failure has told the person in a message box by the time it
+// returns.
+int32_t ShowHistory(const PageTemplate& page, const platform::WideChar* commandLine);
