@@ -231,8 +231,9 @@ def windows_path(path):
 
 def wait_for(condition, process, prefix, what, step=0.05):
     """Whether `condition()` comes to hold while a program started under Wine
-    runs and it or its prefix shows progress."""
-    return patience.until(condition, what, [process.pid], prefix, step=step)
+    (None: whatever runs in the prefix) runs and it or its prefix shows
+    progress."""
+    return patience.until(condition, what, [process.pid] if process else [], prefix, step=step)
 
 
 if __name__ == "__main__":
