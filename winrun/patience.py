@@ -19,8 +19,11 @@ import time
 
 QUIET_LIMIT = float(os.environ.get("STARTLOG_QUIET_LIMIT", "120"))
 BACKSTOP = float(os.environ.get("STARTLOG_BACKSTOP", "3600"))
-# How often a wait looks at its run; one look at /proc serves every waiter.
-SAMPLE_EVERY = 1.0
+# How often a wait looks at its run at the most (a tenth of its quiet limit
+# when that is shorter), and how old a look at /proc may be to serve another
+# waiter: many runs waited on at once share one walk through /proc a second.
+SAMPLE_EVERY = 5.0
+SNAPSHOT_AGE = 1.0
 
 
 class Stalled(Exception):
@@ -29,7 +32,7 @@ class Stalled(Exception):
 
 
 _lock = threading.Lock()
-_snapshot = {"taken": -SAMPLE_EVERY, "processes": {}}
+_snapshot = {"taken": -SNAPSHOT_AGE, "processes": {}}
 # What every wait of this process has seen: waits ended, and when a run last
 # showed progress.
 _seen = {"ended": 0, "last_work": time.monotonic()}
@@ -63,9 +66,9 @@ def _read_stat(pid):
 
 def _processes():
     """{pid: (parent, ticks, start, state)} for every process, taken at most once a
-    SAMPLE_EVERY however many wait."""
+    SNAPSHOT_AGE however many wait."""
     with _lock:
-        if time.monotonic() - _snapshot["taken"] < SAMPLE_EVERY / 2:
+        if time.monotonic() - _snapshot["taken"] < SNAPSHOT_AGE:
             return _snapshot["processes"]
     processes = {}
     for entry in os.scandir("/proc"):
@@ -125,6 +128,7 @@ class Watch:
         self.what, self.pids, self.prefix, self.files = what, tuple(pids), prefix, tuple(files)
         self.quiet = QUIET_LIMIT if quiet is None else quiet
         self.backstop = BACKSTOP if backstop is None else backstop
+        self.every = min(SAMPLE_EVERY, self.quiet / 10)
         self.started = self.last_work = self.looked = time.monotonic()
         # The first look waits for the first check: most runs end before it,
         # and looking costs a walk through /proc.
@@ -137,7 +141,7 @@ class Watch:
         """Raises Stalled when the run has been quiet for the limit or has
         reached the backstop."""
         now = time.monotonic()
-        if now - self.looked < SAMPLE_EVERY:
+        if now - self.looked < self.every:
             return
         self.looked = now
         sample = self.sample()
@@ -160,7 +164,7 @@ def wait(process, what=None, prefix=None, files=(), quiet=None, backstop=None):
                   quiet, backstop)
     while True:
         try:
-            code = process.wait(timeout=SAMPLE_EVERY)
+            code = process.wait(timeout=watch.every)
             _note_work(ended=1)
             return code
         except subprocess.TimeoutExpired:
