@@ -36,7 +36,7 @@ Argument FirstArgument(const platform::WideChar* commandLine);
 // name (the program's own path could not be had, or a path does not fit).
 bool FindLogPath(const platform::WideChar* commandLine, WidePath& log);
 
-enum class LogState { Whole, Tail, Missing, Empty, Held };
+enum class LogState { Whole, Tail, Missing, Empty, Held, Refused };
 const char* LogStateName(LogState state);
 
 // The page takes at most the last 64 MiB of a log: a browser given more

@@ -4,20 +4,23 @@
 namespace {
 
 // Read access alone, and both sharing flags: startlog may append its line
-// while the page is being made, and nothing here must ever stop it.
-platform::Handle OpenLog(const WidePath& log, bool& held) {
-    held = false;
+// while the page is being made, and nothing here must ever stop it. When it
+// cannot be opened, `state` says why: not there, held, or there but refused
+// (a folder in its place, no right to read it).
+platform::Handle OpenLog(const WidePath& log, LogState& state) {
     for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
         platform::SetLastError(platform::kErrorSuccess);
         platform::Handle file = platform::CreateFileW(
             log.units, platform::kGenericRead, platform::kFileShareRead | platform::kFileShareWrite,
             nullptr, platform::kOpenExisting, platform::kFileAttributeNormal, nullptr);
         if (file != platform::InvalidHandleValue()) return file;
-        if (platform::GetLastError() != platform::kErrorSharingViolation) break;
-        if (attempt == kOpenAttempts) {
-            held = true;
+        platform::Dword error = platform::GetLastError();
+        if (error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound) {
+            state = LogState::Missing;
             break;
         }
+        state = error == platform::kErrorSharingViolation ? LogState::Held : LogState::Refused;
+        if (state == LogState::Refused || attempt == kOpenAttempts) break;
         platform::Sleep(kOpenRetryPause);
     }
     return platform::InvalidHandleValue();
@@ -45,6 +48,7 @@ bool MoveTo(platform::Handle file, uint64_t position) {
 
 // The whole log, or its last window when it is larger.
 void ReadOpenLog(platform::Handle file, LogReading& reading) {
+    reading.state = LogState::Refused;
     int64_t size = 0;
     if (!platform::GetFileSizeEx(file, &size) || size < 0) return;
     if (size == 0) {
@@ -85,6 +89,8 @@ const char* LogStateName(LogState state) {
             return "empty";
         case LogState::Held:
             return "held";
+        case LogState::Refused:
+            return "refused";
         case LogState::Missing:
             break;
     }
@@ -93,9 +99,7 @@ const char* LogStateName(LogState state) {
 
 LogReading ReadLog(const WidePath& log, bool named) {
     LogReading reading{LogState::Missing, nullptr, nullptr, 0, {}, false};
-    bool held = false;
-    platform::Handle file = named ? OpenLog(log, held) : platform::InvalidHandleValue();
-    if (held) reading.state = LogState::Held;
+    platform::Handle file = named ? OpenLog(log, reading.state) : platform::InvalidHandleValue();
     if (file != platform::InvalidHandleValue()) {
         ReadOpenLog(file, reading);
         platform::CloseHandle(file);

@@ -277,7 +277,7 @@
   // to the temp folder with three blocks in place of a comment, the log (or
   // why there is none), its path and when it was read. The page opened on its
   // own has none of them and waits for a log given by hand.
-  const KINDS = ["whole", "tail", "missing", "empty", "held"];
+  const KINDS = ["whole", "tail", "missing", "empty", "held", "refused"];
   const READ_AT = /^\d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d$/;
 
   function showCarriedLog() {

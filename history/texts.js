@@ -25,6 +25,7 @@
     missing: ["Aún no hay registro: lo creará el primer arranque tras iniciar sesión, en {name}", "There is no log yet: the first start after signing in will create it, at {name}"],
     empty: ["El registro {name} existe, pero aún no tiene ningún arranque.", "The log {name} exists but holds no start yet."],
     held: ["No se pudo leer {name} en ese momento: un arranque lo estaba escribiendo. Vuelva a abrir el historial dentro de un momento.", "{name} could not be read just then: a start was writing it. Open the history again in a moment."],
+    refused: ["{name} está, pero no se pudo leer: puede que sea una carpeta o que no tenga permiso para leerlo.", "{name} is there but could not be read: it may be a folder, or you may not be allowed to read it."],
     badChar: ["El registro de esta página está dañado (carácter {at}) y no se muestra. Vuelva a abrir el historial.", "The log in this page is damaged (character {at}) and is not shown. Open the history again."],
     badPage: ["Esta página está dañada y no muestra el registro. Vuelva a abrir el historial.", "This page is damaged and does not show the log. Open the history again."],
     summary: ["Resumen", "Summary"],

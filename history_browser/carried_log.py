@@ -15,7 +15,7 @@ from history_browser import browser
 
 LOG_MARKER = browser.joiner().LOG_MARKER
 # What the log block's data-state may say.
-STATES = ("whole", "tail", "missing", "empty", "held")
+STATES = ("whole", "tail", "missing", "empty", "held", "refused")
 READ_AT = re.compile(r"\d\d/\d\d/\d{4} \d\d:\d\d:\d\d")
 _STANDS_FOR_ITSELF = frozenset(range(0x20, 0x7F)) - frozenset(b"<>&\"'\\")
 _ESCAPED = [chr(byte) if byte in _STANDS_FOR_ITSELF else f"\\x{byte:02x}" for byte in range(256)]

@@ -215,6 +215,26 @@ TEST_F(Historial, SaysWhatItMadeOfTheLog) {
                                         {"CreateFileW", 2, platform::kErrorSharingViolation}};
          },
          "whole", "x", 3},
+        // There, but not to be read: never "no log yet".
+        {"a folder in the log's place", [] { fake::TheWorld().directories.insert(kLog); },
+         "refused", "", 1},
+        {"a log that may not be read",
+         [] {
+             fake::PutFile(kLog, "x");
+             fake::TheWorld().faults = {{"CreateFileW", 1, platform::kErrorAccessDenied}};
+         },
+         "refused", "", 1},
+        {"a log whose size cannot be had",
+         [] {
+             fake::PutFile(kLog, "x");
+             fake::TheWorld().faults = {{"GetFileSizeEx", 1, platform::kErrorInvalidParameter}};
+         },
+         "refused", "", 1},
+        {"a log in a folder that is gone",
+         [] {
+             fake::TheWorld().faults = {{"CreateFileW", 1, platform::kErrorPathNotFound}};
+         },
+         "missing", "", 1},
     };
     ForEachCase(cases, [&](const Case& c) {
         SCOPED_TRACE(c.what);

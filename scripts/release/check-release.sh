@@ -2,7 +2,7 @@
 # Checks that a release is what its commit builds: rebuilds the program from
 # that commit in a temporary clone of this repository, attaches the release's
 # own signatures to the rebuilt files, and compares them byte for byte with
-# the release's: the program inside the archive, the archive, the installer.
+# the release's: each program inside the archive, the archive, the installer.
 # Any that differs is named, and the check fails.
 #
 # Usage: check-release.sh RELEASE-FOLDER [COMMIT]
@@ -94,11 +94,21 @@ if ! [ -f "$source/$make_dist" ] || ! grep -q STARTLOG_DIST_PROGRAM "$source/$ma
   echo "check-release: commit $commit is older than releases that can be checked: its make-dist.sh cannot package a given program" >&2
   exit 1
 fi
+# The programs the commit ships, as its own common.sh lists them; commits
+# from before historial.exe shipped startlog.exe alone and took it by its path
+# (STARTLOG_DIST_PROGRAM, given below for them).
+if grep -q STARTLOG_DIST_PROGRAMS "$source/$make_dist"; then
+  mapfile -t programs < <(bash -c '. "$1/scripts/release/common.sh" && printf "%s\n" "${release_programs[@]}"' \
+    common "$source")
+  [ ${#programs[@]} -gt 0 ] || { echo "check-release: commit $commit's common.sh names no programs" >&2; exit 1; }
+else
+  programs=(startlog.exe)
+fi
 version=$(release_version "$source")
 release_names "$version"
-echo "check-release: rebuilding $commit (startlog $version) in $source"
+echo "check-release: rebuilding $commit (startlog $version: ${programs[*]}) in $source"
 
-if ! (cd "$source" && cmake --preset win32 && cmake --build --preset win32 --target startlog -j "$(nproc)") \
+if ! (cd "$source" && cmake --preset win32 && cmake --build --preset win32 --target "${programs[@]%.exe}" -j "$(nproc)") \
   > "$work/build.log" 2>&1; then
   echo "check-release: commit $commit does not build:" >&2
   tail -n 40 "$work/build.log" >&2
@@ -114,32 +124,35 @@ attach() {
   [ -f "$3" ]
 }
 
-# The program, as in the archive.
-program="$work/startlog.exe"
-if [ "$signed" = yes ]; then
-  if [ ! -f "$release/$release_program_signature" ]; then
-    differs "$release_program_signature" "missing from a signed release"
-    cp "$source/build/win32/startlog.exe" "$program"
-  elif ! attach "$release/$release_program_signature" "$source/build/win32/startlog.exe" "$program"; then
-    differs "$release_program_signature" "osslsigncode cannot attach it to the rebuilt program: $(tail -n 3 "$work/attach.log" | tr '\n' ' ')"
-    cp "$source/build/win32/startlog.exe" "$program"
+# Each program, as in the archive.
+rebuilt="$work/programs"
+mkdir "$rebuilt"
+for name in "${programs[@]}"; do
+  built="$source/build/win32/$name"
+  signature=$(release_signature_of "$name")
+  if [ "$signed" = no ]; then
+    cp "$built" "$rebuilt/$name"
+  elif [ ! -f "$release/$signature" ]; then
+    differs "$signature" "missing from a signed release"
+    cp "$built" "$rebuilt/$name"
+  elif ! attach "$release/$signature" "$built" "$rebuilt/$name"; then
+    differs "$signature" "osslsigncode cannot attach it to the rebuilt $name: $(tail -n 3 "$work/attach.log" | tr '\n' ' ')"
+    cp "$built" "$rebuilt/$name"
   fi
-else
-  cp "$source/build/win32/startlog.exe" "$program"
-fi
-if [ ! -f "$release/$release_archive" ]; then
-  differs "$release_archive" "missing from the release"
-elif ! python3 - "$release/$release_archive" "$release_folder/startlog.exe" "$work/released.exe" 2> "$work/unzip.log" <<'EOF'
+  if [ ! -f "$release/$release_archive" ]; then
+    differs "$release_archive" "missing from the release"
+  elif ! python3 - "$release/$release_archive" "$release_folder/$name" "$work/released.exe" 2> "$work/unzip.log" <<'EOF'
 import shutil, sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as archive, archive.open(sys.argv[2]) as member, \
         open(sys.argv[3], "wb") as out:
     shutil.copyfileobj(member, out)
 EOF
-then
-  differs "$release_archive" "startlog.exe cannot be taken out of it: $(tail -n 1 "$work/unzip.log")"
-elif ! cmp -s "$program" "$work/released.exe"; then
-  differs "startlog.exe (in $release_archive)" "not the program commit $commit builds$([ "$signed" = yes ] && echo ", with $release_program_signature attached")"
-fi
+  then
+    differs "$release_archive" "$name cannot be taken out of it: $(tail -n 1 "$work/unzip.log")"
+  elif ! cmp -s "$rebuilt/$name" "$work/released.exe"; then
+    differs "$name (in $release_archive)" "not the program commit $commit builds$([ "$signed" = yes ] && echo ", with $signature attached")"
+  fi
+done
 
 # The archive and the installer, packaged by the commit's own make-dist.sh
 # around the program above: a clean build, without a key, at the release's
@@ -147,7 +160,8 @@ fi
 release_time "$source"
 epoch=$SOURCE_DATE_EPOCH
 if ! (cd "$source" && unset "${STARTLOG_CLEARED_FOR_CLEAN_BUILD[@]}" &&
-  SOURCE_DATE_EPOCH=$epoch STARTLOG_DIST_DIR="$work/dist" STARTLOG_DIST_PROGRAM="$program" "$make_dist") \
+  SOURCE_DATE_EPOCH=$epoch STARTLOG_DIST_DIR="$work/dist" STARTLOG_DIST_PROGRAMS="$rebuilt" \
+  STARTLOG_DIST_PROGRAM="$rebuilt/startlog.exe" "$make_dist") \
   > "$work/dist.log" 2>&1; then
   echo "check-release: commit $commit's make-dist.sh failed:" >&2
   cat "$work/dist.log" >&2
@@ -178,4 +192,4 @@ if [ ${#failed[@]} -gt 0 ]; then
   exit 1
 fi
 echo "check-release: OK: $release is commit $commit's release, byte for byte$([ "$signed" = yes ] && echo ', with its signatures'):"
-echo "  startlog.exe (in $release_archive), $release_archive, $release_installer"
+echo "  ${programs[*]} (in $release_archive), $release_archive, $release_installer"

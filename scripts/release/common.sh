@@ -23,7 +23,7 @@ STARTLOG_SIGNING_SETTINGS=(STARTLOG_SIGN_CERT STARTLOG_SIGN_PASSWORD STARTLOG_SI
 # what it means to change: where the release goes, which program it packages,
 # a key, its time.
 STARTLOG_CLEARED_FOR_CLEAN_BUILD=("${STARTLOG_SIGNING_KEYS[@]}" "${STARTLOG_SIGNING_SETTINGS[@]}"
-  STARTLOG_DIST_DIR STARTLOG_DIST_PROGRAM SOURCE_DATE_EPOCH)
+  STARTLOG_DIST_DIR STARTLOG_DIST_PROGRAMS SOURCE_DATE_EPOCH)
 
 # release_version ROOT: the version of the tree at ROOT, from its
 # CMakeLists.txt, where the build takes it too; fails, saying so, if none.
@@ -37,24 +37,33 @@ release_version() {
   echo "$version"
 }
 
+# The programs a release ships, in the archive and in the installer, each
+# under the name of the build target that makes it (historial.exe from
+# `historial`), the one that runs at each sign-in first.
+release_programs=(startlog.exe historial.exe)
+
 # The names of what a release holds, in the release's folder. What
 # make-dist.sh writes under these names is what check-release.sh looks for.
 # A signed release's signatures, each alone, and the osslsigncode that made them:
 release_signatures=signatures
-release_program_signature="$release_signatures/startlog.exe.p7"
 release_signing_tool="$release_signatures/osslsigncode-version"
+# release_signature_of NAME: where a signed release keeps the signature of
+# NAME (a program or the installer).
+release_signature_of() {
+  echo "$release_signatures/$1.p7"
+}
 # release_names VERSION: the names that carry the version, in the caller's
 # variables.
 release_names() {
   release_folder="startlog-$1-win32"       # the archive's one folder
   release_archive="$release_folder.zip"
   release_installer="startlog-$1.msi"
-  release_installer_signature="$release_signatures/$release_installer.p7"
+  release_installer_signature=$(release_signature_of "$release_installer")
 }
 
-# Where a signed release leaves its signed program, in the tree it was built
-# in, for whoever tests or ships the program alone.
-release_signed_program=build/signed/startlog.exe
+# Where a signed release leaves its signed programs, in the tree it was built
+# in, for whoever tests or ships a program alone.
+release_signed_programs=build/signed
 
 # release_time ROOT: the release's time, settled once for every script that
 # takes part: the SOURCE_DATE_EPOCH the caller exported, or else the time of
@@ -81,10 +90,11 @@ release_facts() {
     archive "$release_archive" \
     installer "$release_installer" \
     signatures "$release_signatures" \
-    program_signature "$release_program_signature" \
+    programs "${release_programs[*]}" \
+    program_signatures "$(for program in "${release_programs[@]}"; do release_signature_of "$program"; done | xargs)" \
     installer_signature "$release_installer_signature" \
     signing_tool "$release_signing_tool" \
-    signed_program "$release_signed_program" \
+    signed_programs "$release_signed_programs" \
     osslsigncode "$STARTLOG_OSSLSIGNCODE_VERSION" \
     signing_keys "${STARTLOG_SIGNING_KEYS[*]}" \
     signing_settings "${STARTLOG_SIGNING_SETTINGS[*]}" \

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Writes the release into dist/ (STARTLOG_DIST_DIR puts it elsewhere):
-#   startlog-<version>-win32.zip  the PE32, LEEME.txt, the LICENSE and the
-#                                 history page, "Historial de Arranques.html"
+#   startlog-<version>-win32.zip  the programs (common.sh's release_programs:
+#                                 startlog.exe and historial.exe, both PE32),
+#                                 LEEME.txt, the LICENSE and the history page,
+#                                 "Historial de Arranques.html"
 #   startlog-<version>.msi        the per-user installer (make-msi.sh)
 #   SHA256SUMS                    the checksums of those two
 #   COMMIT                        the commit they were built from, for
@@ -12,17 +14,18 @@
 # no owner or extra fields, and the installer is built at that time.
 #
 # With a key in the environment (see sign.sh: STARTLOG_SIGN_PKCS12 or
-# STARTLOG_SIGN_PKCS11_KEY, and the rest) the program is signed before it goes
-# into the archive and the installer, and the installer after it is built. The
-# signed program is also left at build/signed/startlog.exe, and each signature
-# is written alone to signatures/ (startlog.exe.p7, startlog-<version>.msi.p7,
-# with the osslsigncode version that made them), so that check-release.sh can
-# attach them to a rebuild of the commit and compare. Without a key nothing is
-# signed and there is no signatures/.
+# STARTLOG_SIGN_PKCS11_KEY, and the rest) each program is signed before it
+# goes into the archive and the installer, and the installer after it is
+# built. The signed programs are also left in build/signed/, and each
+# signature is written alone to signatures/ (startlog.exe.p7,
+# historial.exe.p7, startlog-<version>.msi.p7, with the osslsigncode version
+# that made them), so that check-release.sh can attach them to a rebuild of
+# the commit and compare. Without a key nothing is signed and there is no
+# signatures/.
 #
-# STARTLOG_DIST_PROGRAM packages another build of the program than
-# build/win32/startlog.exe: check-release.sh gives the rebuilt one with the
-# release's signature attached.
+# STARTLOG_DIST_PROGRAMS packages the programs of another folder than
+# build/win32/: check-release.sh gives the rebuilt ones with the release's
+# signatures attached.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=scripts/release/common.sh
@@ -30,8 +33,10 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 version=$(release_version "$here")
 release_names "$version"
 release_time "$here"
-program=${STARTLOG_DIST_PROGRAM:-$here/build/win32/startlog.exe}
-[ -f "$program" ] || { echo "make-dist: $program is not built" >&2; exit 1; }
+programs=${STARTLOG_DIST_PROGRAMS:-$here/build/win32}
+for name in "${release_programs[@]}"; do
+  [ -f "$programs/$name" ] || { echo "make-dist: $programs/$name is not built" >&2; exit 1; }
+done
 dist=${STARTLOG_DIST_DIR:-$here/dist}
 
 signing=no
@@ -67,33 +72,44 @@ extract_signature() {
   fi
 }
 
-# Only a signed release leaves a signed program: one from an earlier release
+# Only a signed release leaves signed programs: one from an earlier release
 # would not be the program in this one.
-signed_program="$here/$release_signed_program"
-if [ ! "$program" -ef "$signed_program" ]; then
-  rm -f "$signed_program"
+signed_programs="$here/$release_signed_programs"
+if [ ! "$programs" -ef "$signed_programs" ]; then
+  for name in "${release_programs[@]}"; do
+    rm -f "$signed_programs/$name"
+  done
 fi
 if [ "$signing" = yes ]; then
-  "$here/scripts/release/sign.sh" "$program" "$signed_program"
-  program=$signed_program
+  mkdir -p "$signed_programs"
+  for name in "${release_programs[@]}"; do
+    "$here/scripts/release/sign.sh" "$programs/$name" "$signed_programs/$name"
+  done
+  programs=$signed_programs
 fi
 
-cp "$program" "$here/packaging/LEEME.txt" "$here/LICENSE" "$stage/$release_folder/"
+for name in "${release_programs[@]}"; do
+  cp "$programs/$name" "$stage/$release_folder/"
+done
+cp "$here/packaging/LEEME.txt" "$here/LICENSE" "$stage/$release_folder/"
 python3 "$here/scripts/make-history-page.py" "$stage/$release_folder/Historial de Arranques.html"
 chmod 0644 "$stage/$release_folder/"*
 touch -d "@$SOURCE_DATE_EPOCH" "$stage/$release_folder" "$stage/$release_folder/"*
-(cd "$stage" && TZ=UTC zip -X -D -q "$out/$release_archive" "$release_folder/Historial de Arranques.html" \
-  "$release_folder/LEEME.txt" "$release_folder/LICENSE" "$release_folder/startlog.exe")
+# The entries in the order of their names, whatever the shell's locale.
+(cd "$stage" && find "$release_folder" -type f | LC_ALL=C sort |
+  TZ=UTC zip -X -D -q "$out/$release_archive" -@)
 
 if [ "$signing" = yes ]; then
-  "$here/scripts/release/make-msi.sh" "$program" "$version" "$stage/unsigned.msi"
+  "$here/scripts/release/make-msi.sh" "$programs" "$version" "$stage/unsigned.msi"
   "$here/scripts/release/sign.sh" "$stage/unsigned.msi" "$out/$release_installer"
   mkdir "$out/$release_signatures"
-  extract_signature "$program" "$out/$release_program_signature"
+  for name in "${release_programs[@]}"; do
+    extract_signature "$programs/$name" "$out/$(release_signature_of "$name")"
+  done
   extract_signature "$out/$release_installer" "$out/$release_installer_signature"
   osslsigncode_version > "$out/$release_signing_tool"
 else
-  "$here/scripts/release/make-msi.sh" "$program" "$version" "$out/$release_installer"
+  "$here/scripts/release/make-msi.sh" "$programs" "$version" "$out/$release_installer"
 fi
 (cd "$out" && sha256sum "$release_archive" "$release_installer" > SHA256SUMS)
 
@@ -119,6 +135,6 @@ for file in "$release_archive" "$release_installer" SHA256SUMS; do
   echo "$dist/$file"
 done
 if [ "$signing" = yes ]; then
-  echo "$dist/$release_signatures/ (signed: $signed_program)"
+  echo "$dist/$release_signatures/ (signed: $signed_programs/)"
 fi
 cat "$dist/SHA256SUMS"

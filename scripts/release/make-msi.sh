@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the per-user installer from packaging/startlog.wxs with wixl.
-# Usage: make-msi.sh PROGRAM VERSION OUTPUT (make-dist.sh gives the release's).
+# Usage: make-msi.sh PROGRAMS VERSION OUTPUT, PROGRAMS being the folder that
+# holds common.sh's release_programs (make-dist.sh gives the release's).
 #
 # Reproducible: wixl stamps the clock's time and a random package code, so it
 # runs with the clock standing still at SOURCE_DATE_EPOCH (the release's time,
@@ -14,11 +15,13 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=scripts/release/common.sh
 . "$here/scripts/release/common.sh"
-[ $# -eq 3 ] || { echo "usage: make-msi.sh PROGRAM VERSION OUTPUT" >&2; exit 2; }
-program=$1
+[ $# -eq 3 ] || { echo "usage: make-msi.sh PROGRAMS VERSION OUTPUT" >&2; exit 2; }
+programs=$1
 version=$2
 output=$3
-[ -f "$program" ] || { echo "make-msi: $program is not built" >&2; exit 1; }
+for name in "${release_programs[@]}"; do
+  [ -f "$programs/$name" ] || { echo "make-msi: $programs/$name is not built" >&2; exit 1; }
+done
 for tool in wixl msibuild faketime; do
   command -v "$tool" >/dev/null || { echo "make-msi: $tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
 done
@@ -29,7 +32,9 @@ description=$(sed -n 's/.*<Package Description="\([^"]*\)".*/\1/p' "$here/packag
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 cp "$here/packaging/startlog.wxs" "$stage/"
-cp "$program" "$stage/startlog.exe"
+for name in "${release_programs[@]}"; do
+  cp "$programs/$name" "$stage/"
+done
 cp "$here/packaging/LEEME.txt" "$stage/"
 python3 "$here/scripts/make-history-page.py" "$stage/Historial de Arranques.html"
 touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
@@ -44,7 +49,8 @@ name_uuid() {
     "$upgrade_code" "$1"
 }
 product_code=$(name_uuid "startlog $version")
-package_code=$(name_uuid "package $version $(cat "$stage"/* | sha256sum | cut -c1-64)")
+# The files in one order on every machine, whatever its locale.
+package_code=$(name_uuid "package $version $(LC_COLLATE=C; cat "$stage"/* | sha256sum | cut -c1-64)")
 
 frozen=$(TZ=UTC date -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')
 mkdir -p "$(dirname "$output")"

@@ -83,10 +83,10 @@ def released_package(release=None):
     return package, re.fullmatch(r"startlog-([\d.]+)\.msi", package.name)[1]
 
 
-def released_program(release=None):
-    """The program in a release's archive, as bytes."""
+def released_program(release=None, program="startlog.exe"):
+    """A program in a release's archive, as bytes."""
     with zipfile.ZipFile(released_file(release, "-win32.zip")) as opened:
-        [name] = (name for name in opened.namelist() if name.endswith("/startlog.exe"))
+        [name] = (name for name in opened.namelist() if name.endswith(f"/{program}"))
         return opened.read(name)
 
 
@@ -157,20 +157,22 @@ def later_version(version):
 
 
 def later_package():
-    """The installer of the next version, with a later build of the program;
+    """The installer of the next version, with a later build of the programs;
     made here where the tools are, else looked for where it was handed over.
-    Gives the package and its program."""
+    Gives the package and its startlog.exe."""
     _, version = released_package()
     version = later_version(version)
     package = folder() / f"startlog-{version}.msi"
-    program = folder() / "later" / "startlog.exe"
+    later = folder() / "later"
     if MAKE_MSI.exists() and shutil.which("wixl"):
         # Suites that run at once may both make it: each file is replaced whole.
-        program.parent.mkdir(parents=True, exist_ok=True)
-        partial = program.with_suffix(f".{os.getpid()}")
-        partial.write_bytes(layout.shipped().read_bytes() + LATER_BUILD_MARK)
-        os.replace(partial, program)
-        subprocess.run([MAKE_MSI, program, version, package], check=True)
+        later.mkdir(parents=True, exist_ok=True)
+        for name in ("startlog", "historial"):
+            partial = later / f"{name}.{os.getpid()}"
+            partial.write_bytes(getattr(layout.programs("win32"), name).read_bytes() + LATER_BUILD_MARK)
+            os.replace(partial, later / f"{name}.exe")
+        subprocess.run([MAKE_MSI, later, version, package], check=True)
+    program = later / "startlog.exe"
     if not package.exists():
         raise FileNotFoundError(f"{package}: made by tests/e2e/fixtures.py where wixl is")
     return package, program

@@ -5,33 +5,19 @@ stays as it was, byte for byte, and a start of startlog.exe beside a run of
 historial.exe never damages the log's earlier bytes."""
 import concurrent.futures
 import pathlib
-import re
 import shutil
 import tempfile
 import unittest
 
+import stand_in_browser
 import suites
 from winrun import log, wine
 
 setUpModule = suites.module_setup(__file__)
 
-PAGE_NAME = "Historial de Arranques (startlog).html"
-# Wine's ShellExecuteW finds an association under HKLM, not under HKCU.
-CLASSES = r"HKLM\Software\Classes"
-BLOCK = re.compile(rb'<script type="text/plain" id="startlog-log" data-state="(\w+)">(.*?)</script>'
-                   rb'<script type="text/plain" id="startlog-log-name">(.*?)</script>', re.S)
-ESCAPE = re.compile(rb"\\x([0-9a-f]{2})")
 # Every byte value, and what could end a block or the document.
 AWKWARD_LOG = (bytes(range(256)) + b"</script><!--]]>\xe2\x80\xa8\r\n" +
                b"01/12/2026 a las 08:00:00\r\n")
-
-
-def decoded(text):
-    """A block's text back to bytes: \\xHH is that byte, every other byte
-    stands for itself, and none of < > & " ' may stand alone."""
-    if re.search(rb"[<>&\"']|\\(?!x[0-9a-f]{2})", text):
-        raise AssertionError(f"a byte that should be escaped stands alone: {text[:80]!r}")
-    return ESCAPE.sub(lambda m: bytes([int(m[1], 16)]), text)
 
 
 class HistorialTest(unittest.TestCase):
@@ -47,49 +33,44 @@ class HistorialTest(unittest.TestCase):
         self.exe = self.folder / "historial.exe"
         shutil.copy(wine.target().programs.historial, self.exe)
         self.log = self.folder / log.NAME
-        # The stand-in browser: cmd.exe writes down the page it was given.
         self.opened = self.root / "opened.txt"
-        wine.import_registry(self.prefix, {
-            rf"{CLASSES}\.html": {"": "startlog.test.page"},
-            rf"{CLASSES}\startlog.test.page\shell\open\command": {
-                "": rf"C:\windows\system32\cmd.exe /c echo %1> {wine.windows_path(self.opened)}"}})
+        stand_in_browser.register(self.prefix, self.opened)
 
     def show_history(self, *args):
-        """Runs historial.exe; gives the page's bytes, after checking that the
-        stand-in was asked to open that very page."""
+        """Runs historial.exe; gives what the page it asked Windows to open
+        carries: the log's state, its bytes and its path."""
         wine.run(self.prefix, self.exe, args, cwd=self.root).expect(0)
-        # cmd.exe makes the file before it writes the line into it.
-        self.assertTrue(wine.wait_for(
-            lambda: self.opened.exists() and self.opened.read_bytes().endswith(b"\n"), None,
-            self.prefix, "the stand-in to write down the page"))
-        asked = self.opened.read_text(encoding="latin-1").strip().strip('"')
-        self.assertTrue(asked.endswith("\\" + PAGE_NAME), asked)
-        [page] = self.prefix.glob(f"drive_c/users/*/Temp/{PAGE_NAME}")
-        return page.read_bytes()
+        return stand_in_browser.carried(stand_in_browser.opened_page(self.prefix, self.opened))
 
     def test_the_page_carries_the_log_exactly_and_the_log_is_untouched(self):
         self.log.write_bytes(AWKWARD_LOG)
         before = self.log.stat()
-        state, carried, name = BLOCK.search(self.show_history()).groups()
-        self.assertEqual((state, decoded(carried)), (b"whole", AWKWARD_LOG))
-        self.assertTrue(decoded(name).endswith(b"\\program\\" + log.NAME.encode()), name)
+        state, carried, name = self.show_history()
+        self.assertEqual((state, carried), ("whole", AWKWARD_LOG))
+        self.assertTrue(name.endswith(b"\\program\\" + log.NAME.encode()), name)
         self.assertEqual(self.log.read_bytes(), AWKWARD_LOG)
         self.assertEqual(self.log.stat().st_mtime_ns, before.st_mtime_ns)
         self.assertEqual(sorted(p.name for p in self.folder.iterdir()), [log.NAME, self.exe.name],
                          "nothing written beside the program")
 
     def test_without_a_log_the_page_says_so_and_no_log_appears(self):
-        state, carried, _ = BLOCK.search(self.show_history()).groups()
-        self.assertEqual((state, carried), (b"missing", b""))
+        state, carried, _ = self.show_history()
+        self.assertEqual((state, carried), ("missing", b""))
         self.assertFalse(self.log.exists())
+
+    def test_a_folder_in_the_logs_place_is_refused_not_called_missing(self):
+        self.log.mkdir()
+        state, carried, _ = self.show_history()
+        self.assertEqual((state, carried), ("refused", b""))
+        self.assertTrue(self.log.is_dir())
 
     def test_a_log_dropped_on_it_is_shown_instead(self):
         other = self.root / "copia" / "viejo.txt"
         other.parent.mkdir()
         other.write_bytes(b"05/03/2024 a las 09:07:03\r\n")
-        state, carried, name = BLOCK.search(self.show_history(wine.windows_path(other))).groups()
-        self.assertEqual((state, decoded(carried)), (b"whole", other.read_bytes()))
-        self.assertEqual(decoded(name), wine.windows_path(other).encode())
+        state, carried, name = self.show_history(wine.windows_path(other))
+        self.assertEqual((state, carried), ("whole", other.read_bytes()))
+        self.assertEqual(name, wine.windows_path(other).encode())
 
     def test_starts_beside_runs_of_historial_never_damage_the_log(self):
         startlog = self.folder / "startlog.exe"

@@ -15,6 +15,7 @@ import tempfile
 import unittest
 
 import fixtures
+import stand_in_browser
 import suites
 from winrun import log, wine
 
@@ -27,15 +28,41 @@ PRODUCTS_KEY = r"HKCU\Software\Microsoft\Installer\Products"
 INSTALL_FAILURE = 1603 % 256
 # A log from earlier sign-ins, with a last line cut short by a full disk.
 EARLIER_LOG = b"01/12/2026 a las 08:00:00\r\n02/12/2026 a las 07:59:58\r\n03/12/2026"
-BESIDE_THE_PROGRAM = ["Historial de Arranques.html", "LEEME.txt", "startlog.exe"]
+BESIDE_THE_PROGRAM = ["Historial de Arranques.html", "LEEME.txt", "historial.exe", "startlog.exe"]
 # The Start-menu entries, and what each one's target ends with.
-MENU_ENTRIES = {"Historial de arranques (startlog).lnk": "\\startlog\\Historial de Arranques.html",
+HISTORY_ENTRY = "Historial de arranques (startlog).lnk"
+MENU_ENTRIES = {HISTORY_ENTRY: "\\Programs\\startlog\\historial.exe",
                 "Registro de arranques - carpeta (startlog).lnk": "\\Programs\\startlog\\"}
+# A shortcut's flags that say which of its strings follow its target, in the
+# order they come, and the one that says they are UTF-16.
+SHORTCUT_STRINGS = ((0x04, "name"), (0x08, "relative path"), (0x10, "working folder"),
+                    (0x20, "arguments"), (0x40, "icon"))
+HAS_TARGET_ID_LIST, HAS_LINK_INFO, IS_UNICODE = 0x01, 0x02, 0x80
 
 
 def mentions(shortcut, text):
     """Whether a shortcut's bytes name `text`, in the ANSI or the wide form."""
     return text.encode("latin-1") in shortcut or text.encode("utf-16-le") in shortcut
+
+
+def shortcut_strings(data):
+    """The strings a shortcut (.lnk) carries after its target, by what they are."""
+    flags = int.from_bytes(data[0x14:0x18], "little")
+    at = 0x4C
+    if flags & HAS_TARGET_ID_LIST:
+        at += 2 + int.from_bytes(data[at:at + 2], "little")
+    if flags & HAS_LINK_INFO:
+        at += int.from_bytes(data[at:at + 4], "little")
+    width = 2 if flags & IS_UNICODE else 1
+    strings = {}
+    for flag, what in SHORTCUT_STRINGS:
+        if flags & flag:
+            length = int.from_bytes(data[at:at + 2], "little") * width
+            text = data[at + 2:at + 2 + length]
+            # Wine counts the closing NUL in the length.
+            strings[what] = text.decode("utf-16-le" if width == 2 else "latin-1").rstrip("\0")
+            at += 2 + length
+    return strings
 
 
 class InstallerTest(unittest.TestCase):
@@ -114,6 +141,25 @@ class InstallerTest(unittest.TestCase):
             self.assertEqual(len(log.records(after[len(before):]) or []), 1, after)
         return log_file.read_bytes()
 
+    def open_history_from_the_menu(self, log_file):
+        """Opens the Start-menu entry, as a click does, where the target runs
+        the installed PE32: historial.exe asks Windows to open the page, and
+        the page carries the log, which stays as it was."""
+        with self.subTest("the Start-menu entry opens the history page with the log in it"):
+            if wine.target().name != "win32":
+                self.skipTest(f"{wine.target().name} cannot run the installed PE32")
+            before = log_file.read_bytes()
+            record = self.work / "opened.txt"
+            stand_in_browser.register(self.prefix, record)
+            [entry] = self.prefix.glob(f"drive_c/users/*/AppData/Roaming/Microsoft/Windows/Start Menu/"
+                                       f"Programs/{HISTORY_ENTRY}")
+            # start.exe opens a shortcut as the shell does: its target, in its working folder.
+            wine.run(self.prefix, "start", ["/wait", "/unix", str(entry)]).expect(0)
+            state, carried, name = stand_in_browser.carried(stand_in_browser.opened_page(self.prefix, record))
+            self.assertEqual((state, carried), ("whole", before))
+            self.assertTrue(name.lower().endswith(b"\\programs\\startlog\\" + log.NAME.lower().encode()), name)
+            self.assertEqual(log_file.read_bytes(), before)
+
     def menu_entries(self):
         """The shortcuts in the user's Start menu, by file name, as bytes."""
         [menu] = self.prefix.glob("drive_c/users/*/AppData/Roaming/Microsoft/Windows/Start Menu/"
@@ -133,11 +179,16 @@ class InstallerTest(unittest.TestCase):
         self.msiexec("/i", package).expect(0)
         command, program = self.run_value()
         self.assertEqual(program.read_bytes(), fixtures.released_program(release))
+        self.assertEqual((program.parent / "historial.exe").read_bytes(),
+                         fixtures.released_program(release, "historial.exe"))
         self.assertEqual(sorted(p.name for p in program.parent.iterdir()), BESIDE_THE_PROGRAM)
         entries = self.menu_entries()
         self.assertEqual(sorted(entries), sorted(MENU_ENTRIES))
         for name, target in MENU_ENTRIES.items():
             self.assertTrue(mentions(entries[name], target), f"{name} does not lead to {target}")
+        folder = command.strip('"').rsplit("\\", 1)[0]
+        self.assertEqual(shortcut_strings(entries[HISTORY_ENTRY]).get("working folder", "").rstrip("\\").lower(),
+                         folder.lower(), "historial.exe starts in the install folder")
         self.assertEqual(self.installed_programs(), [("startlog", version)])
         icon = self.query(PRODUCTS_KEY, "/s")["ProductIcon"]
         self.assertEqual(self.unix_path(icon).read_bytes(), program.read_bytes(),
@@ -145,6 +196,7 @@ class InstallerTest(unittest.TestCase):
         log_file = program.parent / log.NAME
         log_file.write_bytes(EARLIER_LOG)
         log_bytes = self.sign_in(log_file)
+        self.open_history_from_the_menu(log_file)
 
         # Upgrade: the later build in the same place, one Run value, the log kept.
         self.msiexec("/i", self.later).expect(0)

@@ -51,7 +51,7 @@ class PackageTest(unittest.TestCase):
         self.assertEqual([row[1:4] for row in table(self.package, "Registry")],
                          [["1", r"Software\Microsoft\Windows\CurrentVersion\Run", "startlog"]])
         self.assertEqual([row[2] for row in table(self.package, "File")],
-                         ["startlog.exe", "LEEME.txt", "Historial de Arranques.html"])
+                         ["startlog.exe", "historial.exe", "LEEME.txt", "Historial de Arranques.html"])
 
     def test_puts_two_start_menu_entries_in_the_users_own_menu(self):
         rows = {row[0]: row[1:] for row in table(self.package, "Shortcut")}
@@ -59,8 +59,7 @@ class PackageTest(unittest.TestCase):
         shown = {key: (row[0], row[1], row[2], row[3], row[7], row[10]) for key, row in rows.items()}
         self.assertEqual(shown, {
             "HistoryShortcut": ("ProgramMenuFolder", "Historial de arranques (startlog)", "Program",
-                                "[INSTALLDIR]Historial de Arranques.html", "startlog.exe",
-                                "INSTALLDIR"),
+                                "[INSTALLDIR]historial.exe", "startlog.exe", "INSTALLDIR"),
             "LogFolderShortcut": ("ProgramMenuFolder", "Registro de arranques - carpeta (startlog)",
                                   "Program", "[INSTALLDIR]", "startlog.exe", ""),
         })
@@ -116,7 +115,7 @@ class PackageTest(unittest.TestCase):
             builds = [folder / "first.msi", folder / "second.msi"]
             environments = [os.environ, dict(os.environ, PATH=f"{slow}:{os.environ['PATH']}")]
             for build, environment in zip(builds, environments):
-                subprocess.run([fixtures.MAKE_MSI, layout.shipped(), self.version, build],
+                subprocess.run([fixtures.MAKE_MSI, layout.shipped().parent, self.version, build],
                                check=True, env=environment)
             first, second = (build.read_bytes() for build in builds)
         self.assertEqual(first, second)

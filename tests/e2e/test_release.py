@@ -1,9 +1,9 @@
 """The release archive as a user gets it, unsigned and signed: its checksum
-holds, it unpacks to the program, LEEME.txt, LICENSE and the history page,
-and the unpacked program runs as the PE32 these tests ran: one record beside
-it, exit code 0.
-The unsigned one holds that very build; the signed one, that build with a
-signature added (tests/release/ checks the signature itself)."""
+holds, it unpacks to both programs, LEEME.txt, LICENSE and the history page,
+and the unpacked programs run as the PE32s these tests ran: one record beside
+startlog.exe, exit code 0, and historial.exe beside it shows that record.
+The unsigned one holds those very builds; the signed one, those builds with a
+signature added (tests/release/ checks the signatures themselves)."""
 import hashlib
 import pathlib
 import struct
@@ -12,10 +12,18 @@ import unittest
 import zipfile
 
 import fixtures
+import stand_in_browser
 import suites
 from winrun import log, wine
 
 setUpModule = suites.module_setup(__file__)
+
+PROGRAMS = ("startlog.exe", "historial.exe")
+
+
+def tested(name):
+    """The build of a program that these tests ran."""
+    return (wine.target().programs.folder / name).read_bytes()
 
 
 def header_fields(program):
@@ -57,29 +65,39 @@ class ReleaseTest(unittest.TestCase):
             [folder] = (root / "unpacked").iterdir()
             self.assertEqual(folder.name, archives[0][:-len(".zip")])
             self.assertEqual(sorted(p.name for p in folder.iterdir()),
-                             ["Historial de Arranques.html", "LEEME.txt", "LICENSE", "startlog.exe"])
-            exe = folder / "startlog.exe"
+                             ["Historial de Arranques.html", "LEEME.txt", "LICENSE", "historial.exe",
+                              "startlog.exe"])
+            # The program writes its log beside itself; historial.exe, beside it, shows that log.
             elsewhere = root / "elsewhere"
             elsewhere.mkdir()
-            wine.run(wine.target().prefix(), exe, cwd=elsewhere).expect(0)
-            self.assertEqual(len(log.records((folder / log.NAME).read_bytes()) or []), 1)
-            return exe.read_bytes()
+            prefix = wine.target().prefix()
+            wine.run(prefix, folder / "startlog.exe", cwd=elsewhere).expect(0)
+            written = (folder / log.NAME).read_bytes()
+            self.assertEqual(len(log.records(written) or []), 1)
+            record = root / "opened.txt"
+            stand_in_browser.register(prefix, record)
+            wine.run(prefix, folder / "historial.exe", cwd=elsewhere).expect(0)
+            state, carried, _ = stand_in_browser.carried(stand_in_browser.opened_page(prefix, record))
+            self.assertEqual((state, carried), ("whole", written))
+            return {name: (folder / name).read_bytes() for name in PROGRAMS}
 
-    def test_the_unpacked_archive_holds_the_tested_program_and_it_runs(self):
-        program = self.check_release(fixtures.releases()["unsigned"])
-        self.assertEqual(program, wine.target().programs.startlog.read_bytes(),
-                         "the archive holds another build than the one tested")
+    def test_the_unpacked_archive_holds_the_tested_programs_and_they_run(self):
+        programs = self.check_release(fixtures.releases()["unsigned"])
+        for name in PROGRAMS:
+            self.assertEqual(programs[name], tested(name), f"the archive holds another build of {name}")
 
-    def test_the_signed_archive_holds_the_tested_program_signed_and_it_runs(self):
-        tested = wine.target().programs.startlog.read_bytes()
-        program = self.check_release(fixtures.releases()["signed"])
-        self.assertEqual(signature_place(tested), (0, 0))
-        offset, size = signature_place(program)
-        self.assertEqual((offset, offset + size), (len(tested), len(program)),
-                         "a signature behind the tested program's last byte, and nothing else")
-        self.assertEqual(unsigned_view(program[:offset]), unsigned_view(tested),
-                         "the signed program is the tested one but for its header's checksum "
-                         "and the signature's place")
+    def test_the_signed_archive_holds_the_tested_programs_signed_and_they_run(self):
+        programs = self.check_release(fixtures.releases()["signed"])
+        for name in PROGRAMS:
+            with self.subTest(name):
+                program, unsigned = programs[name], tested(name)
+                self.assertEqual(signature_place(unsigned), (0, 0))
+                offset, size = signature_place(program)
+                self.assertEqual((offset, offset + size), (len(unsigned), len(program)),
+                                 "a signature behind the tested program's last byte, and nothing else")
+                self.assertEqual(unsigned_view(program[:offset]), unsigned_view(unsigned),
+                                 "the signed program is the tested one but for its header's checksum "
+                                 "and the signature's place")
 
 
 if __name__ == "__main__":

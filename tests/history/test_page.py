@@ -549,6 +549,8 @@ class CarriedLogTest(PageCase):
         ("empty", b"", "existe, pero aún no tiene ningún arranque.", "exists but holds no start yet.", False),
         ("held", b"", "un arranque lo estaba escribiendo. Vuelva a abrir el historial dentro de un momento.",
          "a start was writing it. Open the history again in a moment.", False),
+        ("refused", b"", "está, pero no se pudo leer: puede que sea una carpeta",
+         "is there but could not be read: it may be a folder", False),
     ]
 
     # Blocks a damaged page may hold, and the character of the log that is

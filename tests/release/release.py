@@ -93,12 +93,14 @@ def commit_time(repository):
     return int(run(["git", "-C", repository, "log", "-1", "--format=%ct"]).stdout)
 
 
-def build_program(repository):
-    """The PE32, built by the win32 preset in REPOSITORY."""
+def build_programs(repository):
+    """The release's programs, PE32s built by the win32 preset in
+    REPOSITORY: gives the folder that holds them."""
+    targets = [name.removesuffix(".exe") for name in facts(repository)["programs"].split()]
     run(["cmake", "--preset", "win32"], cwd=repository)
-    run(["cmake", "--build", "--preset", "win32", "--target", "startlog", "-j", str(os.cpu_count() or 2)],
+    run(["cmake", "--build", "--preset", "win32", "--target", *targets, "-j", str(os.cpu_count() or 2)],
         cwd=repository)
-    return repository / "build" / "win32" / "startlog.exe"
+    return repository / "build" / "win32"
 
 
 def make_dist(repository, output, check=True, **settings):

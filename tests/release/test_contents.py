@@ -23,10 +23,11 @@ def setUpModule():
     state["temporary"] = tempfile.TemporaryDirectory(prefix="startlog-contents-")
     root = pathlib.Path(state["temporary"].name)
     repository = release.snapshot(root / "repository")
-    program = release.build_program(repository)
+    programs = release.build_programs(repository)
     release.make_dist(repository, root / "dist")
     facts = release.facts(repository)
-    state.update(dist=root / "dist", folder=facts["folder"], program=program,
+    state.update(dist=root / "dist", folder=facts["folder"], programs=programs,
+                 names=facts["programs"].split(),
                  archive=root / "dist" / facts["archive"], installer=root / "dist" / facts["installer"])
 
 
@@ -80,26 +81,33 @@ class ReadmeTest(unittest.TestCase):
                 self.assertIn(f"reg delete {RUN_KEY} /v startlog /f", half)
                 self.assertIn("shell:startup", half)
                 self.assertIn("Historial de Arranques.html", half)
+                self.assertIn("historial.exe", half)
+                self.assertIn('"Historial de arranques (startlog)"', half)
                 self.assertIn(r"%LOCALAPPDATA%\Programs", half)
 
 
 class ArchiveTest(unittest.TestCase):
-    def test_holds_the_program_the_readme_the_licence_and_the_history_page(self):
+    def test_holds_both_programs_the_readme_the_licence_and_the_history_page(self):
         folder = state["folder"]
         with zipfile.ZipFile(state["archive"]) as archive:
             self.assertEqual(archive.namelist(),
                              [f"{folder}/Historial de Arranques.html", f"{folder}/LEEME.txt",
-                              f"{folder}/LICENSE", f"{folder}/startlog.exe"])
+                              f"{folder}/LICENSE", f"{folder}/historial.exe", f"{folder}/startlog.exe"])
             self.assertEqual(archive.read(f"{folder}/LEEME.txt"), LEEME.read_bytes())
-            self.assertEqual(archive.read(f"{folder}/startlog.exe"), state["program"].read_bytes())
+            for name in state["names"]:
+                with self.subTest(name):
+                    self.assertEqual(archive.read(f"{folder}/{name}"), (state["programs"] / name).read_bytes())
 
 
 class InstallerTest(unittest.TestCase):
-    def test_puts_the_readme_beside_the_program(self):
+    def test_puts_both_programs_and_the_readme_in_one_folder(self):
         files = {row[0]: row for row in table("File")}
-        self.assertEqual(sorted(files), ["History", "LEEME.txt", "startlog.exe"])
+        self.assertEqual(sorted(files), ["History", "LEEME.txt", "historial.exe", "startlog.exe"])
         self.assertEqual(files["LEEME.txt"][1:4], ["Program", "LEEME.txt", str(len(LEEME.read_bytes()))])
-        self.assertEqual(files["startlog.exe"][1], "Program")
+        for name in state["names"]:
+            with self.subTest(name):
+                self.assertEqual(files[name][1:4],
+                                 ["Program", name, str((state["programs"] / name).stat().st_size)])
 
     def test_its_tables_are_in_windows_1252(self):
         text = subprocess.run(["msiinfo", "export", state["installer"], "_ForceCodepage"], check=True,

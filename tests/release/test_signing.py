@@ -99,9 +99,15 @@ def setUpModule():
     pki = root / "pki"
     test_pki.make_pki(pki)
     repository = release.snapshot(root / "repository")
-    program = release.build_program(repository)
+    programs = release.build_programs(repository)
+    program = programs / "startlog.exe"
     facts = release.facts(repository)
-    signed_program = repository / facts["signed_program"]
+    signed_programs = repository / facts["signed_programs"]
+
+    def signed_now():
+        """The signed programs make-dist left, by name (None for one it did not)."""
+        return {name: (signed_programs / name).read_bytes() if (signed_programs / name).exists() else None
+                for name in facts["programs"].split()}
     by_key_file = release.key_file_settings(pki)
     by_token = dict(STARTLOG_SIGN_PKCS11_KEY=TOKEN_KEY, STARTLOG_SIGN_PKCS11_MODULE=module,
                     STARTLOG_SIGN_PASSWORD=PIN, STARTLOG_SIGN_CERT=pki / "chain.pem",
@@ -114,20 +120,21 @@ def setUpModule():
 
     times = {"unsigned": [], "signed": []}
     times["signed"].append(timed(release.make_signed_release, repository, root / "signed", pki))
-    state["signed_program"] = signed_program.read_bytes() if signed_program.exists() else None
+    state["signed_programs"] = signed_now()
     # The second signing in another second of the clock: a signing time taken
     # from the clock instead of the commit would then show in the bytes.
     time.sleep(1.1)
     times["signed"].append(timed(release.make_signed_release, repository, root / "signed-again", pki))
     times["token"] = timed(release.make_dist, repository, root / "signed-by-token", **by_token)
-    state["token_signed_program"] = signed_program.read_bytes() if signed_program.exists() else None
+    state["token_signed_programs"] = signed_now()
     release.make_signed_release(repository, root / "time-stamped", pki,
                                 STARTLOG_TIMESTAMP_URL=f"http://127.0.0.1:{server.server_address[1]}/")
     for attempt in range(2):
         times["unsigned"].append(timed(release.make_dist, repository, root / f"unsigned-{attempt}"))
-    state["signed_program_after_unsigned"] = signed_program.exists()
-    state.update(root=root, pki=pki, repository=repository, program=program, module=module, by_key_file=by_key_file,
-                 by_token=by_token, version=facts["version"], facts=facts)
+    state["signed_programs_after_unsigned"] = [name for name, data in signed_now().items() if data is not None]
+    state.update(root=root, pki=pki, repository=repository, programs=programs, program=program, module=module,
+                 by_key_file=by_key_file, by_token=by_token, version=facts["version"], facts=facts,
+                 names=facts["programs"].split())
 
     unsigned, signed = (min(times[kind]) for kind in ("unsigned", "signed"))
     figure(f"make-dist.sh, the faster of two runs: unsigned {unsigned:.2f} s, signed with the "
@@ -187,9 +194,15 @@ def msi_name():
     return state["facts"]["installer"]
 
 
-def program_in(folder):
+def program_in(folder, name="startlog.exe"):
     with zipfile.ZipFile(folder / zip_name()) as archive:
-        return archive.read(f"{state['facts']['folder']}/startlog.exe")
+        return archive.read(f"{state['facts']['folder']}/{name}")
+
+
+def installed_files(installer, into):
+    """The files an installer puts in place, by name, as msiextract takes them out."""
+    release.run(["msiextract", "-C", into, installer])
+    return {path.name: path.read_bytes() for path in pathlib.Path(into).rglob("*") if path.is_file()}
 
 
 def changed_copy(data, offset):
@@ -208,20 +221,26 @@ class SignedReleaseTest(unittest.TestCase):
         self.folder = release_folder("signed")
         self.scratch = pathlib.Path(tempfile.mkdtemp(dir=state["root"]))
 
-    def test_the_signed_program_is_left_where_it_is_looked_for_and_is_the_one_packaged(self):
-        self.assertIsNotNone(state["signed_program"], f"make-dist left no {state['facts']['signed_program']}")
-        self.assertEqual(state["signed_program"], program_in(self.folder))
+    def test_the_signed_programs_are_left_where_they_are_looked_for_and_are_the_ones_packaged(self):
         installer = self.folder / msi_name()
+        installed = installed_files(installer, self.scratch / "installed")
         icon = subprocess.run(["msiinfo", "extract", installer, "Icon.startlog.exe"], check=True,
                               capture_output=True).stdout
-        self.assertEqual(icon, state["signed_program"], "the installer holds another program")
-        self.assertFalse(state["signed_program_after_unsigned"],
-                         "an unsigned release left the signed program of an earlier one")
+        for name in state["names"]:
+            with self.subTest(name):
+                signed = state["signed_programs"][name]
+                self.assertIsNotNone(signed, f"make-dist left no {state['facts']['signed_programs']}/{name}")
+                self.assertNotEqual(signed, (state["programs"] / name).read_bytes(), "not signed")
+                self.assertEqual(signed, program_in(self.folder, name))
+                self.assertEqual(installed[name], signed, "the installer holds another program")
+        self.assertEqual(icon, state["signed_programs"]["startlog.exe"], "the installer's icon is another program")
+        self.assertEqual(state["signed_programs_after_unsigned"], [],
+                         "an unsigned release left the signed programs of an earlier one")
 
     def released_copy(self, name):
-        """The signed program, or the installer, of the release, alone in a file."""
+        """A signed program, or the installer, of the release, alone in a file."""
         path = self.scratch / name
-        path.write_bytes(program_in(self.folder) if name == "startlog.exe"
+        path.write_bytes(program_in(self.folder, name) if name in state["names"]
                          else (self.folder / name).read_bytes())
         return path
 
@@ -231,7 +250,7 @@ class SignedReleaseTest(unittest.TestCase):
         # As OpenSSL prints a time: the day padded with a space.
         signing_time = (f"{time.strftime('%b', moment)} {moment.tm_mday:2d} "
                         f"{time.strftime('%H:%M:%S %Y', moment)} GMT")
-        for name in ("startlog.exe", msi_name()):
+        for name in (*state["names"], msi_name()):
             with self.subTest(name):
                 path = self.released_copy(name)
                 code, output = verify(path, state["pki"] / "ca.pem")
@@ -245,13 +264,16 @@ class SignedReleaseTest(unittest.TestCase):
 
     def test_a_verifier_who_does_not_know_the_ca_or_a_changed_byte_is_refused(self):
         program = program_in(self.folder)
+        historial = program_in(self.folder, "historial.exe")
         installer = (self.folder / msi_name()).read_bytes()
-        # A byte of the program's code, and one of the installer's summary,
-        # both under the signature.
+        # A byte of each program's code, and one of the installer's summary,
+        # all under the signature.
         cases = [
             ("startlog.exe", program, "stranger.pem", "Error:", "checked against another CA"),
             (msi_name(), installer, "stranger.pem", "Error:", "checked against another CA"),
             ("startlog.exe", changed_copy(program, 0x500), "ca.pem", "MISMATCH",
+             "with one byte changed, against the right CA"),
+            ("historial.exe", changed_copy(historial, 0x500), "ca.pem", "MISMATCH",
              "with one byte changed, against the right CA"),
             (msi_name(), changed_copy(installer, installer.index(b"a dated line in a log") + 2),
              "ca.pem", "MISMATCH", "with one byte changed, against the right CA"),
@@ -269,7 +291,7 @@ class SignedReleaseTest(unittest.TestCase):
 
     def test_two_signings_are_the_same_bytes(self):
         again = release_folder("signed-again")
-        for name in (zip_name(), msi_name(), "SHA256SUMS", state["facts"]["program_signature"],
+        for name in (zip_name(), msi_name(), "SHA256SUMS", *state["facts"]["program_signatures"].split(),
                      state["facts"]["installer_signature"]):
             with self.subTest(name):
                 self.assertEqual((self.folder / name).read_bytes(), (again / name).read_bytes())
@@ -278,9 +300,9 @@ class SignedReleaseTest(unittest.TestCase):
         by_token = release_folder("signed-by-token")
         code, output = verify(by_token / msi_name(), state["pki"] / "ca.pem")
         self.assertEqual(code, 0, output)
-        self.assertEqual(state["token_signed_program"], state["signed_program"])
+        self.assertEqual(state["token_signed_programs"], state["signed_programs"])
         # The same RSA key, chain and time: the same bytes, whichever holds the key.
-        for name in (zip_name(), msi_name(), state["facts"]["program_signature"]):
+        for name in (zip_name(), msi_name(), *state["facts"]["program_signatures"].split()):
             with self.subTest(name):
                 self.assertEqual((by_token / name).read_bytes(), (self.folder / name).read_bytes())
 
@@ -296,15 +318,16 @@ class SignedReleaseTest(unittest.TestCase):
         self.assertEqual(properties["ProductVersion"], state["version"])
         files = [line.split("\t")[2] for line in
                  release.run(["msiinfo", "export", installer, "File"]).stdout.splitlines()[3:]]
-        self.assertEqual(sorted(files), ["Historial de Arranques.html", "LEEME.txt", "startlog.exe"])
-        unsigned = release_folder("unsigned-0") / msi_name()
-        figure(f"sizes, unsigned -> signed: startlog.exe {len(program_in(release_folder('unsigned-0'))):,} -> "
-               f"{len(program_in(self.folder)):,} bytes; {msi_name()} {unsigned.stat().st_size:,} -> "
-               f"{installer.stat().st_size:,}; {zip_name()} "
-               f"{(release_folder('unsigned-0') / zip_name()).stat().st_size:,} -> "
-               f"{(self.folder / zip_name()).stat().st_size:,}; signatures "
-               f"{(self.folder / state['facts']['program_signature']).stat().st_size:,} and "
-               f"{(self.folder / state['facts']['installer_signature']).stat().st_size:,}")
+        self.assertEqual(sorted(files), ["Historial de Arranques.html", "LEEME.txt", "historial.exe", "startlog.exe"])
+        unsigned = release_folder("unsigned-0")
+        sizes = [f"{name} {len(program_in(unsigned, name)):,} -> {len(program_in(self.folder, name)):,}"
+                 for name in state["names"]]
+        signatures = [f"{(self.folder / name).stat().st_size:,}" for name in
+                      (*state["facts"]["program_signatures"].split(), state["facts"]["installer_signature"])]
+        figure(f"sizes, unsigned -> signed: {'; '.join(sizes)}; {msi_name()} "
+               f"{(unsigned / msi_name()).stat().st_size:,} -> {installer.stat().st_size:,}; {zip_name()} "
+               f"{(unsigned / zip_name()).stat().st_size:,} -> {(self.folder / zip_name()).stat().st_size:,}; "
+               f"signatures {', '.join(signatures)}")
 
     def test_the_release_names_its_commit_and_the_signing_tool(self):
         self.assertEqual((self.folder / "COMMIT").read_text(), release.commit_of(state["repository"]) + "\n")
@@ -331,8 +354,9 @@ class UnsignedReleaseTest(unittest.TestCase):
     def test_without_a_key_nothing_is_signed(self):
         folder = release_folder("unsigned-0")
         self.assertFalse((folder / state["facts"]["signatures"]).exists())
-        program = state["program"]
-        self.assertEqual(program_in(folder), program.read_bytes(), "the archive holds another program")
+        for name in state["names"]:
+            self.assertEqual(program_in(folder, name), (state["programs"] / name).read_bytes(),
+                             f"the archive holds another {name}")
         streams = release.run(["msiinfo", "streams", folder / msi_name()]).stdout.split()
         self.assertIn("startlog.cab", streams)
         self.assertEqual([name for name in streams if "DigitalSignature" in name], [])
@@ -395,7 +419,7 @@ class SigningSettingsTest(unittest.TestCase):
         release.run([release.script(state["repository"], "sign.sh"), program, out / "startlog.exe"],
                     env=release.clean_environment(STARTLOG_SIGN_PKCS12=alone, STARTLOG_SIGN_PASSWORD=PASSWORD,
                                                   STARTLOG_SIGN_CERT=pki / "chain.pem"))
-        self.assertEqual((out / "startlog.exe").read_bytes(), state["signed_program"])
+        self.assertEqual((out / "startlog.exe").read_bytes(), state["signed_programs"]["startlog.exe"])
 
 
 class PinnedToolTest(unittest.TestCase):
@@ -478,30 +502,33 @@ class CheckReleaseTest(unittest.TestCase):
         self.assert_names(result, [msi_name()], [zip_name()])
         self.assertIn("not the installer commit", result.stderr)
 
-    def test_one_byte_changed_in_the_program_in_the_archive_is_named(self):
+    def test_one_byte_changed_in_a_program_in_the_archive_is_named(self):
+        # historial.exe: the one after startlog.exe, so that the check goes on past a program that matches.
         folder = self.copy()
         archive = folder / zip_name()
         rewritten = archive.with_suffix(".new")
         with zipfile.ZipFile(archive) as source, zipfile.ZipFile(rewritten, "w") as target:
             for entry in source.infolist():
                 data = source.read(entry)
-                if entry.filename.endswith("/startlog.exe"):
+                if entry.filename.endswith("/historial.exe"):
                     data = changed_copy(data, 0x500)
                 target.writestr(entry, data)
         rewritten.replace(archive)
         rewrite_sums(folder)
         result = check_release(folder)
-        self.assert_names(result, [f"startlog.exe (in {zip_name()})", zip_name()], [msi_name()])
+        self.assert_names(result, [f"historial.exe (in {zip_name()})", zip_name()],
+                          [f"startlog.exe (in {zip_name()})", msi_name()])
 
     def test_a_changed_signature_is_named(self):
         # The program's signature ends with the signer's RSA signature value.
         # The installer holds the program, so it differs too.
         folder = self.copy()
-        signature = folder / state["facts"]["program_signature"]
+        signature = folder / state["facts"]["program_signatures"].split()[0]
         data = signature.read_bytes()
         signature.write_bytes(changed_copy(data, len(data) - 10))
         result = check_release(folder)
-        self.assert_names(result, [f"startlog.exe (in {zip_name()})", zip_name(), msi_name()])
+        self.assert_names(result, [f"startlog.exe (in {zip_name()})", zip_name(), msi_name()],
+                          [f"historial.exe (in {zip_name()})"])
 
 
 def rewrite_sums(folder):
