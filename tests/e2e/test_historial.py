@@ -11,13 +11,10 @@ import tempfile
 import unittest
 
 import suites
-from winrun import log, wine
+from winrun import historial, log, wine
 
 setUpModule = suites.module_setup(__file__)
 
-PAGE_NAME = "Historial de Arranques (startlog).html"
-# Wine's ShellExecuteW finds an association under HKLM, not under HKCU.
-CLASSES = r"HKLM\Software\Classes"
 BLOCK = re.compile(rb'<script type="text/plain" id="startlog-log" data-state="(\w+)">(.*?)</script>'
                    rb'<script type="text/plain" id="startlog-log-name">(.*?)</script>', re.S)
 ESCAPE = re.compile(rb"\\x([0-9a-f]{2})")
@@ -47,24 +44,14 @@ class HistorialTest(unittest.TestCase):
         self.exe = self.folder / "historial.exe"
         shutil.copy(wine.target().programs.historial, self.exe)
         self.log = self.folder / log.NAME
-        # The stand-in browser: cmd.exe writes down the page it was given.
         self.opened = self.root / "opened.txt"
-        wine.import_registry(self.prefix, {
-            rf"{CLASSES}\.html": {"": "startlog.test.page"},
-            rf"{CLASSES}\startlog.test.page\shell\open\command": {
-                "": rf"C:\windows\system32\cmd.exe /c echo %1> {wine.windows_path(self.opened)}"}})
+        historial.register_stand_in(self.prefix, self.opened)
 
     def show_history(self, *args):
         """Runs historial.exe; gives the page's bytes, after checking that the
         stand-in was asked to open that very page."""
-        wine.run(self.prefix, self.exe, args, cwd=self.root).expect(0)
-        # cmd.exe makes the file before it writes the line into it.
-        self.assertTrue(wine.wait_for(
-            lambda: self.opened.exists() and self.opened.read_bytes().endswith(b"\n"), None,
-            self.prefix, "the stand-in to write down the page"))
-        asked = self.opened.read_text(encoding="latin-1").strip().strip('"')
-        self.assertTrue(asked.endswith("\\" + PAGE_NAME), asked)
-        [page] = self.prefix.glob(f"drive_c/users/*/Temp/{PAGE_NAME}")
+        asked, page = historial.show_history(self.prefix, self.exe, self.opened, args, cwd=self.root)
+        self.assertTrue(asked.endswith("\\" + historial.PAGE_NAME), asked)
         return page.read_bytes()
 
     def test_the_page_carries_the_log_exactly_and_the_log_is_untouched(self):
