@@ -14,6 +14,7 @@ packages=(
   osslsigncode openssl softhsm2 libengine-pkcs11-openssl  # signing it, and a token for the tests
   qemu-system-x86 debootstrap e2fsprogs            # the 32-bit guest that runs the PE32
   chromium chromium-driver python3-selenium fonts-dejavu-core  # the history page in a real browser
+  firefox-esr python3-websockets                   # and in Firefox, over WebDriver BiDi
   shellcheck pyflakes3 eslint                      # the linters of the scripts and the page
 )
 here=$(cd "$(dirname "$0")" && pwd)
