@@ -106,8 +106,8 @@ class InChromium:
         self.pids = [self.driver.service.process.pid]
 
     def open(self, page):
-        self.driver.get(pathlib.Path(page).as_uri())
         self.script_errors()  # what came before this page is not its own
+        self.driver.get(pathlib.Path(page).as_uri())
 
     def value(self, expression):
         return self.driver.execute_script(f"return {expression};")
@@ -145,8 +145,8 @@ class InFirefox:
             raise
 
     def open(self, page):
-        self.firefox.navigate(self.context, pathlib.Path(page).as_uri())
         self.script_errors()
+        self.firefox.navigate(self.context, pathlib.Path(page).as_uri())
 
     def value(self, expression):
         return self.firefox.evaluate(self.context, expression)
