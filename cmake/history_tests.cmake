@@ -7,6 +7,17 @@ add_test(NAME history.page COMMAND ${STARTLOG_SELENIUM_PYTHON} ${CMAKE_SOURCE_DI
 set_tests_properties(history.page PROPERTIES TIMEOUT ${STARTLOG_TEST_BACKSTOP} ENVIRONMENT "${STARTLOG_PYTHON_ENV}"
                      FIXTURES_REQUIRED wine_prefix)
 
+# The page that the real historial.exe writes under Wine, for a log that
+# startlog.exe wrote and for each odd log, opened in headless Chromium and in
+# headless Firefox: it shows what the file input shows for the same log. Also
+# needs Debian's firefox-esr and python3-websockets (history_browser/
+# firefox.py speaks WebDriver BiDi to it); the suite makes its own Wine prefix,
+# as it registers a stand-in browser there.
+add_test(NAME history.historial_page
+         COMMAND ${STARTLOG_SELENIUM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/history/test_historial_page.py)
+set_tests_properties(history.historial_page PROPERTIES TIMEOUT ${STARTLOG_TEST_BACKSTOP}
+                     ENVIRONMENT "${STARTLOG_PYTHON_ENV}")
+
 # The page's scripts under Debian's eslint, with history/.eslintrc.json: no
 # name used undefined or defined unused, no syntax error, no sloppy equality.
 # The plain "unix" report needs none of the packages Debian only recommends.

@@ -81,12 +81,13 @@ set_tests_properties(${STARTLOG_E2E_TESTS} PROPERTIES ENVIRONMENT "${STARTLOG_PY
 math(EXPR STARTLOG_GUEST_BACKSTOP "${STARTLOG_TEST_BACKSTOP} + 3600")
 set_tests_properties(e2e.win32 PROPERTIES TIMEOUT ${STARTLOG_GUEST_BACKSTOP})
 
-# The history page's tests need Debian's python3-selenium, which lives in the
-# system Python; a python3 first on PATH (a pyenv one, say) may lack it. With
-# neither, the tests fail saying which package is missing.
+# The history page's tests need Debian's python3-selenium and
+# python3-websockets, which live in the system Python; a python3 first on PATH
+# (a pyenv one, say) may lack them. With neither, the tests fail saying which
+# package is missing.
 set(STARTLOG_SELENIUM_PYTHON ${PYTHON3})
 foreach(candidate ${PYTHON3} /usr/bin/python3)
-  execute_process(COMMAND ${candidate} -c "import selenium" RESULT_VARIABLE missing
+  execute_process(COMMAND ${candidate} -c "import selenium, websockets" RESULT_VARIABLE missing
                   OUTPUT_QUIET ERROR_QUIET)
   if(NOT missing)
     set(STARTLOG_SELENIUM_PYTHON ${candidate})

@@ -9,9 +9,8 @@ import shutil
 import tempfile
 import unittest
 
-import stand_in_browser
 import suites
-from winrun import log, wine
+from winrun import historial, log, wine
 
 setUpModule = suites.module_setup(__file__)
 
@@ -34,13 +33,14 @@ class HistorialTest(unittest.TestCase):
         shutil.copy(wine.target().programs.historial, self.exe)
         self.log = self.folder / log.NAME
         self.opened = self.root / "opened.txt"
-        stand_in_browser.register(self.prefix, self.opened)
+        historial.register_stand_in(self.prefix, self.opened)
 
     def show_history(self, *args):
         """Runs historial.exe; gives what the page it asked Windows to open
         carries: the log's state, its bytes and its path."""
-        wine.run(self.prefix, self.exe, args, cwd=self.root).expect(0)
-        return stand_in_browser.carried(stand_in_browser.opened_page(self.prefix, self.opened))
+        asked, page = historial.show_history(self.prefix, self.exe, self.opened, args, cwd=self.root)
+        self.assertTrue(asked.endswith("\\" + historial.PAGE_NAME), asked)
+        return historial.carried(page.read_bytes())
 
     def test_the_page_carries_the_log_exactly_and_the_log_is_untouched(self):
         self.log.write_bytes(AWKWARD_LOG)

@@ -15,9 +15,8 @@ import tempfile
 import unittest
 
 import fixtures
-import stand_in_browser
 import suites
-from winrun import log, wine
+from winrun import historial, log, wine
 
 setUpModule = suites.module_setup(__file__)
 
@@ -150,12 +149,14 @@ class InstallerTest(unittest.TestCase):
                 self.skipTest(f"{wine.target().name} cannot run the installed PE32")
             before = log_file.read_bytes()
             record = self.work / "opened.txt"
-            stand_in_browser.register(self.prefix, record)
+            historial.register_stand_in(self.prefix, record)
             [entry] = self.prefix.glob(f"drive_c/users/*/AppData/Roaming/Microsoft/Windows/Start Menu/"
                                        f"Programs/{HISTORY_ENTRY}")
             # start.exe opens a shortcut as the shell does: its target, in its working folder.
             wine.run(self.prefix, "start", ["/wait", "/unix", str(entry)]).expect(0)
-            state, carried, name = stand_in_browser.carried(stand_in_browser.opened_page(self.prefix, record))
+            asked, page = historial.opened_page(self.prefix, record)
+            self.assertTrue(asked.endswith("\\" + historial.PAGE_NAME), asked)
+            state, carried, name = historial.carried(page.read_bytes())
             self.assertEqual((state, carried), ("whole", before))
             self.assertTrue(name.lower().endswith(b"\\programs\\startlog\\" + log.NAME.lower().encode()), name)
             self.assertEqual(log_file.read_bytes(), before)

@@ -12,9 +12,8 @@ import unittest
 import zipfile
 
 import fixtures
-import stand_in_browser
 import suites
-from winrun import log, wine
+from winrun import historial, log, wine
 
 setUpModule = suites.module_setup(__file__)
 
@@ -75,9 +74,9 @@ class ReleaseTest(unittest.TestCase):
             written = (folder / log.NAME).read_bytes()
             self.assertEqual(len(log.records(written) or []), 1)
             record = root / "opened.txt"
-            stand_in_browser.register(prefix, record)
-            wine.run(prefix, folder / "historial.exe", cwd=elsewhere).expect(0)
-            state, carried, _ = stand_in_browser.carried(stand_in_browser.opened_page(prefix, record))
+            historial.register_stand_in(prefix, record)
+            _, page = historial.show_history(prefix, folder / "historial.exe", record, cwd=elsewhere)
+            state, carried, _ = historial.carried(page.read_bytes())
             self.assertEqual((state, carried), ("whole", written))
             return {name: (folder / name).read_bytes() for name in PROGRAMS}
 

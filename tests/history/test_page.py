@@ -22,6 +22,7 @@ from selenium.webdriver.common.keys import Keys
 from history_browser import browser
 from history_browser import carried_log
 from history_browser import logs
+from history_browser.logs import ODD_LOGS, R1, R2, R3
 from winrun import log, wine
 
 READ_ON_PAGE = """
@@ -36,46 +37,6 @@ return {
   gap: r.longestGap && [StartLog.dateText(r.longestGap.from), StartLog.dateText(r.longestGap.to), r.longestGap.length]
 };
 """
-
-# Each log in one piece, then what reading it must give: starts, days with a
-# start, and the lines with something not read (line number, why, text shown).
-R1 = b"05/03/2024 a las 09:07:03"
-R2 = b"06/03/2024 a las 10:00:00"
-R3 = b"07/03/2024 a las 11:00:00"
-ODD_LOGS = [
-    ("clean", R1 + b"\r\n" + R2 + b"\r\n", 2, 2, []),
-    ("empty", b"", 0, 0, []),
-    ("text before the first record", b"Registro de arranques de Jos\xe9 \x80 \x81\r\n\r\n" + R1 + b"\r\n", 1, 1,
-     [(1, "unreadable", "Registro de arranques de José € \\x81")]),
-    ("a 0x1A at the end", R1 + b"\r\n\x1a", 1, 1, [(2, "unreadable", "\\x1A")]),
-    ("a 0x1A before a record", b"\x1a" + R1 + b"\r\n", 1, 1, [(1, "before", "\\x1A")]),
-    ("no final line end", R1 + b"\r\n" + R2, 2, 2, []),
-    ("LF and CR alone end lines", R1 + b"\n" + R2 + b"\r" + R3 + b"\r\n\n\r" + R1, 4, 3, []),
-    ("a partial record alone", R1 + b"\r\n13/12/2026\r\n" + R2 + b"\r\n", 2, 2, [(2, "unreadable", "13/12/2026")]),
-    ("a partial record glued to the next", b"13/12/202614/12/2026 a las 08:00:00\r\n", 1, 1,
-     [(1, "before", "13/12/2026")]),
-    ("a partial time glued to the next", R1 + b"\r\n06/03/2024 a las 09:5" + R2 + b"\r\n", 2, 2,
-     [(2, "before", "06/03/2024 a las 09:5")]),
-    ("a NUL run where a record was", R1 + b"\r\n" + b"\x00" * 4096 + R2 + b"\r\n", 2, 2,
-     [(2, "before", "\\x00×4096")]),
-    ("a NUL run at the end", R1 + b"\r\n" + b"\x00" * 27, 1, 1, [(2, "unreadable", "\\x00×27")]),
-    ("NULs after a record", R1 + b"\x00\x00\x00\r\n" + R2 + b"\r\n", 1, 1,
-     [(1, "unreadable", R1.decode() + "\\x00×3")]),
-    ("NULs before digits", b"\x00\x00" + b"31/02/2025 a las 10:00:00\r\n", 0, 0,
-     [(1, "impossible", "\\x00×2\u200931/02/2025 a las 10:00:00")]),
-    ("a backslash", b"C:\\startlog\r\n" + R1, 1, 1, [(1, "unreadable", "C:\\\\startlog")]),
-    ("a space after the record", R1 + b" \r\n", 0, 0, [(1, "unreadable", R1.decode() + " ")]),
-    ("two whole records on one line", R1 + R2 + b"\r\n", 1, 1, [(1, "before", R1.decode())]),
-    ("out of order", R2 + b"\r\n" + R1 + b"\r\n" + R3 + b"\r\n", 3, 3, []),
-    ("the same second twice", R1 + b"\r\n" + R1 + b"\r\n", 2, 1, []),
-    ("impossible dates", b"".join(line + b"\r\n" for line in [
-        b"31/02/2025 a las 10:00:00", b"05/03/2024 a las 24:00:00", b"05/13/2024 a las 10:00:00",
-        b"29/02/2023 a las 10:00:00", b"00/01/2024 a las 10:00:00", b"05/03/2024 a las 10:60:00",
-        b"05/03/2024 a las 10:00:60", b"05/03/1600 a las 10:00:00", b"05/00/2024 a las 10:00:00",
-        b"29/02/2024 a las 10:00:00"]), 1, 1, [(n, "impossible", None) for n in range(1, 10)]),
-    ("a long garbage line", b"\xff" * 5000 + b"\r\n", 0, 0, [(1, "unreadable", "ÿ" * 120 + "… (+4880)")]),
-]
-
 
 def page_reading(driver, data):
     return driver.execute_script(READ_ON_PAGE, logs.as_base64(data))
