@@ -3,11 +3,12 @@
 // StartLog.readLog and shows what it found.
 (function () {
   "use strict";
-  const { LOG_NAME, readLog, bytesOfEscaped, logPathBeside, dateText, isoDateText, timeText, dayFromText, daysFromCivil,
+  const { LOG_NAME, logReader, bytesOfEscaped, logPathBeside, dateText, isoDateText, timeText, dayFromText, daysFromCivil,
     civilFromDays, firstIndexFrom, daysWithoutStart, TEXTS } = window.StartLog;
   const { xml, fillIn, fillInMarkup } = window.StartLog.strings;
   const { levelPatternsSvg, legendHtml, calendarSvg, barsSvg } = window.StartLog.charts;
-  const PAGE_ROWS = 31, MAX_UNREAD_ROWS = 1000, MAX_NOTES = 200, MAX_RUNS = 200;
+  // A file is read a piece at a time: a large one is never held whole.
+  const PAGE_ROWS = 31, MAX_RUNS = 200, PIECE = 1 << 22;
   const byId = (id) => document.getElementById(id);
   // `when` and `note` belong to a log that historial.exe put in the page.
   const state = { lang: "", result: null, name: "", when: "", note: null, year: 0, focusDay: 0, query: "", page: 0, printing: false };
@@ -15,7 +16,7 @@
   let texts = null;
   // What the tests and the bench watch and call from outside, as
   // StartLogProbe; the page itself never reads it back.
-  const probe = { lastFile: null, lastShowMs: 0, shownCount: 0 };
+  const probe = { lastFile: null, lastShowMs: 0, shownCount: 0, state };
 
   function languageOfBrowser() {
     const first = (navigator.languages && navigator.languages[0]) || navigator.language || "";
@@ -64,20 +65,29 @@
   // Resolves once everything is drawn; the bench times exactly this. A log
   // from historial.exe comes with its full path, when it was read and maybe
   // a note; a log given by hand, with its name alone.
+  async function readInPieces(file) {
+    const reader = logReader();
+    for (let at = 0; ; at += PIECE) {
+      const piece = new Uint8Array(await file.slice(at, at + PIECE).arrayBuffer()), last = at + PIECE >= file.size;
+      const result = reader.read(piece, last);
+      if (last) return result;
+    }
+  }
+
   function showFile(file, from) {
     const started = performance.now();
     Object.assign(state, { name: file.name, when: "", note: null }, from);
     probe.lastFile = file;
     showNote();
     sayInto("read-status", "reading", { name: state.name });
-    return file.arrayBuffer().then((buffer) => {
-      state.result = readLog(new Uint8Array(buffer));
+    return readInPieces(file).then((result) => {
+      state.result = result;
       startAtNewest();
       showResult();
-      return afterDrawing();
-    }).then(() => {
-      probe.lastShowMs = performance.now() - started;
-      probe.shownCount++;
+      return afterDrawing().then(() => {
+        probe.lastShowMs = performance.now() - started;
+        probe.shownCount++;
+      });
     }, (error) => {
       sayInto("read-status", "readFailed", { name: state.name, error: error.message || String(error) });
     });
@@ -108,7 +118,7 @@
   function showSummary() {
     const result = state.result;
     const rows = [["starts", num(result.starts)], ["days", num(result.days.length)], ["first", startText(result.firstStart)],
-      ["last", startText(result.lastStart)], ["gap", gapText(result.longestGap)], ["unreadCount", num(result.unread.length)]];
+      ["last", startText(result.lastStart)], ["gap", gapText(result.longestGap)], ["unreadCount", num(result.unreadCount)]];
     byId("summary").innerHTML = rows.map(([key, value]) => `<div><dt>${xml(texts[key])}</dt><dd data-k="${key}">${xml(value)}</dd></div>`).join("");
   }
 
@@ -252,19 +262,19 @@
   }
 
   function showUnread() {
-    const unread = state.result.unread, shown = unread.slice(0, MAX_UNREAD_ROWS);
-    byId("unread-status").textContent = !unread.length ? texts.allRead :
-      unread.length > shown.length ? say("shownOf", { shown: num(shown.length), n: num(unread.length) }) : "";
-    byId("unread-table").hidden = !unread.length;
-    byId("unread-table").tBodies[0].innerHTML = shown.map((item) =>
+    const { unread, unreadCount } = state.result;
+    byId("unread-status").textContent = !unreadCount ? texts.allRead :
+      unreadCount > unread.length ? say("shownOf", { shown: num(unread.length), n: num(unreadCount) }) : "";
+    byId("unread-table").hidden = !unreadCount;
+    byId("unread-table").tBodies[0].innerHTML = unread.map((item) =>
       `<tr><td>${item.line}</td><td><code>${xml(item.text)}</code></td><td>${xml(texts[item.reason])}</td></tr>`).join("");
   }
 
   function showNotes() {
-    const notes = state.result.notes;
-    const more = notes.length > MAX_NOTES ? `<li>${xml(say("shownOf", { shown: MAX_NOTES, n: notes.length }))}</li>` : "";
-    byId("notes-section").hidden = !notes.length;
-    byId("notes").innerHTML = notes.slice(0, MAX_NOTES).map((note) => `<li>${xml(say("outOfOrder", note))}</li>`).join("") + more;
+    const { notes, noteCount } = state.result;
+    const more = noteCount > notes.length ? `<li>${xml(say("shownOf", { shown: num(notes.length), n: num(noteCount) }))}</li>` : "";
+    byId("notes-section").hidden = !noteCount;
+    byId("notes").innerHTML = notes.map((note) => `<li>${xml(say("outOfOrder", note))}</li>`).join("") + more;
   }
 
   function showNote() {

@@ -13,6 +13,7 @@ import json
 import os
 import random
 import shutil
+import unicodedata
 import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -57,12 +58,22 @@ ODD_LOGS = [
     ("a partial time glued to the next", R1 + b"\r\n06/03/2024 a las 09:5" + R2 + b"\r\n", 2, 2,
      [(2, "before", "06/03/2024 a las 09:5")]),
     ("a NUL run where a record was", R1 + b"\r\n" + b"\x00" * 4096 + R2 + b"\r\n", 2, 2,
-     [(2, "before", "\\x00×4096")]),
-    ("a NUL run at the end", R1 + b"\r\n" + b"\x00" * 27, 1, 1, [(2, "unreadable", "\\x00×27")]),
+     [(2, "before", "\\4096×\\x00")]),
+    ("a NUL run at the end", R1 + b"\r\n" + b"\x00" * 27, 1, 1, [(2, "unreadable", "\\27×\\x00")]),
     ("NULs after a record", R1 + b"\x00\x00\x00\r\n" + R2 + b"\r\n", 1, 1,
-     [(1, "unreadable", R1.decode() + "\\x00×3")]),
+     [(1, "unreadable", R1.decode() + "\\3×\\x00")]),
     ("NULs before digits", b"\x00\x00" + b"31/02/2025 a las 10:00:00\r\n", 0, 0,
-     [(1, "impossible", "\\x00×2\u200931/02/2025 a las 10:00:00")]),
+     [(1, "impossible", "\\2×\\x0031/02/2025 a las 10:00:00")]),
+    # Nothing shown passes for something else: a space that is not one, a
+    # character that shows as nothing, the mark of a text cut short, or an
+    # escape that is not one.
+    ("a no-break space in a record", b"01/01/2000\xa0a las 10:00:00\r\n", 0, 0,
+     [(1, "unreadable", "01/01/2000\\xA0a las 10:00:00")]),
+    ("a soft hyphen in a record", b"01/01/2000 a las\xad 10:00:00\r\n", 0, 0,
+     [(1, "unreadable", "01/01/2000 a las\\xAD 10:00:00")]),
+    ("one NUL before a times sign and a digit", b"\x00\xd75\r\n", 0, 0, [(1, "unreadable", "\\x00×5")]),
+    ("an ellipsis and a count", b"ab\x85 (+3)\r\n", 0, 0, [(1, "unreadable", "ab\\x85 (+3)")]),
+    ("DEL and an escape typed out", b"\x7f\\x41\r\n", 0, 0, [(1, "unreadable", "\\x7F\\\\x41")]),
     ("a backslash", b"C:\\startlog\r\n" + R1, 1, 1, [(1, "unreadable", "C:\\\\startlog")]),
     ("a space after the record", R1 + b" \r\n", 0, 0, [(1, "unreadable", R1.decode() + " ")]),
     ("two whole records on one line", R1 + R2 + b"\r\n", 1, 1, [(1, "before", R1.decode())]),
@@ -74,8 +85,8 @@ ODD_LOGS = [
         b"05/03/2024 a las 10:00:60", b"05/03/1600 a las 10:00:00", b"05/00/2024 a las 10:00:00",
         b"29/02/2024 a las 10:00:00"]), 1, 1, [(n, "impossible", None) for n in range(1, 10)]),
     ("a long garbage line", b"\xff" * 5000 + b"\r\n", 0, 0, [(1, "unreadable", "ÿ" * 120 + "… (+4880)")]),
+    ("a line past a megabyte", b"x" * 3_000_000 + R1 + b"\r\n", 1, 1, [(1, "before", "x" * 120 + "… (+2999880)")]),
 ]
-
 
 def page_reading(driver, data):
     return driver.execute_script(READ_ON_PAGE, logs.as_base64(data))
@@ -206,10 +217,13 @@ class RandomLogsTest(PageCase):
     LOGS = 3000
     BATCH = 250
 
+    # Each log is given to the reader in pieces of random lengths, as a file is read.
     READ_BATCH = """
-    return arguments[0].map((encoded) => {
+    return arguments[0].map(([encoded, lengths]) => {
       try {
-        const r = StartLog.readLog(Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0)));
+        const bytes = Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0)), reader = StartLog.logReader();
+        let r = null, at = 0;
+        lengths.forEach((length, i) => { r = reader.read(bytes.subarray(at, at += length), i === lengths.length - 1); });
         const time = StartLog.timeText;
         return { starts: r.starts, lines: r.unread.map((u) => u.line), hours: r.hours, weekdays: r.weekdays,
                  days: r.days.map((d) => [StartLog.isoDateText(d.day), d.count, time(d.first), time(d.last)]),
@@ -222,26 +236,37 @@ class RandomLogsTest(PageCase):
 
     def test_random_logs(self):
         rng = random.Random(self.SEED)
-        made = [logs.random_log(rng) for _ in range(self.LOGS)]
-        self.assertGreater(sum(placed for _, placed in made), self.LOGS * 5, "the logs hold records")
+        made = [(data, placed, data) for data, placed in (logs.random_log(rng) for _ in range(self.LOGS))]
+        self.assertGreater(sum(placed for _, placed, _ in made), self.LOGS * 5, "the logs hold records")
         for first in range(0, self.LOGS, self.BATCH):
             batch = made[first:first + self.BATCH]
-            results = self.driver.execute_script(self.READ_BATCH, [logs.as_base64(data) for data, _ in batch])
-            for index, ((data, placed), got) in enumerate(zip(batch, results), first):
-                self.check_one(index, data, placed, got)
+            results = self.driver.execute_script(self.READ_BATCH, [(logs.as_base64(data), self.pieces(rng, len(data)))
+                                                                   for data, _, _ in batch])
+            for index, ((data, placed, plain), got) in enumerate(zip(batch, results), first):
+                self.check_one(index, data, placed, plain, got)
 
-    def check_one(self, index, data, placed, got):
+    @staticmethod
+    def pieces(rng, length):
+        """Random lengths that add up to `length`; one empty piece for nothing."""
+        lengths = []
+        while sum(lengths) < length or not lengths:
+            lengths.append(min(rng.choice([1, 2, 3, 7, 26, 27, 64, 1000]), length - sum(lengths)))
+        return lengths
+
+    def check_one(self, index, data, placed, plain, got):
         where = f"log {index} of seed {self.SEED}: {data[:200]!r}"
         self.assertNotIn("error", got, where)
-        expected = logs.reading_of(data)
+        expected = logs.reading_of(plain)
         self.assertEqual(len(expected.starts), placed, where)
         self.assertEqual(got["starts"], placed, where)
         self.assertEqual(got["lines"], expected.unread_lines, where)
         self.assertEqual([tuple(row) for row in got["days"]], expected.day_rows(), where)
         self.assertEqual(got["hours"], expected.hours, where)
         self.assertEqual(got["weekdays"], expected.weekdays, where)
-        # What the page lists as unread is escaped: no control character reaches the screen.
-        self.assertFalse([ch for ch in got["texts"] if ord(ch) < 32 or 127 <= ord(ch) <= 159], where)
+        # What the page lists as unread is escaped: no control character, and
+        # nothing that would pass for a space or for nothing, reaches the screen.
+        self.assertFalse([ch for ch in got["texts"] if ord(ch) < 32 or 127 <= ord(ch) <= 160 or ord(ch) == 0xAD or
+                          unicodedata.category(ch) in ("Cf", "Zs") and ch != " "], where)
 
 
 def sample_log():
@@ -342,7 +367,7 @@ class PageInUseTest(PageCase):
         texts = [cells[1].text for cells in shown]
         self.assertEqual(texts[0], "Registro de arranques del portátil")
         self.assertIn("13/05/2024", texts)
-        self.assertIn("\\x00×27", texts)
+        self.assertIn("\\27×\\x00", texts)
         self.assertIn("30/02/2025 a las 08:00:00", texts)
         self.assertEqual(texts[-1], "\\x1A")
         notes = [item.text for item in self.driver.find_elements(By.CSS_SELECTOR, "#notes li")]
@@ -650,6 +675,25 @@ class CarriedLogTest(PageCase):
         self.assertEqual(self.text_of("source-title"), "El registro")
         self.assertEqual(self.element("log-path").get_attribute("value"), str(self.page.parent / browser.LOG_NAME))
         self.assertEqual(browser.shown_count(self.driver), 0)
+
+
+class AnythingDroppedTest(PageCase):
+    """Whatever file is given: the page reads it in bounded memory."""
+
+    def test_a_large_file_that_is_no_log_is_read_in_bounded_memory(self):
+        size = 32 << 20
+        self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1], pieces = [];
+            for (let made = 0; made < arguments[0]; made += 65536) pieces.push(crypto.getRandomValues(new Uint8Array(65536)));
+            StartLogProbe.showFile(new File(pieces, "ruido.bin")).then(() => done());
+        """, size)
+        kept, counted = self.driver.execute_script(
+            "const r = StartLogProbe.state.result; return [r.unread.length, r.unreadCount];")
+        self.assertEqual(kept, 1000, "only what is shown is kept")
+        self.assertGreater(counted, size // 1000, "but every line is counted")
+        self.driver.execute_cdp_cmd("HeapProfiler.collectGarbage", {})
+        used = self.driver.execute_cdp_cmd("Runtime.getHeapUsage", {})["usedSize"]
+        self.assertLess(used, 64 << 20, "the page's heap does not grow with the file")
 
 
 class NothingLeavesTheComputerTest(PageCase):
