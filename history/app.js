@@ -11,7 +11,11 @@
   const PAGE_ROWS = 31, MAX_RUNS = 200, PIECE = 1 << 22;
   const byId = (id) => document.getElementById(id);
   // `when` and `note` belong to a log that historial.exe put in the page.
-  const state = { lang: "", result: null, name: "", when: "", note: null, year: 0, focusDay: 0, query: "", page: 0, printing: false };
+  // `status` is what read-status says, said again in the other language.
+  const state = { lang: "", result: null, name: "", when: "", note: null, status: null, year: 0, focusDay: 0, query: "",
+    page: 0, printing: false };
+  // How many reads were started: only the latest may show what it found.
+  let reads = 0;
   // The words of state.lang; set with it, by setLanguage alone.
   let texts = null;
   // What the tests and the bench watch and call from outside, as
@@ -45,6 +49,7 @@
   function switchLanguage() {
     setLanguage(state.lang === "es" ? "en" : "es");
     applyTexts();
+    showStatus();
     if (state.result) showResult();
     showNote();
     byId("copy-status").textContent = "";
@@ -65,22 +70,35 @@
   // Resolves once everything is drawn; the bench times exactly this. A log
   // from historial.exe comes with its full path, when it was read and maybe
   // a note; a log given by hand, with its name alone.
-  async function readInPieces(file) {
+  function setStatus(key, values) {
+    state.status = [key, values];
+    showStatus();
+  }
+
+  const showStatus = () => state.status && sayInto("read-status", ...state.status);
+
+  // Gives what the file holds, or null once a later read has started.
+  async function readInPieces(file, read) {
     const reader = logReader();
     for (let at = 0; ; at += PIECE) {
       const piece = new Uint8Array(await file.slice(at, at + PIECE).arrayBuffer()), last = at + PIECE >= file.size;
+      if (read !== reads) return null;
       const result = reader.read(piece, last);
       if (last) return result;
     }
   }
 
+  // What was shown goes as soon as another read starts, so that nothing is
+  // ever shown under a name not its own.
   function showFile(file, from) {
-    const started = performance.now();
-    Object.assign(state, { name: file.name, when: "", note: null }, from);
+    const started = performance.now(), read = ++reads;
+    Object.assign(state, { name: file.name, when: "", note: null, result: null }, from);
+    byId("results").hidden = true;
     probe.lastFile = file;
     showNote();
-    sayInto("read-status", "reading", { name: state.name });
-    return readInPieces(file).then((result) => {
+    setStatus("reading", { name: state.name });
+    return readInPieces(file, read).then((result) => {
+      if (read !== reads) return;
       state.result = result;
       startAtNewest();
       showResult();
@@ -89,7 +107,7 @@
         probe.shownCount++;
       });
     }, (error) => {
-      sayInto("read-status", "readFailed", { name: state.name, error: error.message || String(error) });
+      if (read === reads) setStatus("readFailed", { name: state.name, error: error.message || String(error) });
     });
   }
 
@@ -102,7 +120,7 @@
   }
 
   function showResult() {
-    sayInto("read-status", state.when ? "readAt" : "read", { name: state.name, when: state.when, lines: num(state.result.lines) });
+    setStatus(state.when ? "readAt" : "read", { name: state.name, when: state.when, lines: num(state.result.lines) });
     [showSummary, showYears, showCalendar, showCharts, showDayTable, showGaps, showUnread, showNotes].forEach((show) => show());
     byId("results").hidden = false;
   }

@@ -677,8 +677,29 @@ class CarriedLogTest(PageCase):
         self.assertEqual(browser.shown_count(self.driver), 0)
 
 
+# A stand-in for a File whose bytes come (or fail to) only when the test says:
+# it lets two reads end in the order the test chooses.
+HELD_FILE = """
+const held = (name, text, fails) => {
+  let release;
+  const bytes = new Promise((resolve, reject) => {
+    release = () => (fails ? reject(new Error(text)) : resolve(new TextEncoder().encode(text).buffer));
+  });
+  const file = { name, size: text.length, slice: () => file, arrayBuffer: () => bytes };
+  return [file, release];
+};
+"""
+
 class AnythingDroppedTest(PageCase):
-    """Whatever file is given: the page reads it in bounded memory."""
+    """Whatever file is given, and however often: the page reads it in
+    bounded memory and shows only the latest read under its own name."""
+
+    def shows(self, element_id):
+        return self.element(element_id).is_displayed()
+
+    def use_language(self, language):
+        if self.driver.find_element(By.TAG_NAME, "html").get_attribute("lang") != language:
+            self.element("language").click()
 
     def test_a_large_file_that_is_no_log_is_read_in_bounded_memory(self):
         size = 32 << 20
@@ -694,6 +715,36 @@ class AnythingDroppedTest(PageCase):
         self.driver.execute_cdp_cmd("HeapProfiler.collectGarbage", {})
         used = self.driver.execute_cdp_cmd("Runtime.getHeapUsage", {})["usedSize"]
         self.assertLess(used, 64 << 20, "the page's heap does not grow with the file")
+
+    def test_only_the_latest_read_is_shown(self):
+        self.driver.execute_async_script(HELD_FILE + """
+            const done = arguments[arguments.length - 1], [first, release] = held("primero.txt", arguments[0]);
+            const reading = StartLogProbe.showFile(first);
+            StartLogProbe.showFile(new File([arguments[1]], "segundo.txt"))
+              .then(() => { release(); return reading; }).then(() => done());
+        """, (R1 + b"\r\n").decode(), (R2 + b"\r\n" + R3 + b"\r\n").decode())
+        self.assertEqual(self.text_of("read-status"), "Leído segundo.txt: 2 líneas.")
+        self.assertEqual(browser.shown_summary(self.driver)["starts"], "2")
+
+    def test_a_read_that_fails_clears_what_was_shown(self):
+        drop_log(self.driver, R1 + b"\r\n", "bueno.txt")
+        self.driver.execute_async_script(HELD_FILE + """
+            const done = arguments[arguments.length - 1], [file, release] = held("roto.txt", "gone", true);
+            const reading = StartLogProbe.showFile(file);
+            release();
+            reading.then(() => done());
+        """)
+        for language, said in [("es", "No se pudo leer roto.txt: gone"), ("en", "Could not read roto.txt: gone")]:
+            self.use_language(language)
+            self.assertEqual(self.text_of("read-status"), said)
+            self.assertFalse(self.shows("results"))
+        self.use_language("es")
+
+    def test_a_right_to_left_mark_in_a_given_name_stays_inside_it(self):
+        name = "\u202eAna <b>x</b>.txt"
+        drop_log(self.driver, R1 + b"\r\n", name)
+        self.assertEqual(self.driver.execute_script(LEFT_TO_RIGHT_AROUND_NAME, "read-status"),
+                         {"name": name, "before": True, "after": True, "markup": 0})
 
 
 class NothingLeavesTheComputerTest(PageCase):
