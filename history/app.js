@@ -4,23 +4,23 @@
 (function () {
   "use strict";
   const { LOG_NAME, logReader, bytesOfEscaped, logPathBeside, dateText, isoDateText, timeText, dayFromText, daysFromCivil,
-    civilFromDays, firstIndexFrom, daysWithoutStart, TEXTS } = window.StartLog;
+    civilFromDays, firstIndexFrom, daysWithoutStart, dateTexts, TEXTS } = window.StartLog;
   const { xml, fillIn, fillInMarkup } = window.StartLog.strings;
   const { levelPatternsSvg, legendHtml, calendarSvg, barsSvg } = window.StartLog.charts;
   // A file is read a piece at a time: a large one is never held whole.
-  const PAGE_ROWS = 31, MAX_RUNS = 200, PIECE = 1 << 22;
+  const PAGE_ROWS = 31, PRINT_ROWS = 1000, MAX_RUNS = 200, PIECE = 1 << 22, SEARCH_PAUSE = 300;
   const byId = (id) => document.getElementById(id);
   // `when` and `note` belong to a log that historial.exe put in the page.
   // `status` is what read-status says, said again in the other language.
   const state = { lang: "", result: null, name: "", when: "", note: null, status: null, year: 0, focusDay: 0, query: "",
-    page: 0, printing: false };
+    found: null, page: 0, printing: false };
   // How many reads were started: only the latest may show what it found.
-  let reads = 0;
+  let reads = 0, searchTimer = 0;
   // The words of state.lang; set with it, by setLanguage alone.
   let texts = null;
   // What the tests and the bench watch and call from outside, as
   // StartLogProbe; the page itself never reads it back.
-  const probe = { lastFile: null, lastShowMs: 0, shownCount: 0, state };
+  const probe = { lastFile: null, lastShowMs: 0, shownCount: 0, searches: 0, state };
 
   function languageOfBrowser() {
     const first = (navigator.languages && navigator.languages[0]) || navigator.language || "";
@@ -113,7 +113,7 @@
 
   function startAtNewest() {
     const result = state.result, newest = result.lastStart ? result.lastStart.day : daysFromCivil(2000, 1, 1);
-    Object.assign(state, { year: civilFromDays(newest).year, focusDay: newest, query: "", page: 0 });
+    Object.assign(state, { year: civilFromDays(newest).year, focusDay: newest, query: "", found: null, page: 0 });
     byId("search").value = "";
     byId("gaps-from").value = result.firstStart ? dateText(result.firstStart.day) : "";
     byId("gaps-to").value = result.lastStart ? dateText(result.lastStart.day) : "";
@@ -221,21 +221,29 @@
     byId("weekdays-table").innerHTML = chartTable(texts.weekday, texts.weekdays, result.weekdays);
   }
 
+  // Each day is written out once a search; a query that only grew looks
+  // only among what the shorter one found.
   function matchingDays() {
-    const query = state.query.trim(), days = state.result.days;
-    return query ? days.filter((entry) => dateText(entry.day).includes(query) || isoDateText(entry.day).includes(query)) : days;
+    const query = state.query.trim(), found = state.found, days = state.result.days;
+    if (found && found.query === query) return found.rows;
+    probe.searches++;
+    const among = found && query.includes(found.query) ? found.rows : days;
+    state.found = { query, rows: query ? among.filter((entry) => dateTexts(entry.day).includes(query)) : days };
+    return state.found.rows;
   }
 
   const dayRow = (entry) =>
     `<tr><td>${dateText(entry.day)}</td><td>${num(entry.count)}</td><td>${timeText(entry.first)}</td><td>${timeText(entry.last)}</td></tr>`;
 
-  // One page at a time on screen; every matching day on paper.
+  // One page at a time on screen; on paper the matching days up to a bound,
+  // saying how many more there are.
   function showDayTable() {
-    const rows = matchingDays(), pages = Math.max(1, Math.ceil(rows.length / PAGE_ROWS));
+    const rows = matchingDays(), pages = Math.max(1, Math.ceil(rows.length / PAGE_ROWS)), onPaper = state.printing;
     state.page = Math.max(0, Math.min(state.page, pages - 1));
-    const shown = state.printing ? rows : rows.slice(state.page * PAGE_ROWS, (state.page + 1) * PAGE_ROWS);
+    const shown = onPaper ? rows.slice(0, PRINT_ROWS) : rows.slice(state.page * PAGE_ROWS, (state.page + 1) * PAGE_ROWS);
     byId("day-table").tBodies[0].innerHTML = shown.length ? shown.map(dayRow).join("") : `<tr><td colspan="4">${xml(texts.noMatch)}</td></tr>`;
-    byId("page").textContent = say("page", { p: state.page + 1, n: pages, rows: num(rows.length) });
+    byId("page").textContent = !onPaper ? say("page", { p: state.page + 1, n: pages, rows: num(rows.length) }) :
+      rows.length > shown.length ? say("printedOf", { shown: num(shown.length), n: num(rows.length) }) : "";
     byId("previous").disabled = state.page === 0;
     byId("next").disabled = state.page >= pages - 1;
   }
@@ -375,7 +383,15 @@
     on("calendar", "keydown", onCalendarKey);
     on("calendar", "focusin", onCalendarFocus);
     on("calendar", "click", onCalendarClick);
-    on("search", "input", (event) => { state.query = event.target.value; state.page = 0; showDayTable(); });
+    // Searched once typing pauses: with years of days, each key would wait for a search.
+    on("search", "input", (event) => {
+      clearTimeout(searchTimer);
+      searchTimer = setTimeout(() => {
+        state.query = event.target.value;
+        state.page = 0;
+        showDayTable();
+      }, SEARCH_PAUSE);
+    });
     on("previous", "click", () => turnPage(-1));
     on("next", "click", () => turnPage(1));
     on("csv", "click", downloadCsv);

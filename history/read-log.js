@@ -63,6 +63,12 @@
     return four(c.year) + "-" + two(c.month) + "-" + two(c.day);
   }
 
+  // Both ways the day table's search looks for a date, from one conversion.
+  function dateTexts(days) {
+    const c = civilFromDays(days), d = two(c.day), m = two(c.month), y = four(c.year);
+    return d + "/" + m + "/" + y + "\n" + y + "-" + m + "-" + d;
+  }
+
   const timeText = (seconds) => two(div(seconds, 3600)) + ":" + two(div(seconds, 60) % 60) + ":" + two(seconds % 60);
 
   // A date typed as DD/MM/YYYY (D/M/YYYY too), as a day number; null when it names no day.
@@ -319,6 +325,6 @@
 
   root.StartLog = Object.assign(root.StartLog || {}, {
     LOG_NAME, readLog, logReader, bytesOfEscaped, logPathBeside, daysFromCivil, civilFromDays, weekdayOf, daysInMonth, dateText,
-    isoDateText, timeText, dayFromText, firstIndexFrom, daysWithoutStart
+    isoDateText, dateTexts, timeText, dayFromText, firstIndexFrom, daysWithoutStart
   });
 })(typeof window !== "undefined" ? window : globalThis);

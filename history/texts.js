@@ -59,6 +59,7 @@
     firstAt: ["Primero", "First"],
     lastAt: ["Último", "Last"],
     page: ["Página {p} de {n} ({rows} días)", "Page {p} of {n} ({rows} days)"],
+    printedOf: ["Se imprimen los primeros {shown} de {n} días; la tabla entera está en el CSV.", "The first {shown} of {n} days are printed; the whole table is in the CSV."],
     previous: ["Anterior", "Previous"],
     next: ["Siguiente", "Next"],
     noMatch: ["Ninguna fecha coincide.", "No date matches."],

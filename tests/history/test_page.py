@@ -475,10 +475,41 @@ class PageInUseTest(PageCase):
         iso, count, first, last = rows[31]
         self.assertEqual(second, [f"{datetime.date.fromisoformat(iso):%d/%m/%Y}", str(count), first, last])
         self.element("search").send_keys("02/2025")
-        found = [row.text.split()[0] for row in self.driver.find_elements(By.CSS_SELECTOR, "#day-table tbody tr")]
         february = [f"{datetime.date.fromisoformat(row[0]):%d/%m/%Y}" for row in rows if row[0].startswith("2025-02")]
-        self.assertEqual(found, february)
+        browser.wait_until(self.driver, lambda d: self.shown_days() == february, "the search done")
         self.assertFalse(self.element("next").is_enabled())
+
+    def shown_days(self):
+        # At once, as the rows may be drawn again between two looks.
+        return self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('#day-table tbody tr'), (row) => row.cells[0].textContent)")
+
+    def test_the_search_waits_for_a_pause_in_typing(self):
+        before = self.driver.execute_script("""
+            const search = document.getElementById("search"), before = StartLogProbe.searches;
+            for (const text of ["0", "02", "02/", "02/2", "02/20", "02/202", "02/2025"]) {
+              search.value = text;
+              search.dispatchEvent(new Event("input"));
+            }
+            return before;""")
+        browser.wait_until(self.driver, lambda d: d.execute_script("return StartLogProbe.searches") > before,
+                           "the search done")
+        self.assertEqual(self.driver.execute_script("return StartLogProbe.searches"), before + 1, "one search, not seven")
+        self.assertEqual(self.shown_days(), [f"{datetime.date.fromisoformat(row[0]):%d/%m/%Y}"
+                                             for row in self.expected.day_rows() if row[0].startswith("2025-02")])
+
+    def test_printing_draws_a_bounded_table_and_says_what_it_left_out(self):
+        data = logs.steady_log(3000)
+        days = len(logs.reading_of(data).days)
+        self.assertGreater(days, 1000)
+        drop_log(self.driver, data, "largo.txt")
+        self.driver.execute_script("window.dispatchEvent(new Event('beforeprint'))")
+        self.addCleanup(self.driver.execute_script, "window.dispatchEvent(new Event('afterprint'))")
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "#day-table tbody tr")), 1000)
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+        self.addCleanup(self.driver.execute_cdp_cmd, "Emulation.setEmulatedMedia", {"media": ""})
+        self.assertEqual(self.text_of("page"),
+                         f"Se imprimen los primeros 1000 de {days} días; la tabla entera está en el CSV.")
 
     def test_the_days_without_a_start_in_a_range(self):
         start, end = datetime.date(2024, 6, 1), datetime.date(2024, 8, 31)
