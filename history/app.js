@@ -35,6 +35,8 @@
   const say = (key, values) => fillIn(texts[key], values || {});
   const sayInto = (id, key, values) => { byId(id).innerHTML = fillInMarkup(texts[key], values || {}); };
   const num = (n) => new Intl.NumberFormat(texts.locale).format(n);
+  // "1 día", "2 días": `key` names the word's [one, many].
+  const count = (n, key) => num(n) + " " + texts[key][n === 1 ? 0 : 1];
   const yearSpan = (year) => ({ from: daysFromCivil(year, 1, 1), to: daysFromCivil(year + 1, 1, 1) - 1 });
   const cellOf = (event) => event.target.closest && event.target.closest(".day");
 
@@ -119,10 +121,15 @@
     byId("gaps-to").value = result.lastStart ? dateText(result.lastStart.day) : "";
   }
 
+  // A file without a start shows only what could not be read in it, if anything.
   function showResult() {
-    setStatus(state.when ? "readAt" : "read", { name: state.name, when: state.when, lines: num(state.result.lines) });
-    [showSummary, showYears, showCalendar, showCharts, showDayTable, showGaps, showUnread, showNotes].forEach((show) => show());
-    byId("results").hidden = false;
+    const result = state.result, lines = count(result.lines, "lineN");
+    setStatus(!result.starts ? "noStart" : state.when ? "readAt" : "read", { name: state.name, when: state.when, lines });
+    byId("results").classList.toggle("none", !result.starts);
+    byId("results").hidden = !result.starts && !result.unreadCount;
+    if (result.starts) [showSummary, showYears, showCalendar, showCharts, showDayTable, showGaps].forEach((show) => show());
+    showUnread();
+    showNotes();
   }
 
   const startText = (start) => (start ? dateText(start.day) + " " + timeText(start.second) : texts.none);
@@ -242,8 +249,8 @@
     state.page = Math.max(0, Math.min(state.page, pages - 1));
     const shown = onPaper ? rows.slice(0, PRINT_ROWS) : rows.slice(state.page * PAGE_ROWS, (state.page + 1) * PAGE_ROWS);
     byId("day-table").tBodies[0].innerHTML = shown.length ? shown.map(dayRow).join("") : `<tr><td colspan="4">${xml(texts.noMatch)}</td></tr>`;
-    byId("page").textContent = !onPaper ? say("page", { p: state.page + 1, n: pages, rows: num(rows.length) }) :
-      rows.length > shown.length ? say("printedOf", { shown: num(shown.length), n: num(rows.length) }) : "";
+    byId("page").textContent = !onPaper ? say("page", { p: state.page + 1, n: pages, rows: count(rows.length, "dayN") }) :
+      rows.length > shown.length ? say("printedOf", { shown: num(shown.length), n: count(rows.length, "dayN") }) : "";
     byId("previous").disabled = state.page === 0;
     byId("next").disabled = state.page >= pages - 1;
   }
@@ -282,7 +289,7 @@
     }
     const runs = daysWithoutStart(state.result.days, from, to);
     const total = runs.reduce((sum, run) => sum + run.to - run.from + 1, 0);
-    byId("gaps-count").textContent = say("gapsCount", { n: num(total), from: dateText(from), to: dateText(to) });
+    byId("gaps-count").textContent = say("gapsCount", { n: count(total, "dayN"), from: dateText(from), to: dateText(to) });
     const more = runs.length > MAX_RUNS ? `<li>${xml(say("andMore", { n: num(runs.length - MAX_RUNS) }))}</li>` : "";
     byId("gaps-list").innerHTML = runs.slice(0, MAX_RUNS).map((run) => `<li>${runText(run)}</li>`).join("") + more;
   }

@@ -721,9 +721,33 @@ const held = (name, text, fails) => {
 };
 """
 
+# A PNG of one white pixel: a file that is no log and has line ends in it.
+PNG = (b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02\x00\x00\x00\x90wS\xde"
+       b"\x00\x00\x00\x0cIDATx\x9cc\xf8\xff\xff?\x00\x05\xfe\x02\xfe\xa7\x35\x81\x84"
+       b"\x00\x00\x00\x00IEND\xaeB`\x82")
+
+
 class AnythingDroppedTest(PageCase):
     """Whatever file is given, and however often: the page reads it in
-    bounded memory and shows only the latest read under its own name."""
+    bounded memory, shows only the latest read under its own name, and says
+    plainly when a file holds no start."""
+
+    # A file, what the page then says in Spanish and in English, and whether
+    # it shows the calendar and the lines not read.
+    FILES = [
+        ("vacio.txt", b"", "vacio.txt no tiene ningún arranque (0 líneas): no parece un registro de startlog.",
+         "vacio.txt holds no start (0 lines): it does not look like a startlog log.", False, False),
+        ("cr.txt", b"\r", "cr.txt no tiene ningún arranque (1 línea): no parece un registro de startlog.",
+         "cr.txt holds no start (1 line): it does not look like a startlog log.", False, False),
+        ("imagen.png", PNG, f"imagen.png no tiene ningún arranque ({len(logs.lines_of(PNG))} líneas): "
+         "no parece un registro de startlog.", f"imagen.png holds no start ({len(logs.lines_of(PNG))} lines): "
+         "it does not look like a startlog log.", False, True),
+        ("imposible.txt", b"31/02/2025 a las 10:00:00\r\n", "imposible.txt no tiene ningún arranque (1 línea): "
+         "no parece un registro de startlog.", "imposible.txt holds no start (1 line): it does not look like a "
+         "startlog log.", False, True),
+        ("uno.txt", R1 + b"\r\n", "Leído uno.txt: 1 línea.", "Read uno.txt: 1 line.", True, False),
+        ("dos.txt", R1 + b"\r\n\r\n", "Leído dos.txt: 2 líneas.", "Read dos.txt: 2 lines.", True, False),
+    ]
 
     def shows(self, element_id):
         return self.element(element_id).is_displayed()
@@ -731,6 +755,17 @@ class AnythingDroppedTest(PageCase):
     def use_language(self, language):
         if self.driver.find_element(By.TAG_NAME, "html").get_attribute("lang") != language:
             self.element("language").click()
+
+    def test_what_each_file_shows(self):
+        for name, data, spanish, english, calendar, unread in self.FILES:
+            with self.subTest(name):
+                drop_log(self.driver, data, name)
+                for language, status in [("es", spanish), ("en", english)]:
+                    self.use_language(language)
+                    self.assertEqual(self.text_of("read-status"), status)
+                    self.assertEqual(self.shows("calendar"), calendar)
+                    self.assertEqual(self.shows("unread-table"), unread)
+                self.use_language("es")
 
     def test_a_large_file_that_is_no_log_is_read_in_bounded_memory(self):
         size = 32 << 20
@@ -743,6 +778,7 @@ class AnythingDroppedTest(PageCase):
             "const r = StartLogProbe.state.result; return [r.unread.length, r.unreadCount];")
         self.assertEqual(kept, 1000, "only what is shown is kept")
         self.assertGreater(counted, size // 1000, "but every line is counted")
+        self.assertIn("ruido.bin no tiene ningún arranque", self.text_of("read-status"))
         self.driver.execute_cdp_cmd("HeapProfiler.collectGarbage", {})
         used = self.driver.execute_cdp_cmd("Runtime.getHeapUsage", {})["usedSize"]
         self.assertLess(used, 64 << 20, "the page's heap does not grow with the file")
