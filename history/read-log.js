@@ -22,6 +22,7 @@
   const CR = 13, LF = 10;
   // What each byte shows as, through windows-1252 as the log was written.
   const CHARS = new TextDecoder("windows-1252").decode(Uint8Array.from({ length: 256 }, (_, i) => i));
+  const UTF8 = new TextDecoder("utf-8", { fatal: true });
   // What may stand for itself in a shown text: what windows-1252 prints, save
   // the no-break space and the soft hyphen, which pass for a space or for
   // nothing, and the ellipsis, which marks a text cut short.
@@ -107,24 +108,40 @@
     return valid ? { valid, day: daysFromCivil(year, month, day), second: hour * 3600 + minute * 60 + second } : { valid };
   }
 
-  const hex = (byte) => "\\x" + (byte < 16 ? "0" : "") + byte.toString(16).toUpperCase();
+  const hex = (code) => (code < 256 ? "\\x" + (code < 16 ? "0" : "") : "\\u{") + code.toString(16).toUpperCase() + (code < 256 ? "" : "}");
 
-  // Bytes as text someone can read and copy, through windows-1252 as startlog
-  // writes. What would not show, or would pass for something else, is
-  // escaped: a byte as \xHH, a run of one byte as \N×\xHH (NTFS leaves
-  // thousands of NULs after a power cut). A backslash is doubled, so every
-  // escape starts with a lone one and reads only one way. `hidden` bytes
-  // more, not given, are counted at the end.
+  function isUtf8(bytes) {
+    try {
+      UTF8.decode(bytes);
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  // Bytes as text someone can read and copy: as UTF-8 when the whole text is
+  // (a log an editor saved again), else as windows-1252, as startlog writes.
+  // What would not show, or would pass for something else, is escaped: a
+  // byte as \xHH, a character beyond windows-1252 as \u{H}, a run of one
+  // byte as \N×\xHH (NTFS leaves thousands of NULs after a power cut). A
+  // backslash is doubled, so every escape starts with a lone one and reads
+  // only one way. `hidden` bytes more, not given, are counted at the end.
   function escapedText(bytes, from, to, hidden = 0) {
-    const out = [];
+    const asUtf8 = isUtf8(bytes.subarray(from, to)), out = [];
     let i = from, length = 0;
     while (i < to && length < SHOWN_LENGTH) {
-      const byte = bytes[i], ch = CHARS[byte];
-      let run = i + 1, piece = ch;
+      let code = bytes[i], size = 1;
+      if (asUtf8 && code > 127) {
+        size = code < 224 ? 2 : code < 240 ? 3 : 4;
+        code &= 127 >> size;
+        for (let k = 1; k < size; k++) code = (code << 6) | (bytes[i + k] & 63);
+      }
+      const ch = asUtf8 ? String.fromCodePoint(code) : CHARS[code];
+      let run = i + size, piece = ch;
       if (ch === "\\") piece = "\\\\";
       else if (!SHOWN.has(ch)) {
-        while (run < to && bytes[run] === byte) run++;
-        piece = (run - i > 1 ? "\\" + (run - i) + "\u00d7" : "") + hex(byte);
+        while (size === 1 && run < to && bytes[run] === code) run++;
+        piece = (run - i > size ? "\\" + (run - i) + "\u00d7" : "") + hex(code);
       }
       out.push(piece);
       length += piece.length;
@@ -190,6 +207,51 @@
     return out;
   }
 
+  // An editor may save the log again in another encoding, and startlog then
+  // goes on adding its records in ANSI after it. A byte-order mark at the
+  // start tells: UTF-8's is dropped (its records are ASCII as they were);
+  // UTF-16 is turned into UTF-8 up to where a record in ANSI follows, which
+  // is where startlog went on writing. Gives each piece of the file as bytes
+  // to read; a piece may be kept back to look ahead into the next.
+  function fromEncoding() {
+    // order: 0 bytes as they are, 1 UTF-16 LE, 2 UTF-16 BE. What is kept
+    // back starts with the byte before it, where a record may start in BE.
+    let order = -1, rest = null, back = 0;
+    return (piece, last) => {
+      let bytes = rest ? joined([rest, piece]) : piece, i = back;
+      rest = null;
+      if (order < 0) {
+        if (bytes.length < 3 && !last) {
+          rest = bytes;
+          return bytes.subarray(0, 0);
+        }
+        const b = bytes;
+        order = b[0] === 255 && b[1] === 254 ? 1 : b[0] === 254 && b[1] === 255 ? 2 : 0;
+        bytes = b.subarray(order ? 2 : b[0] === 239 && b[1] === 187 && b[2] === 191 ? 3 : 0);
+      }
+      if (!order) return bytes;
+      const n = bytes.length, high = order === 1 ? 1 : 0, out = new Uint8Array(n * 2);
+      let o = 0;
+      for (; i + 1 < n && (last || i + RECORD_LENGTH + 1 < n); i += 2) {
+        const unit = bytes[i + high] * 256 + bytes[i + 1 - high];
+        // In BE a record may start in the low byte of the unit before, which went out as itself.
+        if (bytes[i + high] && [i - 1, i, i + 1].some((at) => at >= 0 && hasRecordShape(bytes, at))) {
+          order = 0;
+          break;
+        }
+        if (unit < 128) out[o++] = unit;
+        else if (unit < 2048) out.set([192 | (unit >> 6), 128 | (unit & 63)], (o += 2) - 2);
+        else out.set([224 | (unit >> 12), 128 | ((unit >> 6) & 63), 128 | (unit & 63)], (o += 3) - 3);
+      }
+      if (order && !last) {
+        back = i > 0 ? 1 : 0;
+        rest = bytes.slice(i - back);
+        return out.subarray(0, o);
+      }
+      return joined([out.subarray(0, o), bytes.subarray(i)]);
+    };
+  }
+
   function longestGap(days) {
     let best = null;
     for (let i = 1; i < days.length; i++) {
@@ -206,6 +268,7 @@
   function logReader() {
     const tally = { lines: 0, starts: 0, byDay: new Map(), hours: new Array(24).fill(0), weekdays: new Array(7).fill(0),
       unread: [], unreadCount: 0, notes: [], noteCount: 0, previous: null, first: null, last: null };
+    const decoded = fromEncoding();
     // The line still open at the end of a piece: its pieces, or once long its head and its last bytes.
     let open = null, skipLF = false;
 
@@ -228,7 +291,7 @@
     }
 
     function read(piece, last) {
-      const bytes = piece, n = bytes.length;
+      const bytes = decoded(piece, last), n = bytes.length;
       let start = 0;
       if (skipLF && n) {
         skipLF = false;

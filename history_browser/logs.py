@@ -6,6 +6,7 @@ way, with a regular expression and the datetime module, so the two can be
 held against each other.
 """
 import base64
+import codecs
 import collections
 import dataclasses
 import datetime
@@ -159,6 +160,47 @@ def random_log(rng):
     if parts and rng.random() < 0.3:
         parts.pop()  # the last line without its end
     return b"".join(parts), placed
+
+
+# Logs saved again by an editor: Notepad's encodings, with the byte-order
+# mark each writes.
+ENCODINGS = {"ansi": (b"", None), "utf-8": (b"", "utf-8"), "utf-8 with a mark": (codecs.BOM_UTF8, "utf-8"),
+             "utf-16 le": (codecs.BOM_UTF16_LE, "utf-16-le"), "utf-16 be": (codecs.BOM_UTF16_BE, "utf-16-be")}
+# Windows reads the five bytes windows-1252 leaves unused as the characters of the same number.
+_ANSI = [chr(byte) if byte in b"\x81\x8d\x8f\x90\x9d" else bytes([byte]).decode("cp1252") for byte in range(256)]
+
+
+def resaved(data, encoding):
+    """The log `data` (ANSI, as startlog writes it) as Notepad saves it again in `encoding`."""
+    mark, codec = ENCODINGS[encoding]
+    return mark + "".join(_ANSI[byte] for byte in data).encode(codec) if codec else data
+
+
+def appended_log(rng):
+    """What startlog adds after an editor's save: records in ANSI, after a
+    NUL run or a partial record at times. Gives the bytes and the records."""
+    parts = []
+    for _ in range(rng.randint(1, 5)):
+        kind = rng.choice(["record", "record", "nul", "partial"])
+        if kind == "nul":
+            parts.append(b"\x00" * rng.randint(1, 600))
+        elif kind == "partial":
+            parts.append(record(random_moment(rng))[:rng.randint(1, RECORD_LENGTH - 1)])
+        parts.append(record(random_moment(rng)) + b"\r\n")
+    return b"".join(parts), len(parts) - sum(not part.endswith(b"\r\n") for part in parts)
+
+
+def random_resaved_log(rng):
+    """A random log, maybe saved again by an editor and maybe with startlog's
+    records after that: the bytes, the records placed, and the same log as
+    startlog alone would have written it, for the reader here."""
+    data, placed = random_log(rng)
+    encoding = rng.choice(list(ENCODINGS))
+    appended, more = appended_log(rng) if encoding != "ansi" and rng.random() < 0.6 else (b"", 0)
+    if appended and data and data[-1:] not in b"\r\n":
+        # Glued to a last line with no end, its record is no longer at the end of a line.
+        placed -= len(reading_of(lines_of(data)[-1]).starts)
+    return resaved(data, encoding) + appended, placed + more, data + appended
 
 
 def steady_log(lines, seed=1, first_day=datetime.date(2000, 1, 3)):

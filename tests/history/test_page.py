@@ -85,8 +85,27 @@ ODD_LOGS = [
         b"05/03/2024 a las 10:00:60", b"05/03/1600 a las 10:00:00", b"05/00/2024 a las 10:00:00",
         b"29/02/2024 a las 10:00:00"]), 1, 1, [(n, "impossible", None) for n in range(1, 10)]),
     ("a long garbage line", b"\xff" * 5000 + b"\r\n", 0, 0, [(1, "unreadable", "ÿ" * 120 + "… (+4880)")]),
+    ("UTF-8 beyond windows-1252", "José\u202e水\r\n".encode(), 0, 0, [(1, "unreadable", "José\\u{202E}\\u{6C34}")]),
     ("a line past a megabyte", b"x" * 3_000_000 + R1 + b"\r\n", 1, 1, [(1, "before", "x" * 120 + "… (+2999880)")]),
 ]
+
+# The same logs saved again by Notepad in each of its encodings, and with
+# startlog's records in ANSI after that: what a start wrote counts wherever it
+# is. The last item is the log as startlog alone would have written it, for
+# the reader in logs.py.
+PLAIN = R1 + b"\r\nRegistro de Jos\xe9\r\n" + R2 + b"\r\n"
+RESAVED_LOGS = [(f"{name} in {encoding}", logs.resaved(data, encoding) + appended, starts, days, unread,
+                 data + appended) for encoding in logs.ENCODINGS for name, data, appended, starts, days, unread in [
+    ("a log", PLAIN, b"", 2, 2, [(2, "unreadable", "Registro de José")]),
+    ("records after it", PLAIN, R3 + b"\r\n" + R1 + b"\r\n", 4, 3, [(2, "unreadable", "Registro de José")]),
+    ("a record glued to its last line", PLAIN + R3, R1 + b"\r\n", 3, 2,
+     [(2, "unreadable", "Registro de José"), (4, "before", R3.decode())]),
+    ("NULs before the next record", PLAIN, b"\x00" * 3 + R3 + b"\r\n", 3, 3,
+     [(2, "unreadable", "Registro de José"), (4, "before", None)]),
+    ("a partial record before the next", PLAIN, b"13/12/2" + R3 + b"\r\n", 3, 3,
+     [(2, "unreadable", "Registro de José"), (4, "before", None)]),
+]]
+
 
 def page_reading(driver, data):
     return driver.execute_script(READ_ON_PAGE, logs.as_base64(data))
@@ -134,7 +153,7 @@ class ReadingTest(PageCase):
     """The page's own reader on every kind of log a real machine holds."""
 
     def test_odd_logs(self):
-        for name, data, starts, days, unread in ODD_LOGS:
+        for name, data, starts, days, unread, *plain in ODD_LOGS + RESAVED_LOGS:
             with self.subTest(name):
                 got = page_reading(self.driver, data)
                 self.assertEqual(got["starts"], starts)
@@ -145,7 +164,7 @@ class ReadingTest(PageCase):
                     if text is not None:
                         self.assertEqual(got_text, text, f"line {line}")
                 # The independent reader agrees on every one of them.
-                other = logs.reading_of(data)
+                other = logs.reading_of(plain[0] if plain else data)
                 self.assertEqual((len(other.starts), len(other.days), other.unread_lines),
                                  (starts, days, [line for line, _, _ in unread]))
 
@@ -210,9 +229,11 @@ class ReadingTest(PageCase):
 
 class RandomLogsTest(PageCase):
     """Thousands of seeded random logs: whole records among garbage, NULs,
-    partial records and every mix of line ends. The page never throws and
-    counts every whole record, agreeing line by line with the reader in
-    logs.py."""
+    partial records and every mix of line ends, saved again in each of
+    Notepad's encodings with startlog's records after that at times, and
+    given to the reader in pieces of random lengths. The page never throws
+    and counts every whole record, agreeing line by line with the reader in
+    logs.py on the same log as startlog alone would have written it."""
     SEED = 20241213
     LOGS = 3000
     BATCH = 250
@@ -236,8 +257,9 @@ class RandomLogsTest(PageCase):
 
     def test_random_logs(self):
         rng = random.Random(self.SEED)
-        made = [(data, placed, data) for data, placed in (logs.random_log(rng) for _ in range(self.LOGS))]
+        made = [logs.random_resaved_log(rng) for _ in range(self.LOGS)]
         self.assertGreater(sum(placed for _, placed, _ in made), self.LOGS * 5, "the logs hold records")
+        self.assertGreater(sum(data != plain for data, _, plain in made), self.LOGS // 2, "and many were saved again")
         for first in range(0, self.LOGS, self.BATCH):
             batch = made[first:first + self.BATCH]
             results = self.driver.execute_script(self.READ_BATCH, [(logs.as_base64(data), self.pieces(rng, len(data)))
