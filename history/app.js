@@ -27,6 +27,17 @@
     return /^es/i.test(first) ? "es" : "en";
   }
 
+  // Kept where the browser lets a page keep it: a page from disk may be
+  // refused storage, and asking may throw.
+  function storedLanguage(lang) {
+    try {
+      if (lang) localStorage.setItem("startlog.lang", lang);
+      return localStorage.getItem("startlog.lang");
+    } catch {
+      return null;
+    }
+  }
+
   function setLanguage(lang) {
     state.lang = lang;
     texts = TEXTS[lang];
@@ -50,6 +61,7 @@
 
   function switchLanguage() {
     setLanguage(state.lang === "es" ? "en" : "es");
+    storedLanguage(state.lang);
     applyTexts();
     showStatus();
     if (state.result) showResult();
@@ -410,7 +422,8 @@
   document.body.insertAdjacentHTML("afterbegin", levelPatternsSvg());
   byId("legend").innerHTML = legendHtml();
   byId("log-path").value = logPathBeside(location.href);
-  setLanguage(languageOfBrowser());
+  const stored = storedLanguage();
+  setLanguage(["es", "en"].includes(stored) ? stored : languageOfBrowser());
   applyTexts();
   listen();
   showCarriedLog();

@@ -105,6 +105,7 @@ def compact_script(text):
 def compact_style(text):
     if any(re.search(r"[{};:,>]", m.group()) for m in QUOTED.finditer(text)):
         raise SystemExit("make-history-page: a string in the stylesheet holds punctuation the compacting would touch")
+    text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
     return re.sub(r":\s+", ":", re.sub(r"\s*([{};,>])\s*", r"\1", text)).replace("\n", "") + "\n"
 
 

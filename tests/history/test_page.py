@@ -836,6 +836,76 @@ class AnythingDroppedTest(PageCase):
                          {"name": name, "before": True, "after": True, "markup": 0})
 
 
+# The lightness (0 to 255) of a CSS colour, and of each calendar level's
+# square and of its mark, if it has one.
+LIGHTNESS = """
+const lightness = (color) => {
+  const [r, g, b] = color.match(/[\\d.]+/g).map(Number);
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+};
+const style = (selector) => getComputedStyle(document.querySelector(selector));
+return {
+  page: [lightness(style("html").backgroundColor), lightness(style("html").color)],
+  levels: [0, 1, 2, 3, 4].map((level) => {
+    const mark = document.querySelector(`#level${level} circle, #level${level} path`);
+    return [lightness(style(`#level${level} rect`).fill),
+            mark && lightness(getComputedStyle(mark)[mark.tagName === "circle" ? "fill" : "stroke"])];
+  })
+};
+"""
+
+# Storage that throws when asked for, as where a browser refuses it to a page from disk.
+STORAGE_REFUSED = """
+Object.defineProperty(window, "localStorage", { get() { throw new DOMException("refused", "SecurityError"); } });
+"""
+
+
+class PreferencesTest(PageCase):
+    """What the page takes from the person and from the system: the language
+    last chosen, and a dark theme."""
+
+    def lang(self):
+        return self.driver.find_element(By.TAG_NAME, "html").get_attribute("lang")
+
+    def test_the_language_chosen_is_kept_for_the_next_visit(self):
+        browser.open_page(self.driver, self.page)
+        for chosen in ["en", "es"]:
+            self.element("language").click()
+            browser.open_page(self.driver, self.page, keep_language=True)
+            self.assertEqual(self.lang(), chosen)
+            self.assertEqual(self.driver.title, "Start History" if chosen == "en" else "Historial de Arranques")
+
+    def test_where_storage_is_refused_the_page_still_works(self):
+        added = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": STORAGE_REFUSED})
+        self.addCleanup(self.driver.execute_cdp_cmd, "Page.removeScriptToEvaluateOnNewDocument", added)
+        browser.open_page(self.driver, self.page)
+        self.assertRaisesRegex(Exception, "refused", self.driver.execute_script, "return localStorage.length")
+        self.assertEqual(self.lang(), "es")
+        self.element("language").click()
+        self.assertEqual(self.lang(), "en")
+        drop_log(self.driver, R1 + b"\r\n", "uno.txt")
+        self.assertEqual(self.text_of("read-status"), "Read uno.txt: 1 line.")
+        self.element("language").click()
+
+    def test_dark_as_the_system_with_the_levels_told_apart_without_colour(self):
+        browser.open_page(self.driver, self.page)
+        self.addCleanup(self.driver.execute_cdp_cmd, "Emulation.setEmulatedMedia", {"features": []})
+        for theme in ["light", "dark"]:
+            with self.subTest(theme):
+                self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                            {"features": [{"name": "prefers-color-scheme", "value": theme}]})
+                seen = self.driver.execute_script(LIGHTNESS)
+                background, text = seen["page"]
+                self.assertGreater(abs(background - text), 150, "the text stands out")
+                self.assertEqual(background > text, theme == "light")
+                squares = [square for square, _ in seen["levels"]]
+                # Each level lighter (dark) or darker (light) than the one before, by a step the eye tells apart.
+                steps = [b - a if theme == "dark" else a - b for a, b in zip(squares, squares[1:])]
+                self.assertTrue(all(step > 25 for step in steps), (theme, squares))
+                for level, (square, mark) in enumerate(seen["levels"][2:], 2):
+                    self.assertGreater(abs(square - mark), 60, f"the mark of level {level} shows")
+
+
 class NothingLeavesTheComputerTest(PageCase):
     """No request leaves the page, whatever one does on it. The browser here
     prefers English, so the page also starts in English."""
