@@ -20,7 +20,15 @@ so this changes no meaning.
 historial.exe shows the log with one click: it writes a copy of this page
 with the log in place of the one comment LOG_MARKER, so the joined page must
 hold that comment exactly once.
+
+The page allows itself nothing but its own inline code: its
+Content-Security-Policy names the SHA-256 of each inline script and
+stylesheet and nothing else, so no other code runs in it, not even code that
+a damaged or forged log block might carry. The log blocks that historial.exe
+writes are data (type text/plain), never run, and outside every hash.
 """
+import base64
+import hashlib
 import pathlib
 import re
 import sys
@@ -31,6 +39,9 @@ SCRIPT = re.compile(r'<script src="([\w.-]+)"></script>')
 # Anything that would make the browser ask for a file or a host once inlined.
 SIZE_BUDGET = 48_000  # bytes
 LOG_MARKER = "<!--startlog:log-->"
+INLINE_CODE = re.compile(r"<(script|style)>(.*?)</\1>", re.S)
+POLICY = ("default-src 'none'; script-src {script}; style-src {style}; img-src data:; base-uri 'none'; "
+          "form-action 'none'")
 OUTSIDE_REFERENCE = re.compile(r'(?:\s(?:src|href)\s*=\s*(?!["\']?(?:data:|#))|@import|url\((?!#))')
 
 
@@ -128,11 +139,23 @@ def page_text(sources=SOURCES):
     if markers != 1:
         raise SystemExit(f"make-history-page: the page holds {LOG_MARKER} {markers} times, "
                          "and historial.exe puts the log in place of the one there must be")
+    page = with_policy(page)
     found = OUTSIDE_REFERENCE.search(page)
     if found:
         line = page.count("\n", 0, found.start()) + 1
         raise SystemExit(f"make-history-page: line {line} of the page refers outside it: {found.group(0)!r}")
     return page
+
+
+def with_policy(page):
+    """The page with its Content-Security-Policy first in its head."""
+    hashes = {"script": [], "style": []}
+    for element in INLINE_CODE.finditer(page):
+        digest = base64.b64encode(hashlib.sha256(element.group(2).encode("utf-8")).digest()).decode("ascii")
+        hashes[element.group(1)].append(f"'sha256-{digest}'")
+    policy = POLICY.format(**{kind: " ".join(found) for kind, found in hashes.items()})
+    return page.replace('<meta charset="utf-8">\n', f'<meta charset="utf-8">\n<meta http-equiv="Content-Security-Policy" '
+                        f'content="{policy}">\n', 1)
 
 
 def main(argv):

@@ -721,6 +721,16 @@ class CarriedLogTest(PageCase):
                 self.assertEqual(self.driver.execute_script(LEFT_TO_RIGHT_AROUND_NAME, where),
                                  {"name": name, "before": True, "after": True, "markup": 0})
 
+    def test_no_code_but_the_pages_own_runs(self):
+        # Code where the program puts its blocks, as a forged or damaged page may hold.
+        forged = ('<script>window.forged = "script";</script><img src="data:," onerror="window.forged = \'handler\'">'
+                  '<style>#results { display: none !important; }</style>')
+        self.open_carried("whole", blocks_text=raw_blocks(log=R1.decode()) + forged)
+        browser.wait_until(self.driver, lambda d: browser.shown_count(d) > 0, "the log shown")
+        self.assertIsNone(self.driver.execute_script("return window.forged"))
+        self.assertTrue(self.shows_results(), "the forged stylesheet is not applied either")
+        self.assertEqual(browser.shown_number(browser.shown_summary(self.driver)["starts"]), 1)
+
     def test_the_page_on_its_own_waits_for_a_log_as_before(self):
         browser.open_page(self.driver, self.page)
         self.assertFalse(self.element("log-note").is_displayed())
@@ -978,6 +988,9 @@ class BuildTest(unittest.TestCase):
         text = first.decode("utf-8")
         self.assertNotIn("\r", text)
         self.assertNotRegex(text, r"<script[^>]*\ssrc=|<link[^>]*stylesheet")
+        self.assertEqual(text.count("Content-Security-Policy"), 1)
+        self.assertLess(text.index("Content-Security-Policy"), min(text.index("<style"), text.index("<script")))
+        self.assertNotIn("unsafe", text[:text.index("<style")])
         self.assertEqual(text.count(carried_log.LOG_MARKER), 1)
 
     def test_a_page_without_exactly_one_place_for_the_log_is_refused(self):
