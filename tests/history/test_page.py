@@ -11,8 +11,10 @@ import datetime
 import io
 import json
 import os
+import pathlib
 import random
 import shutil
+import subprocess
 import unicodedata
 import unittest
 
@@ -23,7 +25,7 @@ from selenium.webdriver.common.keys import Keys
 from history_browser import browser
 from history_browser import carried_log
 from history_browser import logs
-from winrun import log, wine
+from winrun import log, patience, wine
 
 READ_ON_PAGE = """
 const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
@@ -992,6 +994,29 @@ class BuildTest(unittest.TestCase):
         self.assertLess(text.index("Content-Security-Policy"), min(text.index("<style"), text.index("<script")))
         self.assertNotIn("unsafe", text[:text.index("<style")])
         self.assertEqual(text.count(carried_log.LOG_MARKER), 1)
+
+    def test_compacting_keeps_the_scripts_syntax_tree(self):
+        make = browser.joiner()
+        tricky = ('const a = 1, b = [2], c = a - -b[0] + +a, d = a++ + ++c; // a comment after code\n'
+                  'const e = a / 2 / (b[0] / 1), f = /[/"\'`]+ \\/ x/g.test("a // b") ? `x ${a ? `y ${"}"}` : "z"} w` : 0;\n'
+                  'function g() { return /^ a/i.exec(typeof a) in { x: 1 } ? void 0 : a < !-1; }\n')
+        sources = [tricky] + [make.without_layout(make.source_text(make.SOURCES, name))
+                              for name in make.SCRIPT.findall(make.source_text(make.SOURCES, "page.html"))]
+        compared = [[source, make.compact_script(source)] for source in sources]
+        self.assertLess(len(compared[0][1]), len(compared[0][0]))
+        # Debian's eslint brings its parser, espree, in the folder of modules it is in.
+        modules = pathlib.Path(shutil.which("eslint")).resolve().parents[2]
+        root = browser.temporary_folder("startlog-history-build-")
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        (root / "pairs.json").write_text(json.dumps(compared), encoding="utf-8")
+        same = patience.run(["node", "-e", """
+            const espree = require("espree"), pairs = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+            const tree = (code) => JSON.stringify(espree.parse(code, { ecmaVersion: 2022 }),
+                                                  (key, value) => (["start", "end", "raw"].includes(key) ? undefined : value));
+            console.log(JSON.stringify(pairs.map(([before, after]) => tree(before) === tree(after))));
+        """, str(root / "pairs.json")], stdout=subprocess.PIPE, text=True, check=True,
+                             env=dict(os.environ, NODE_PATH=str(modules)))
+        self.assertEqual(json.loads(same.stdout), [True] * len(compared))
 
     def test_a_page_without_exactly_one_place_for_the_log_is_refused(self):
         root = browser.temporary_folder("startlog-history-build-")
