@@ -1,13 +1,13 @@
 // The page itself: takes the log from the file input, a drop or the copy of
 // the page that historial.exe wrote with the log in it, reads it with
-// StartLog.readLog and shows what it found.
+// StartLog.logReader and shows what it found.
 (function () {
   "use strict";
   const { LOG_NAME, logReader, bytesOfEscaped, logPathBeside, dateText, isoDateText, timeText, dayFromText, daysFromCivil,
     civilFromDays, firstIndexFrom, daysWithoutStart, dateTexts, TEXTS } = window.StartLog;
   const { xml, fillIn, fillInMarkup } = window.StartLog.strings;
   const { levelPatternsSvg, legendHtml, calendarSvg, barsSvg } = window.StartLog.charts;
-  // A file is read a piece at a time: a large one is never held whole.
+  // A file is read PIECE bytes at a time, so that a large one is never held whole.
   const PAGE_ROWS = 31, PRINT_ROWS = 1000, MAX_RUNS = 200, PIECE = 1 << 22, SEARCH_PAUSE = 300;
   const byId = (id) => document.getElementById(id);
   // `when` and `note` belong to a log that historial.exe put in the page.
@@ -81,9 +81,6 @@
 
   const afterDrawing = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
-  // Resolves once everything is drawn; the bench times exactly this. A log
-  // from historial.exe comes with its full path, when it was read and maybe
-  // a note; a log given by hand, with its name alone.
   function setStatus(key, values) {
     state.status = [key, values];
     showStatus();
@@ -102,8 +99,10 @@
     }
   }
 
-  // What was shown goes as soon as another read starts, so that nothing is
-  // ever shown under a name not its own.
+  // Resolves once everything is drawn; the bench times exactly this. A log
+  // from historial.exe comes with its full path, when it was read and maybe
+  // a note; a log given by hand, with its name alone. What was shown goes as
+  // soon as another read starts, so nothing is ever shown under another name.
   function showFile(file, from) {
     const started = performance.now(), read = ++reads;
     Object.assign(state, { name: file.name, when: "", note: null, result: null }, from);
