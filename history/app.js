@@ -1,25 +1,41 @@
 // The page itself: takes the log from the file input, a drop or the copy of
 // the page that historial.exe wrote with the log in it, reads it with
-// StartLog.readLog and shows what it found.
+// StartLog.logReader and shows what it found.
 (function () {
   "use strict";
-  const { LOG_NAME, readLog, bytesOfEscaped, logPathBeside, dateText, isoDateText, timeText, dayFromText, daysFromCivil,
-    civilFromDays, firstIndexFrom, daysWithoutStart, TEXTS } = window.StartLog;
+  const { LOG_NAME, logReader, bytesOfEscaped, logPathBeside, dateText, isoDateText, timeText, dayFromText, daysFromCivil,
+    civilFromDays, firstIndexFrom, daysWithoutStart, dateTexts, TEXTS } = window.StartLog;
   const { xml, fillIn, fillInMarkup } = window.StartLog.strings;
   const { levelPatternsSvg, legendHtml, calendarSvg, barsSvg } = window.StartLog.charts;
-  const PAGE_ROWS = 31, MAX_UNREAD_ROWS = 1000, MAX_NOTES = 200, MAX_RUNS = 200;
+  // A file is read PIECE bytes at a time, so that a large one is never held whole.
+  const PAGE_ROWS = 31, PRINT_ROWS = 1000, MAX_RUNS = 200, PIECE = 1 << 22, SEARCH_PAUSE = 300;
   const byId = (id) => document.getElementById(id);
   // `when` and `note` belong to a log that historial.exe put in the page.
-  const state = { lang: "", result: null, name: "", when: "", note: null, year: 0, focusDay: 0, query: "", page: 0, printing: false };
+  // `status` is what read-status says, said again in the other language.
+  const state = { lang: "", result: null, name: "", when: "", note: null, status: null, year: 0, focusDay: 0, query: "",
+    found: null, page: 0, printing: false };
+  // How many reads were started: only the latest may show what it found.
+  let reads = 0, searchTimer = 0;
   // The words of state.lang; set with it, by setLanguage alone.
   let texts = null;
   // What the tests and the bench watch and call from outside, as
   // StartLogProbe; the page itself never reads it back.
-  const probe = { lastFile: null, lastShowMs: 0, shownCount: 0 };
+  const probe = { lastFile: null, lastShowMs: 0, shownCount: 0, searches: 0, state };
 
   function languageOfBrowser() {
     const first = (navigator.languages && navigator.languages[0]) || navigator.language || "";
     return /^es/i.test(first) ? "es" : "en";
+  }
+
+  // Kept where the browser lets a page keep it: a page from disk may be
+  // refused storage, and asking may throw.
+  function storedLanguage(lang) {
+    try {
+      if (lang) localStorage.setItem("startlog.lang", lang);
+      return localStorage.getItem("startlog.lang");
+    } catch {
+      return null;
+    }
   }
 
   function setLanguage(lang) {
@@ -30,6 +46,8 @@
   const say = (key, values) => fillIn(texts[key], values || {});
   const sayInto = (id, key, values) => { byId(id).innerHTML = fillInMarkup(texts[key], values || {}); };
   const num = (n) => new Intl.NumberFormat(texts.locale).format(n);
+  // "1 día", "2 días": `key` names the word's [one, many].
+  const count = (n, key) => num(n) + " " + texts[key][n === 1 ? 0 : 1];
   const yearSpan = (year) => ({ from: daysFromCivil(year, 1, 1), to: daysFromCivil(year + 1, 1, 1) - 1 });
   const cellOf = (event) => event.target.closest && event.target.closest(".day");
 
@@ -43,7 +61,9 @@
 
   function switchLanguage() {
     setLanguage(state.lang === "es" ? "en" : "es");
+    storedLanguage(state.lang);
     applyTexts();
+    showStatus();
     if (state.result) showResult();
     showNote();
     byId("copy-status").textContent = "";
@@ -61,40 +81,66 @@
 
   const afterDrawing = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
+  function setStatus(key, values) {
+    state.status = [key, values];
+    showStatus();
+  }
+
+  const showStatus = () => state.status && sayInto("read-status", ...state.status);
+
+  // Gives what the file holds, or null once a later read has started.
+  async function readInPieces(file, read) {
+    const reader = logReader();
+    for (let at = 0; ; at += PIECE) {
+      const piece = new Uint8Array(await file.slice(at, at + PIECE).arrayBuffer()), last = at + PIECE >= file.size;
+      if (read !== reads) return null;
+      const result = reader.read(piece, last);
+      if (last) return result;
+    }
+  }
+
   // Resolves once everything is drawn; the bench times exactly this. A log
   // from historial.exe comes with its full path, when it was read and maybe
-  // a note; a log given by hand, with its name alone.
+  // a note; a log given by hand, with its name alone. What was shown goes as
+  // soon as another read starts, so nothing is ever shown under another name.
   function showFile(file, from) {
-    const started = performance.now();
-    Object.assign(state, { name: file.name, when: "", note: null }, from);
+    const started = performance.now(), read = ++reads;
+    Object.assign(state, { name: file.name, when: "", note: null, result: null }, from);
+    byId("results").hidden = true;
     probe.lastFile = file;
     showNote();
-    sayInto("read-status", "reading", { name: state.name });
-    return file.arrayBuffer().then((buffer) => {
-      state.result = readLog(new Uint8Array(buffer));
+    setStatus("reading", { name: state.name });
+    return readInPieces(file, read).then((result) => {
+      if (read !== reads) return;
+      state.result = result;
       startAtNewest();
       showResult();
-      return afterDrawing();
-    }).then(() => {
-      probe.lastShowMs = performance.now() - started;
-      probe.shownCount++;
+      return afterDrawing().then(() => {
+        probe.lastShowMs = performance.now() - started;
+        probe.shownCount++;
+      });
     }, (error) => {
-      sayInto("read-status", "readFailed", { name: state.name, error: error.message || String(error) });
+      if (read === reads) setStatus("readFailed", { name: state.name, error: error.message || String(error) });
     });
   }
 
   function startAtNewest() {
     const result = state.result, newest = result.lastStart ? result.lastStart.day : daysFromCivil(2000, 1, 1);
-    Object.assign(state, { year: civilFromDays(newest).year, focusDay: newest, query: "", page: 0 });
+    Object.assign(state, { year: civilFromDays(newest).year, focusDay: newest, query: "", found: null, page: 0 });
     byId("search").value = "";
     byId("gaps-from").value = result.firstStart ? dateText(result.firstStart.day) : "";
     byId("gaps-to").value = result.lastStart ? dateText(result.lastStart.day) : "";
   }
 
+  // A file without a start shows only what could not be read in it, if anything.
   function showResult() {
-    sayInto("read-status", state.when ? "readAt" : "read", { name: state.name, when: state.when, lines: num(state.result.lines) });
-    [showSummary, showYears, showCalendar, showCharts, showDayTable, showGaps, showUnread, showNotes].forEach((show) => show());
-    byId("results").hidden = false;
+    const result = state.result, lines = count(result.lines, "lineN");
+    setStatus(!result.starts ? "noStart" : state.when ? "readAt" : "read", { name: state.name, when: state.when, lines });
+    byId("results").classList.toggle("none", !result.starts);
+    byId("results").hidden = !result.starts && !result.unreadCount;
+    if (result.starts) [showSummary, showYears, showCalendar, showCharts, showDayTable, showGaps].forEach((show) => show());
+    showUnread();
+    showNotes();
   }
 
   const startText = (start) => (start ? dateText(start.day) + " " + timeText(start.second) : texts.none);
@@ -108,7 +154,7 @@
   function showSummary() {
     const result = state.result;
     const rows = [["starts", num(result.starts)], ["days", num(result.days.length)], ["first", startText(result.firstStart)],
-      ["last", startText(result.lastStart)], ["gap", gapText(result.longestGap)], ["unreadCount", num(result.unread.length)]];
+      ["last", startText(result.lastStart)], ["gap", gapText(result.longestGap)], ["unreadCount", num(result.unreadCount)]];
     byId("summary").innerHTML = rows.map(([key, value]) => `<div><dt>${xml(texts[key])}</dt><dd data-k="${key}">${xml(value)}</dd></div>`).join("");
   }
 
@@ -193,21 +239,29 @@
     byId("weekdays-table").innerHTML = chartTable(texts.weekday, texts.weekdays, result.weekdays);
   }
 
+  // Each day is written out once a search; a query that only grew looks
+  // only among what the shorter one found.
   function matchingDays() {
-    const query = state.query.trim(), days = state.result.days;
-    return query ? days.filter((entry) => dateText(entry.day).includes(query) || isoDateText(entry.day).includes(query)) : days;
+    const query = state.query.trim(), found = state.found, days = state.result.days;
+    if (found && found.query === query) return found.rows;
+    probe.searches++;
+    const among = found && query.includes(found.query) ? found.rows : days;
+    state.found = { query, rows: query ? among.filter((entry) => dateTexts(entry.day).includes(query)) : days };
+    return state.found.rows;
   }
 
   const dayRow = (entry) =>
     `<tr><td>${dateText(entry.day)}</td><td>${num(entry.count)}</td><td>${timeText(entry.first)}</td><td>${timeText(entry.last)}</td></tr>`;
 
-  // One page at a time on screen; every matching day on paper.
+  // One page at a time on screen; on paper the matching days up to a bound,
+  // saying how many more there are.
   function showDayTable() {
-    const rows = matchingDays(), pages = Math.max(1, Math.ceil(rows.length / PAGE_ROWS));
+    const rows = matchingDays(), pages = Math.max(1, Math.ceil(rows.length / PAGE_ROWS)), onPaper = state.printing;
     state.page = Math.max(0, Math.min(state.page, pages - 1));
-    const shown = state.printing ? rows : rows.slice(state.page * PAGE_ROWS, (state.page + 1) * PAGE_ROWS);
+    const shown = onPaper ? rows.slice(0, PRINT_ROWS) : rows.slice(state.page * PAGE_ROWS, (state.page + 1) * PAGE_ROWS);
     byId("day-table").tBodies[0].innerHTML = shown.length ? shown.map(dayRow).join("") : `<tr><td colspan="4">${xml(texts.noMatch)}</td></tr>`;
-    byId("page").textContent = say("page", { p: state.page + 1, n: pages, rows: num(rows.length) });
+    byId("page").textContent = !onPaper ? say("page", { p: state.page + 1, n: pages, rows: count(rows.length, "dayN") }) :
+      rows.length > shown.length ? say("printedOf", { shown: num(shown.length), n: count(rows.length, "dayN") }) : "";
     byId("previous").disabled = state.page === 0;
     byId("next").disabled = state.page >= pages - 1;
   }
@@ -246,25 +300,25 @@
     }
     const runs = daysWithoutStart(state.result.days, from, to);
     const total = runs.reduce((sum, run) => sum + run.to - run.from + 1, 0);
-    byId("gaps-count").textContent = say("gapsCount", { n: num(total), from: dateText(from), to: dateText(to) });
+    byId("gaps-count").textContent = say("gapsCount", { n: count(total, "dayN"), from: dateText(from), to: dateText(to) });
     const more = runs.length > MAX_RUNS ? `<li>${xml(say("andMore", { n: num(runs.length - MAX_RUNS) }))}</li>` : "";
     byId("gaps-list").innerHTML = runs.slice(0, MAX_RUNS).map((run) => `<li>${runText(run)}</li>`).join("") + more;
   }
 
   function showUnread() {
-    const unread = state.result.unread, shown = unread.slice(0, MAX_UNREAD_ROWS);
-    byId("unread-status").textContent = !unread.length ? texts.allRead :
-      unread.length > shown.length ? say("shownOf", { shown: num(shown.length), n: num(unread.length) }) : "";
-    byId("unread-table").hidden = !unread.length;
-    byId("unread-table").tBodies[0].innerHTML = shown.map((item) =>
+    const { unread, unreadCount } = state.result;
+    byId("unread-status").textContent = !unreadCount ? texts.allRead :
+      unreadCount > unread.length ? say("shownOf", { shown: num(unread.length), n: num(unreadCount) }) : "";
+    byId("unread-table").hidden = !unreadCount;
+    byId("unread-table").tBodies[0].innerHTML = unread.map((item) =>
       `<tr><td>${item.line}</td><td><code>${xml(item.text)}</code></td><td>${xml(texts[item.reason])}</td></tr>`).join("");
   }
 
   function showNotes() {
-    const notes = state.result.notes;
-    const more = notes.length > MAX_NOTES ? `<li>${xml(say("shownOf", { shown: MAX_NOTES, n: notes.length }))}</li>` : "";
-    byId("notes-section").hidden = !notes.length;
-    byId("notes").innerHTML = notes.slice(0, MAX_NOTES).map((note) => `<li>${xml(say("outOfOrder", note))}</li>`).join("") + more;
+    const { notes, noteCount } = state.result;
+    const more = noteCount > notes.length ? `<li>${xml(say("shownOf", { shown: num(notes.length), n: num(noteCount) }))}</li>` : "";
+    byId("notes-section").hidden = !noteCount;
+    byId("notes").innerHTML = notes.map((note) => `<li>${xml(say("outOfOrder", note))}</li>`).join("") + more;
   }
 
   function showNote() {
@@ -347,7 +401,15 @@
     on("calendar", "keydown", onCalendarKey);
     on("calendar", "focusin", onCalendarFocus);
     on("calendar", "click", onCalendarClick);
-    on("search", "input", (event) => { state.query = event.target.value; state.page = 0; showDayTable(); });
+    // Searched once typing pauses: with years of days, each key would wait for a search.
+    on("search", "input", (event) => {
+      clearTimeout(searchTimer);
+      searchTimer = setTimeout(() => {
+        state.query = event.target.value;
+        state.page = 0;
+        showDayTable();
+      }, SEARCH_PAUSE);
+    });
     on("previous", "click", () => turnPage(-1));
     on("next", "click", () => turnPage(1));
     on("csv", "click", downloadCsv);
@@ -359,7 +421,8 @@
   document.body.insertAdjacentHTML("afterbegin", levelPatternsSvg());
   byId("legend").innerHTML = legendHtml();
   byId("log-path").value = logPathBeside(location.href);
-  setLanguage(languageOfBrowser());
+  const stored = storedLanguage();
+  setLanguage(["es", "en"].includes(stored) ? stored : languageOfBrowser());
   applyTexts();
   listen();
   showCarriedLog();

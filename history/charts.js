@@ -97,7 +97,7 @@
     const countSize = Math.min(12, Math.floor(slot / 2.7));
     const bars = values.map((value, i) => {
       const height = Math.round((value / max) * BAR_HEIGHT), x = i * slot, middle = x + slot / 2;
-      const count = value ? `<text style="font-size:${countSize}px" x="${middle}" y="${base - height - 3}">${value}</text>` : "";
+      const count = value ? `<text font-size="${countSize}" x="${middle}" y="${base - height - 3}">${value}</text>` : "";
       return `<g><title>${xml(labels[i] + ": " + value)}</title><rect class="bar" x="${x + 2}" y="${base - height}" width="${slot - 4}" height="${height}"/>` +
         `${count}<text x="${middle}" y="${base + 14}">${xml(labels[i])}</text></g>`;
     });

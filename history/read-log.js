@@ -14,9 +14,22 @@
   const DAY_AT = TEMPLATE.indexOf("DD"), MONTH_AT = TEMPLATE.indexOf("MM"), YEAR_AT = TEMPLATE.indexOf("YYYY");
   const HOUR_AT = TEMPLATE.indexOf("HH"), MINUTE_AT = TEMPLATE.lastIndexOf("MM"), SECOND_AT = TEMPLATE.indexOf("SS");
   const SHOWN_LENGTH = 120; // of an unread text; the rest is only counted
+  // What is kept to be shown; the rest is only counted, so that a file that
+  // is no log at all is read in memory that does not grow with it.
+  const KEPT_UNREAD = 1000, KEPT_NOTES = 200;
+  // A line longer than this keeps only its start and its last record's worth.
+  const LONG_LINE = 1 << 20;
   const CR = 13, LF = 10;
   // What each byte shows as, through windows-1252 as the log was written.
   const CHARS = new TextDecoder("windows-1252").decode(Uint8Array.from({ length: 256 }, (_, i) => i));
+  const UTF8 = new TextDecoder("utf-8", { fatal: true });
+  // What may stand for itself in a shown text: what windows-1252 prints, save
+  // the no-break space and the soft hyphen, which pass for a space or for
+  // nothing, and the ellipsis, which marks a text cut short.
+  const SHOWN = new Set(Array.from(CHARS).filter((ch) => {
+    const c = ch.charCodeAt(0);
+    return c >= 32 && (c < 127 || c > 160) && c !== 173 && c !== 8230 && ch !== "\\";
+  }));
   const MONTH_DAYS = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
   const div = (a, b) => Math.floor(a / b);
 
@@ -49,6 +62,12 @@
   function isoDateText(days) {
     const c = civilFromDays(days);
     return four(c.year) + "-" + two(c.month) + "-" + two(c.day);
+  }
+
+  // Both ways the day table's search looks for a date, from one conversion.
+  function dateTexts(days) {
+    const c = civilFromDays(days), d = two(c.day), m = two(c.month), y = four(c.year);
+    return d + "/" + m + "/" + y + "\n" + y + "-" + m + "-" + d;
   }
 
   const timeText = (seconds) => two(div(seconds, 3600)) + ":" + two(div(seconds, 60) % 60) + ":" + two(seconds % 60);
@@ -89,35 +108,53 @@
     return valid ? { valid, day: daysFromCivil(year, month, day), second: hour * 3600 + minute * 60 + second } : { valid };
   }
 
-  const hex = (byte) => "\\x" + (byte < 16 ? "0" : "") + byte.toString(16).toUpperCase();
-  const isControl = (code) => code < 32 || (code >= 127 && code <= 159);
+  const hex = (code) => (code < 256 ? "\\x" + (code < 16 ? "0" : "") : "\\u{") + code.toString(16).toUpperCase() + (code < 256 ? "" : "}");
 
-  // Bytes as text someone can read and copy: a control byte as \xHH, a run
-  // of the same one as \xHH×N (NTFS leaves thousands of NULs after a power
-  // cut), a backslash doubled so an escape is never ambiguous.
-  function escapedText(bytes, from, to) {
-    let out = "", i = from;
-    while (i < to && out.length < SHOWN_LENGTH) {
-      const b = bytes[i], ch = CHARS[b];
-      if (!isControl(ch.charCodeAt(0))) {
-        out += ch === "\\" ? "\\\\" : ch;
-        i++;
-        continue;
+  function isUtf8(bytes) {
+    try {
+      UTF8.decode(bytes);
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  // Bytes as text someone can read and copy: as UTF-8 when the whole text is
+  // (a log an editor saved again), else as windows-1252, as startlog writes.
+  // What would not show, or would pass for something else, is escaped: a
+  // byte as \xHH, a character beyond windows-1252 as \u{H}, a run of one
+  // byte as \N×\xHH (NTFS leaves thousands of NULs after a power cut). A
+  // backslash is doubled, so every escape starts with a lone one and reads
+  // only one way. `hidden` bytes more, not given, are counted at the end.
+  function escapedText(bytes, from, to, hidden = 0) {
+    const asUtf8 = isUtf8(bytes.subarray(from, to)), out = [];
+    let i = from, length = 0;
+    while (i < to && length < SHOWN_LENGTH) {
+      let code = bytes[i], size = 1;
+      if (asUtf8 && code > 127) {
+        size = code < 224 ? 2 : code < 240 ? 3 : 4;
+        code &= 127 >> size;
+        for (let k = 1; k < size; k++) code = (code << 6) | (bytes[i + k] & 63);
       }
-      let run = i + 1;
-      while (run < to && bytes[run] === b) run++;
-      out += hex(b) + (run - i > 1 ? "\u00d7" + (run - i) : "");
-      // A thin space, which windows-1252 cannot hold, ends a count that digits follow.
-      if (run - i > 1 && run < to && isDigit(bytes[run])) out += "\u2009";
+      const ch = asUtf8 ? String.fromCodePoint(code) : CHARS[code];
+      let run = i + size, piece = ch;
+      if (ch === "\\") piece = "\\\\";
+      else if (!SHOWN.has(ch)) {
+        while (size === 1 && run < to && bytes[run] === code) run++;
+        piece = (run - i > size ? "\\" + (run - i) + "\u00d7" : "") + hex(code);
+      }
+      out.push(piece);
+      length += piece.length;
       i = run;
     }
-    return i < to ? out + "\u2026 (+" + (to - i) + ")" : out;
+    const left = to - i + hidden;
+    return out.join("") + (left ? "\u2026 (+" + left + ")" : "");
   }
 
   const keyOf = (record) => record.day * 86400 + record.second;
-  const recordText = (bytes, at) => escapedText(bytes, at, at + RECORD_LENGTH);
+  const recordText = (record) => dateText(record.day) + TEMPLATE.slice(YEAR_AT + 4, HOUR_AT) + timeText(record.second);
 
-  function countStart(tally, record, line, bytes, at) {
+  function countStart(tally, record, line) {
     tally.starts++;
     const entry = tally.byDay.get(record.day);
     if (entry) {
@@ -132,26 +169,87 @@
     const key = keyOf(record), before = tally.previous;
     // A clock set back gives a start earlier than the one before it: it still
     // happened, so it counts, but it is worth a word.
-    if (before && key < keyOf(before.record)) {
-      tally.notes.push({ line, text: recordText(bytes, at), after: before.line, afterText: recordText(bytes, before.at) });
+    if (before && key < keyOf(before.record) && tally.noteCount++ < KEPT_NOTES) {
+      tally.notes.push({ line, text: recordText(record), after: before.line, afterText: recordText(before.record) });
     }
-    tally.previous = { record, line, at };
+    tally.previous = { record, line };
     if (!tally.first || key < keyOf(tally.first)) tally.first = record;
     if (!tally.last || key >= keyOf(tally.last)) tally.last = record;
+  }
+
+  function unreadLine(tally, line, reason, bytes, from, to, hidden) {
+    if (tally.unreadCount++ < KEPT_UNREAD) tally.unread.push({ line, reason, text: escapedText(bytes, from, to, hidden) });
   }
 
   // A start is the whole record at the end of a line: a full disk can leave a
   // partial record with no line end, and the next start's record then follows
   // it on the same line. What stands before the record is reported, not lost.
-  function readLine(tally, bytes, from, to, line) {
+  // A long line comes as its start and its last bytes, `hidden` more between.
+  function readLine(tally, bytes, from, to, line, hidden = 0) {
     if (from === to) return;
     const at = to - RECORD_LENGTH, record = at >= from ? recordAt(bytes, at) : null;
     if (record && record.valid) {
-      countStart(tally, record, line, bytes, at);
-      if (at > from) tally.unread.push({ line, reason: "before", text: escapedText(bytes, from, at) });
+      countStart(tally, record, line);
+      if (at > from) unreadLine(tally, line, "before", bytes, from, at, hidden);
     } else {
-      tally.unread.push({ line, reason: record ? "impossible" : "unreadable", text: escapedText(bytes, from, to) });
+      const shownTo = hidden ? at : to;
+      unreadLine(tally, line, record ? "impossible" : "unreadable", bytes, from, shownTo, to - shownTo + hidden);
     }
+  }
+
+  function joined(pieces) {
+    const out = new Uint8Array(pieces.reduce((n, piece) => n + piece.length, 0));
+    let at = 0;
+    pieces.forEach((piece) => {
+      out.set(piece, at);
+      at += piece.length;
+    });
+    return out;
+  }
+
+  // An editor may save the log again in another encoding, and startlog then
+  // goes on adding its records in ANSI after it. A byte-order mark at the
+  // start tells: UTF-8's is dropped (its records are ASCII as they were);
+  // UTF-16 is turned into UTF-8 up to where a record in ANSI follows, which
+  // is where startlog went on writing. Gives each piece of the file as bytes
+  // to read; a piece may be kept back to look ahead into the next.
+  function fromEncoding() {
+    // order: 0 bytes as they are, 1 UTF-16 LE, 2 UTF-16 BE. What is kept
+    // back starts with the byte before it, where a record may start in BE.
+    let order = -1, rest = null, back = 0;
+    return (piece, last) => {
+      let bytes = rest ? joined([rest, piece]) : piece, i = back;
+      rest = null;
+      if (order < 0) {
+        if (bytes.length < 3 && !last) {
+          rest = bytes;
+          return bytes.subarray(0, 0);
+        }
+        const b = bytes;
+        order = b[0] === 255 && b[1] === 254 ? 1 : b[0] === 254 && b[1] === 255 ? 2 : 0;
+        bytes = b.subarray(order ? 2 : b[0] === 239 && b[1] === 187 && b[2] === 191 ? 3 : 0);
+      }
+      if (!order) return bytes;
+      const n = bytes.length, high = order === 1 ? 1 : 0, out = new Uint8Array(n * 2);
+      let o = 0;
+      for (; i + 1 < n && (last || i + RECORD_LENGTH + 1 < n); i += 2) {
+        const unit = bytes[i + high] * 256 + bytes[i + 1 - high];
+        // In BE a record may start in the low byte of the unit before, which went out as itself.
+        if (bytes[i + high] && [i - 1, i, i + 1].some((at) => at >= 0 && hasRecordShape(bytes, at))) {
+          order = 0;
+          break;
+        }
+        if (unit < 128) out[o++] = unit;
+        else if (unit < 2048) out.set([192 | (unit >> 6), 128 | (unit & 63)], (o += 2) - 2);
+        else out.set([224 | (unit >> 12), 128 | ((unit >> 6) & 63), 128 | (unit & 63)], (o += 3) - 3);
+      }
+      if (order && !last) {
+        back = i > 0 ? 1 : 0;
+        rest = bytes.slice(i - back);
+        return out.subarray(0, o);
+      }
+      return joined([out.subarray(0, o), bytes.subarray(i)]);
+    };
   }
 
   function longestGap(days) {
@@ -163,22 +261,63 @@
     return best;
   }
 
-  // CR LF, LF and CR alone all end a line; the last line may have no end.
-  function readLog(bytes) {
+  // Reads a log piece by piece, so that no file, however large, is ever held
+  // whole: read(piece, last) takes the pieces in order and gives what it
+  // found after the last. CR LF, LF and CR alone all end a line; the last
+  // line may have no end, and a line may run over from one piece to the next.
+  function logReader() {
     const tally = { lines: 0, starts: 0, byDay: new Map(), hours: new Array(24).fill(0), weekdays: new Array(7).fill(0),
-      unread: [], notes: [], previous: null, first: null, last: null };
-    const n = bytes.length;
-    let start = 0;
-    while (start < n) {
-      let end = start;
-      while (end < n && bytes[end] !== LF && bytes[end] !== CR) end++;
-      readLine(tally, bytes, start, end, ++tally.lines);
-      start = end + (bytes[end] === CR && bytes[end + 1] === LF ? 2 : 1);
+      unread: [], unreadCount: 0, notes: [], noteCount: 0, previous: null, first: null, last: null };
+    const decoded = fromEncoding();
+    // The line still open at the end of a piece: its pieces, or once long its head and its last bytes.
+    let open = null, skipLF = false;
+
+    function keep(bytes) {
+      if (!open) open = { pieces: [], length: 0, head: null, tail: null };
+      open.length += bytes.length;
+      if (open.head) {
+        const tail = joined([open.tail, bytes.subarray(Math.max(0, bytes.length - RECORD_LENGTH))]);
+        open.tail = tail.slice(Math.max(0, tail.length - RECORD_LENGTH));
+      } else {
+        open.pieces.push(bytes.slice());
+        if (open.length > LONG_LINE) Object.assign(open, { head: joined(open.pieces), tail: new Uint8Array(0), pieces: null });
+      }
     }
-    const days = Array.from(tally.byDay.values()).sort((a, b) => a.day - b.day);
-    return { lines: tally.lines, starts: tally.starts, days, hours: tally.hours, weekdays: tally.weekdays,
-      firstStart: tally.first, lastStart: tally.last, longestGap: longestGap(days), unread: tally.unread, notes: tally.notes };
+
+    function close() {
+      const bytes = open.head ? joined([open.head, open.tail]) : joined(open.pieces);
+      readLine(tally, bytes, 0, bytes.length, ++tally.lines, open.length - bytes.length);
+      open = null;
+    }
+
+    function read(piece, last) {
+      const bytes = decoded(piece, last), n = bytes.length;
+      let start = 0;
+      if (skipLF && n) {
+        skipLF = false;
+        if (bytes[0] === LF) start = 1;
+      }
+      while (start < n) {
+        let end = start;
+        while (end < n && bytes[end] !== LF && bytes[end] !== CR) end++;
+        if (open || end === n) keep(bytes.subarray(start, end));
+        if (end === n) break;
+        if (open) close();
+        else readLine(tally, bytes, start, end, ++tally.lines);
+        if (bytes[end] === CR && end + 1 === n) skipLF = true;
+        start = end + (bytes[end] === CR && bytes[end + 1] === LF ? 2 : 1);
+      }
+      if (!last) return null;
+      if (open) close();
+      const days = Array.from(tally.byDay.values()).sort((a, b) => a.day - b.day);
+      return { lines: tally.lines, starts: tally.starts, days, hours: tally.hours, weekdays: tally.weekdays,
+        firstStart: tally.first, lastStart: tally.last, longestGap: longestGap(days), unread: tally.unread,
+        unreadCount: tally.unreadCount, notes: tally.notes, noteCount: tally.noteCount };
+    }
+    return { read };
   }
+
+  const readLog = (bytes) => logReader().read(bytes, true);
 
   function decodedOr(text) {
     try {
@@ -248,7 +387,7 @@
   }
 
   root.StartLog = Object.assign(root.StartLog || {}, {
-    LOG_NAME, readLog, bytesOfEscaped, logPathBeside, daysFromCivil, civilFromDays, weekdayOf, daysInMonth, dateText,
-    isoDateText, timeText, dayFromText, firstIndexFrom, daysWithoutStart
+    LOG_NAME, readLog, logReader, bytesOfEscaped, logPathBeside, daysFromCivil, civilFromDays, weekdayOf, daysInMonth, dateText,
+    isoDateText, dateTexts, timeText, dayFromText, firstIndexFrom, daysWithoutStart
   });
 })(typeof window !== "undefined" ? window : globalThis);

@@ -83,10 +83,27 @@ def wait_until(driver, condition, what):
         raise AssertionError(f"the browser ended before {what}")
 
 
-def open_page(driver, page):
-    driver.get(pathlib.Path(page).as_uri())
-    ready = "return !!window.StartLogProbe"
-    wait_until(driver, lambda d: d.execute_script(ready), "the page to start")
+FORGET_LANGUAGE = """
+try {
+  const had = localStorage.length > 0;
+  localStorage.clear();
+  return had;
+} catch (refused) {
+  return false;
+}
+"""
+
+
+def open_page(driver, page, keep_language=False):
+    """Opens `page` and waits until it has started. The page remembers the
+    language last chosen; unless `keep_language`, it is forgotten and the
+    page opened again, so it starts in the browser's language."""
+    for _ in range(2):
+        driver.get(pathlib.Path(page).as_uri())
+        ready = "return !!window.StartLogProbe"
+        wait_until(driver, lambda d: d.execute_script(ready), "the page to start")
+        if keep_language or not driver.execute_script(FORGET_LANGUAGE):
+            return
 
 
 def shown_count(driver):

@@ -6,6 +6,7 @@ way, with a regular expression and the datetime module, so the two can be
 held against each other.
 """
 import base64
+import codecs
 import collections
 import dataclasses
 import datetime
@@ -92,9 +93,8 @@ def reading_of(data):
     return Reading(starts, unread)
 
 
-# Odd logs a real disk may hold, each in one piece, then what reading it must
-# give: starts, days with a start, and the lines with something not read (line
-# number, why, text shown, None where the page's words are not checked).
+# Each log in one piece, then what reading it must give: starts, days with a
+# start, and the lines with something not read (line number, why, text shown).
 R1 = b"05/03/2024 a las 09:07:03"
 R2 = b"06/03/2024 a las 10:00:00"
 R3 = b"07/03/2024 a las 11:00:00"
@@ -113,12 +113,22 @@ ODD_LOGS = [
     ("a partial time glued to the next", R1 + b"\r\n06/03/2024 a las 09:5" + R2 + b"\r\n", 2, 2,
      [(2, "before", "06/03/2024 a las 09:5")]),
     ("a NUL run where a record was", R1 + b"\r\n" + b"\x00" * 4096 + R2 + b"\r\n", 2, 2,
-     [(2, "before", "\\x00×4096")]),
-    ("a NUL run at the end", R1 + b"\r\n" + b"\x00" * 27, 1, 1, [(2, "unreadable", "\\x00×27")]),
+     [(2, "before", "\\4096×\\x00")]),
+    ("a NUL run at the end", R1 + b"\r\n" + b"\x00" * 27, 1, 1, [(2, "unreadable", "\\27×\\x00")]),
     ("NULs after a record", R1 + b"\x00\x00\x00\r\n" + R2 + b"\r\n", 1, 1,
-     [(1, "unreadable", R1.decode() + "\\x00×3")]),
+     [(1, "unreadable", R1.decode() + "\\3×\\x00")]),
     ("NULs before digits", b"\x00\x00" + b"31/02/2025 a las 10:00:00\r\n", 0, 0,
-     [(1, "impossible", "\\x00×2\u200931/02/2025 a las 10:00:00")]),
+     [(1, "impossible", "\\2×\\x0031/02/2025 a las 10:00:00")]),
+    # Nothing shown passes for something else: a space that is not one, a
+    # character that shows as nothing, the mark of a text cut short, or an
+    # escape that is not one.
+    ("a no-break space in a record", b"01/01/2000\xa0a las 10:00:00\r\n", 0, 0,
+     [(1, "unreadable", "01/01/2000\\xA0a las 10:00:00")]),
+    ("a soft hyphen in a record", b"01/01/2000 a las\xad 10:00:00\r\n", 0, 0,
+     [(1, "unreadable", "01/01/2000 a las\\xAD 10:00:00")]),
+    ("one NUL before a times sign and a digit", b"\x00\xd75\r\n", 0, 0, [(1, "unreadable", "\\x00×5")]),
+    ("an ellipsis and a count", b"ab\x85 (+3)\r\n", 0, 0, [(1, "unreadable", "ab\\x85 (+3)")]),
+    ("DEL and an escape typed out", b"\x7f\\x41\r\n", 0, 0, [(1, "unreadable", "\\x7F\\\\x41")]),
     ("a backslash", b"C:\\startlog\r\n" + R1, 1, 1, [(1, "unreadable", "C:\\\\startlog")]),
     ("a space after the record", R1 + b" \r\n", 0, 0, [(1, "unreadable", R1.decode() + " ")]),
     ("two whole records on one line", R1 + R2 + b"\r\n", 1, 1, [(1, "before", R1.decode())]),
@@ -130,6 +140,8 @@ ODD_LOGS = [
         b"05/03/2024 a las 10:00:60", b"05/03/1600 a las 10:00:00", b"05/00/2024 a las 10:00:00",
         b"29/02/2024 a las 10:00:00"]), 1, 1, [(n, "impossible", None) for n in range(1, 10)]),
     ("a long garbage line", b"\xff" * 5000 + b"\r\n", 0, 0, [(1, "unreadable", "ÿ" * 120 + "… (+4880)")]),
+    ("UTF-8 beyond windows-1252", "José\u202e水\r\n".encode(), 0, 0, [(1, "unreadable", "José\\u{202E}\\u{6C34}")]),
+    ("a line past a megabyte", b"x" * 3_000_000 + R1 + b"\r\n", 1, 1, [(1, "before", "x" * 120 + "… (+2999880)")]),
 ]
 
 
@@ -200,6 +212,47 @@ def random_log(rng):
     if parts and rng.random() < 0.3:
         parts.pop()  # the last line without its end
     return b"".join(parts), placed
+
+
+# Logs saved again by an editor: Notepad's encodings, with the byte-order
+# mark each writes.
+ENCODINGS = {"ansi": (b"", None), "utf-8": (b"", "utf-8"), "utf-8 with a mark": (codecs.BOM_UTF8, "utf-8"),
+             "utf-16 le": (codecs.BOM_UTF16_LE, "utf-16-le"), "utf-16 be": (codecs.BOM_UTF16_BE, "utf-16-be")}
+# Windows reads the five bytes windows-1252 leaves unused as the characters of the same number.
+_ANSI = [chr(byte) if byte in b"\x81\x8d\x8f\x90\x9d" else bytes([byte]).decode("cp1252") for byte in range(256)]
+
+
+def resaved(data, encoding):
+    """The log `data` (ANSI, as startlog writes it) as Notepad saves it again in `encoding`."""
+    mark, codec = ENCODINGS[encoding]
+    return mark + "".join(_ANSI[byte] for byte in data).encode(codec) if codec else data
+
+
+def appended_log(rng):
+    """What startlog adds after an editor's save: records in ANSI, after a
+    NUL run or a partial record at times. Gives the bytes and the records."""
+    parts = []
+    for _ in range(rng.randint(1, 5)):
+        kind = rng.choice(["record", "record", "nul", "partial"])
+        if kind == "nul":
+            parts.append(b"\x00" * rng.randint(1, 600))
+        elif kind == "partial":
+            parts.append(record(random_moment(rng))[:rng.randint(1, RECORD_LENGTH - 1)])
+        parts.append(record(random_moment(rng)) + b"\r\n")
+    return b"".join(parts), len(parts) - sum(not part.endswith(b"\r\n") for part in parts)
+
+
+def random_resaved_log(rng):
+    """A random log, maybe saved again by an editor and maybe with startlog's
+    records after that: the bytes, the records placed, and the same log as
+    startlog alone would have written it, for the reader here."""
+    data, placed = random_log(rng)
+    encoding = rng.choice(list(ENCODINGS))
+    appended, more = appended_log(rng) if encoding != "ansi" and rng.random() < 0.6 else (b"", 0)
+    if appended and data and data[-1:] not in b"\r\n":
+        # Glued to a last line with no end, its record is no longer at the end of a line.
+        placed -= len(reading_of(lines_of(data)[-1]).starts)
+    return resaved(data, encoding) + appended, placed + more, data + appended
 
 
 def steady_log(lines, seed=1, first_day=datetime.date(2000, 1, 3)):

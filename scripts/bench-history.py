@@ -6,11 +6,14 @@
 For a 200,000-line log (about 5.4 MB) and a 20,000-line one: the log is given
 to the page through its file input, then shown again from the same File, and
 each time the page itself times from the file given to everything drawn (the
-frame after the last chart is in). Prints the median of the runs and the size
-of the page, and exits 1 when a goal is missed: under 1 s, under 0.3 s, and
-under the page's size budget (make-history-page.py's SIZE_BUDGET).
+frame after the last chart is in). Then 100 MB of random bytes, a file that is
+no log: the time to read and refuse it, and the page's heap after. Prints the
+median of the runs and the size of the page, and exits 1 when a goal is
+missed: under 1 s, under 0.3 s, under 10 s for the random bytes, and under
+the page's size budget (make-history-page.py's SIZE_BUDGET).
 """
 import argparse
+import random
 import shutil
 import statistics
 import sys
@@ -19,6 +22,7 @@ from history_browser import browser
 from history_browser import logs
 
 GOALS_MS = {200_000: 1000, 20_000: 300}
+JUNK_BYTES, JUNK_GOAL_MS = 100 << 20, 10_000
 
 SHOW_AGAIN = """
 const done = arguments[arguments.length - 1];
@@ -72,6 +76,16 @@ def main():
                       f"reading alone {statistics.median(read):.1f} ms")
                 if median >= goal:
                     missed.append(f"{lines} lines")
+            junk = root / "ruido.bin"
+            junk.write_bytes(random.Random(1).randbytes(JUNK_BYTES))
+            browser.give_log(driver, junk)
+            refused = driver.execute_script("return StartLogProbe.lastShowMs")
+            driver.execute_cdp_cmd("HeapProfiler.collectGarbage", {})
+            heap = driver.execute_cdp_cmd("Runtime.getHeapUsage", {})["usedSize"]
+            print(f"{JUNK_BYTES:,} random bytes, no log: refused in {refused:.0f} ms (goal under {JUNK_GOAL_MS} ms); "
+                  f"the page's heap then {heap / 2**20:.1f} MiB")
+            if refused >= JUNK_GOAL_MS:
+                missed.append("random bytes")
         finally:
             driver.quit()
     finally:

@@ -29,7 +29,7 @@ REPORT = """(() => {
     results: !byId("results").hidden,
     summary: Object.fromEntries(Array.from(document.querySelectorAll("#summary dd"),
                                            (dd) => [dd.dataset.k, dd.textContent])),
-    lines: status.slice(status.lastIndexOf(": ") + 2),
+    lines: (status.match(/[\d.,\u00a0]+ l[ií]neas?/) || [""])[0],
     unreadLines: Array.from(document.querySelectorAll("#unread-table tbody tr"),
                             (row) => Number(row.cells[0].textContent)),
     note: byId("log-note").hidden ? "" : byId("log-note").textContent,
@@ -209,8 +209,13 @@ class WrittenPageCase:
     def assert_counts(self, report, data, where):
         expected = logs.reading_of(data)
         summary = report["summary"]
-        self.assertEqual([browser.shown_number(summary[key]) for key in ("starts", "days", "unreadCount")],
-                         [len(expected.starts), len(expected.days), len(expected.unread_lines)], where)
+        if not expected.starts:
+            # A file with no start says so, with no summary to mislead.
+            self.assertEqual(summary, {}, where)
+            self.assertIn("no tiene ningún arranque", report["status"], where)
+        else:
+            self.assertEqual([browser.shown_number(summary[key]) for key in ("starts", "days", "unreadCount")],
+                             [len(expected.starts), len(expected.days), len(expected.unread_lines)], where)
         self.assertEqual(report["unreadLines"], expected.unread_lines, where)
         self.assertEqual(browser.shown_number(report["lines"]), len(logs.lines_of(data)), where)
 
@@ -228,7 +233,9 @@ class WrittenPageCase:
                     self.assertEqual((carried["results"], carried["shown"]), (False, 0))
                     self.assertIn(program_log_name, carried["note"])
                     continue
-                self.assertTrue(carried["status"].startswith(f"Leído {program_log_name} el "), carried["status"])
+                self.assertIn(program_log_name, carried["status"])
+                if logs.reading_of(case.data).starts:
+                    self.assertTrue(carried["status"].startswith(f"Leído {program_log_name} el "), carried["status"])
                 self.assertEqual((carried["results"], carried["note"]), (True, ""))
                 self.assertEqual({key: carried[key] for key in ("summary", "lines", "unreadLines")},
                                  {key: given[key] for key in ("summary", "lines", "unreadLines")})

@@ -11,8 +11,11 @@ import datetime
 import io
 import json
 import os
+import pathlib
 import random
 import shutil
+import subprocess
+import unicodedata
 import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -23,7 +26,7 @@ from history_browser import browser
 from history_browser import carried_log
 from history_browser import logs
 from history_browser.logs import ODD_LOGS, R1, R2, R3
-from winrun import log, wine
+from winrun import log, patience, wine
 
 READ_ON_PAGE = """
 const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
@@ -37,6 +40,24 @@ return {
   gap: r.longestGap && [StartLog.dateText(r.longestGap.from), StartLog.dateText(r.longestGap.to), r.longestGap.length]
 };
 """
+
+# The same logs saved again by Notepad in each of its encodings, and with
+# startlog's records in ANSI after that: what a start wrote counts wherever it
+# is. The last item is the log as startlog alone would have written it, for
+# the reader in logs.py.
+PLAIN = R1 + b"\r\nRegistro de Jos\xe9\r\n" + R2 + b"\r\n"
+RESAVED_LOGS = [(f"{name} in {encoding}", logs.resaved(data, encoding) + appended, starts, days, unread,
+                 data + appended) for encoding in logs.ENCODINGS for name, data, appended, starts, days, unread in [
+    ("a log", PLAIN, b"", 2, 2, [(2, "unreadable", "Registro de José")]),
+    ("records after it", PLAIN, R3 + b"\r\n" + R1 + b"\r\n", 4, 3, [(2, "unreadable", "Registro de José")]),
+    ("a record glued to its last line", PLAIN + R3, R1 + b"\r\n", 3, 2,
+     [(2, "unreadable", "Registro de José"), (4, "before", R3.decode())]),
+    ("NULs before the next record", PLAIN, b"\x00" * 3 + R3 + b"\r\n", 3, 3,
+     [(2, "unreadable", "Registro de José"), (4, "before", None)]),
+    ("a partial record before the next", PLAIN, b"13/12/2" + R3 + b"\r\n", 3, 3,
+     [(2, "unreadable", "Registro de José"), (4, "before", None)]),
+]]
+
 
 def page_reading(driver, data):
     return driver.execute_script(READ_ON_PAGE, logs.as_base64(data))
@@ -84,7 +105,7 @@ class ReadingTest(PageCase):
     """The page's own reader on every kind of log a real machine holds."""
 
     def test_odd_logs(self):
-        for name, data, starts, days, unread in ODD_LOGS:
+        for name, data, starts, days, unread, *plain in ODD_LOGS + RESAVED_LOGS:
             with self.subTest(name):
                 got = page_reading(self.driver, data)
                 self.assertEqual(got["starts"], starts)
@@ -95,7 +116,7 @@ class ReadingTest(PageCase):
                     if text is not None:
                         self.assertEqual(got_text, text, f"line {line}")
                 # The independent reader agrees on every one of them.
-                other = logs.reading_of(data)
+                other = logs.reading_of(plain[0] if plain else data)
                 self.assertEqual((len(other.starts), len(other.days), other.unread_lines),
                                  (starts, days, [line for line, _, _ in unread]))
 
@@ -160,17 +181,22 @@ class ReadingTest(PageCase):
 
 class RandomLogsTest(PageCase):
     """Thousands of seeded random logs: whole records among garbage, NULs,
-    partial records and every mix of line ends. The page never throws and
-    counts every whole record, agreeing line by line with the reader in
-    logs.py."""
+    partial records and every mix of line ends, saved again in each of
+    Notepad's encodings with startlog's records after that at times, and
+    given to the reader in pieces of random lengths. The page never throws
+    and counts every whole record, agreeing line by line with the reader in
+    logs.py on the same log as startlog alone would have written it."""
     SEED = 20241213
     LOGS = 3000
     BATCH = 250
 
+    # Each log is given to the reader in pieces of random lengths, as a file is read.
     READ_BATCH = """
-    return arguments[0].map((encoded) => {
+    return arguments[0].map(([encoded, lengths]) => {
       try {
-        const r = StartLog.readLog(Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0)));
+        const bytes = Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0)), reader = StartLog.logReader();
+        let r = null, at = 0;
+        lengths.forEach((length, i) => { r = reader.read(bytes.subarray(at, at += length), i === lengths.length - 1); });
         const time = StartLog.timeText;
         return { starts: r.starts, lines: r.unread.map((u) => u.line), hours: r.hours, weekdays: r.weekdays,
                  days: r.days.map((d) => [StartLog.isoDateText(d.day), d.count, time(d.first), time(d.last)]),
@@ -183,26 +209,38 @@ class RandomLogsTest(PageCase):
 
     def test_random_logs(self):
         rng = random.Random(self.SEED)
-        made = [logs.random_log(rng) for _ in range(self.LOGS)]
-        self.assertGreater(sum(placed for _, placed in made), self.LOGS * 5, "the logs hold records")
+        made = [logs.random_resaved_log(rng) for _ in range(self.LOGS)]
+        self.assertGreater(sum(placed for _, placed, _ in made), self.LOGS * 5, "the logs hold records")
+        self.assertGreater(sum(data != plain for data, _, plain in made), self.LOGS // 2, "and many were saved again")
         for first in range(0, self.LOGS, self.BATCH):
             batch = made[first:first + self.BATCH]
-            results = self.driver.execute_script(self.READ_BATCH, [logs.as_base64(data) for data, _ in batch])
-            for index, ((data, placed), got) in enumerate(zip(batch, results), first):
-                self.check_one(index, data, placed, got)
+            results = self.driver.execute_script(self.READ_BATCH, [(logs.as_base64(data), self.pieces(rng, len(data)))
+                                                                   for data, _, _ in batch])
+            for index, ((data, placed, plain), got) in enumerate(zip(batch, results), first):
+                self.check_one(index, data, placed, plain, got)
 
-    def check_one(self, index, data, placed, got):
+    @staticmethod
+    def pieces(rng, length):
+        """Random lengths that add up to `length`; one empty piece for nothing."""
+        lengths = []
+        while sum(lengths) < length or not lengths:
+            lengths.append(min(rng.choice([1, 2, 3, 7, 26, 27, 64, 1000]), length - sum(lengths)))
+        return lengths
+
+    def check_one(self, index, data, placed, plain, got):
         where = f"log {index} of seed {self.SEED}: {data[:200]!r}"
         self.assertNotIn("error", got, where)
-        expected = logs.reading_of(data)
+        expected = logs.reading_of(plain)
         self.assertEqual(len(expected.starts), placed, where)
         self.assertEqual(got["starts"], placed, where)
         self.assertEqual(got["lines"], expected.unread_lines, where)
         self.assertEqual([tuple(row) for row in got["days"]], expected.day_rows(), where)
         self.assertEqual(got["hours"], expected.hours, where)
         self.assertEqual(got["weekdays"], expected.weekdays, where)
-        # What the page lists as unread is escaped: no control character reaches the screen.
-        self.assertFalse([ch for ch in got["texts"] if ord(ch) < 32 or 127 <= ord(ch) <= 159], where)
+        # What the page lists as unread is escaped: no control character, and
+        # nothing that would pass for a space or for nothing, reaches the screen.
+        self.assertFalse([ch for ch in got["texts"] if ord(ch) < 32 or 127 <= ord(ch) <= 160 or ord(ch) == 0xAD or
+                          unicodedata.category(ch) in ("Cf", "Zs") and ch != " "], where)
 
 
 def sample_log():
@@ -303,7 +341,7 @@ class PageInUseTest(PageCase):
         texts = [cells[1].text for cells in shown]
         self.assertEqual(texts[0], "Registro de arranques del portátil")
         self.assertIn("13/05/2024", texts)
-        self.assertIn("\\x00×27", texts)
+        self.assertIn("\\27×\\x00", texts)
         self.assertIn("30/02/2025 a las 08:00:00", texts)
         self.assertEqual(texts[-1], "\\x1A")
         notes = [item.text for item in self.driver.find_elements(By.CSS_SELECTOR, "#notes li")]
@@ -411,10 +449,41 @@ class PageInUseTest(PageCase):
         iso, count, first, last = rows[31]
         self.assertEqual(second, [f"{datetime.date.fromisoformat(iso):%d/%m/%Y}", str(count), first, last])
         self.element("search").send_keys("02/2025")
-        found = [row.text.split()[0] for row in self.driver.find_elements(By.CSS_SELECTOR, "#day-table tbody tr")]
         february = [f"{datetime.date.fromisoformat(row[0]):%d/%m/%Y}" for row in rows if row[0].startswith("2025-02")]
-        self.assertEqual(found, february)
+        browser.wait_until(self.driver, lambda d: self.shown_days() == february, "the search done")
         self.assertFalse(self.element("next").is_enabled())
+
+    def shown_days(self):
+        # At once, as the rows may be drawn again between two looks.
+        return self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('#day-table tbody tr'), (row) => row.cells[0].textContent)")
+
+    def test_the_search_waits_for_a_pause_in_typing(self):
+        before = self.driver.execute_script("""
+            const search = document.getElementById("search"), before = StartLogProbe.searches;
+            for (const text of ["0", "02", "02/", "02/2", "02/20", "02/202", "02/2025"]) {
+              search.value = text;
+              search.dispatchEvent(new Event("input"));
+            }
+            return before;""")
+        browser.wait_until(self.driver, lambda d: d.execute_script("return StartLogProbe.searches") > before,
+                           "the search done")
+        self.assertEqual(self.driver.execute_script("return StartLogProbe.searches"), before + 1, "one search, not seven")
+        self.assertEqual(self.shown_days(), [f"{datetime.date.fromisoformat(row[0]):%d/%m/%Y}"
+                                             for row in self.expected.day_rows() if row[0].startswith("2025-02")])
+
+    def test_printing_draws_a_bounded_table_and_says_what_it_left_out(self):
+        data = logs.steady_log(3000)
+        days = len(logs.reading_of(data).days)
+        self.assertGreater(days, 1000)
+        drop_log(self.driver, data, "largo.txt")
+        self.driver.execute_script("window.dispatchEvent(new Event('beforeprint'))")
+        self.addCleanup(self.driver.execute_script, "window.dispatchEvent(new Event('afterprint'))")
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "#day-table tbody tr")), 1000)
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+        self.addCleanup(self.driver.execute_cdp_cmd, "Emulation.setEmulatedMedia", {"media": ""})
+        self.assertEqual(self.text_of("page"),
+                         f"Se imprimen los primeros 1000 de {days} días; la tabla entera está en el CSV.")
 
     def test_the_days_without_a_start_in_a_range(self):
         start, end = datetime.date(2024, 6, 1), datetime.date(2024, 8, 31)
@@ -604,6 +673,16 @@ class CarriedLogTest(PageCase):
                 self.assertEqual(self.driver.execute_script(LEFT_TO_RIGHT_AROUND_NAME, where),
                                  {"name": name, "before": True, "after": True, "markup": 0})
 
+    def test_no_code_but_the_pages_own_runs(self):
+        # Code where the program puts its blocks, as a forged or damaged page may hold.
+        forged = ('<script>window.forged = "script";</script><img src="data:," onerror="window.forged = \'handler\'">'
+                  '<style>#results { display: none !important; }</style>')
+        self.open_carried("whole", blocks_text=raw_blocks(log=R1.decode()) + forged)
+        browser.wait_until(self.driver, lambda d: browser.shown_count(d) > 0, "the log shown")
+        self.assertIsNone(self.driver.execute_script("return window.forged"))
+        self.assertTrue(self.shows_results(), "the forged stylesheet is not applied either")
+        self.assertEqual(browser.shown_number(browser.shown_summary(self.driver)["starts"]), 1)
+
     def test_the_page_on_its_own_waits_for_a_log_as_before(self):
         browser.open_page(self.driver, self.page)
         self.assertFalse(self.element("log-note").is_displayed())
@@ -611,6 +690,182 @@ class CarriedLogTest(PageCase):
         self.assertEqual(self.text_of("source-title"), "El registro")
         self.assertEqual(self.element("log-path").get_attribute("value"), str(self.page.parent / browser.LOG_NAME))
         self.assertEqual(browser.shown_count(self.driver), 0)
+
+
+# A stand-in for a File whose bytes come (or fail to) only when the test says:
+# it lets two reads end in the order the test chooses.
+HELD_FILE = """
+const held = (name, text, fails) => {
+  let release;
+  const bytes = new Promise((resolve, reject) => {
+    release = () => (fails ? reject(new Error(text)) : resolve(new TextEncoder().encode(text).buffer));
+  });
+  const file = { name, size: text.length, slice: () => file, arrayBuffer: () => bytes };
+  return [file, release];
+};
+"""
+
+# A PNG of one white pixel: a file that is no log and has line ends in it.
+PNG = (b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02\x00\x00\x00\x90wS\xde"
+       b"\x00\x00\x00\x0cIDATx\x9cc\xf8\xff\xff?\x00\x05\xfe\x02\xfe\xa7\x35\x81\x84"
+       b"\x00\x00\x00\x00IEND\xaeB`\x82")
+
+
+class AnythingDroppedTest(PageCase):
+    """Whatever file is given, and however often: the page reads it in
+    bounded memory, shows only the latest read under its own name, and says
+    plainly when a file holds no start."""
+
+    # A file, what the page then says in Spanish and in English, and whether
+    # it shows the calendar and the lines not read.
+    FILES = [
+        ("vacio.txt", b"", "vacio.txt no tiene ningún arranque (0 líneas): no parece un registro de startlog.",
+         "vacio.txt holds no start (0 lines): it does not look like a startlog log.", False, False),
+        ("cr.txt", b"\r", "cr.txt no tiene ningún arranque (1 línea): no parece un registro de startlog.",
+         "cr.txt holds no start (1 line): it does not look like a startlog log.", False, False),
+        ("imagen.png", PNG, f"imagen.png no tiene ningún arranque ({len(logs.lines_of(PNG))} líneas): "
+         "no parece un registro de startlog.", f"imagen.png holds no start ({len(logs.lines_of(PNG))} lines): "
+         "it does not look like a startlog log.", False, True),
+        ("imposible.txt", b"31/02/2025 a las 10:00:00\r\n", "imposible.txt no tiene ningún arranque (1 línea): "
+         "no parece un registro de startlog.", "imposible.txt holds no start (1 line): it does not look like a "
+         "startlog log.", False, True),
+        ("uno.txt", R1 + b"\r\n", "Leído uno.txt: 1 línea.", "Read uno.txt: 1 line.", True, False),
+        ("dos.txt", R1 + b"\r\n\r\n", "Leído dos.txt: 2 líneas.", "Read dos.txt: 2 lines.", True, False),
+    ]
+
+    def shows(self, element_id):
+        return self.element(element_id).is_displayed()
+
+    def use_language(self, language):
+        if self.driver.find_element(By.TAG_NAME, "html").get_attribute("lang") != language:
+            self.element("language").click()
+
+    def test_what_each_file_shows(self):
+        for name, data, spanish, english, calendar, unread in self.FILES:
+            with self.subTest(name):
+                drop_log(self.driver, data, name)
+                for language, status in [("es", spanish), ("en", english)]:
+                    self.use_language(language)
+                    self.assertEqual(self.text_of("read-status"), status)
+                    self.assertEqual(self.shows("calendar"), calendar)
+                    self.assertEqual(self.shows("unread-table"), unread)
+                self.use_language("es")
+
+    def test_a_large_file_that_is_no_log_is_read_in_bounded_memory(self):
+        size = 32 << 20
+        self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1], pieces = [];
+            for (let made = 0; made < arguments[0]; made += 65536) pieces.push(crypto.getRandomValues(new Uint8Array(65536)));
+            StartLogProbe.showFile(new File(pieces, "ruido.bin")).then(() => done());
+        """, size)
+        kept, counted = self.driver.execute_script(
+            "const r = StartLogProbe.state.result; return [r.unread.length, r.unreadCount];")
+        self.assertEqual(kept, 1000, "only what is shown is kept")
+        self.assertGreater(counted, size // 1000, "but every line is counted")
+        self.assertIn("ruido.bin no tiene ningún arranque", self.text_of("read-status"))
+        self.driver.execute_cdp_cmd("HeapProfiler.collectGarbage", {})
+        used = self.driver.execute_cdp_cmd("Runtime.getHeapUsage", {})["usedSize"]
+        self.assertLess(used, 64 << 20, "the page's heap does not grow with the file")
+
+    def test_only_the_latest_read_is_shown(self):
+        self.driver.execute_async_script(HELD_FILE + """
+            const done = arguments[arguments.length - 1], [first, release] = held("primero.txt", arguments[0]);
+            const reading = StartLogProbe.showFile(first);
+            StartLogProbe.showFile(new File([arguments[1]], "segundo.txt"))
+              .then(() => { release(); return reading; }).then(() => done());
+        """, (R1 + b"\r\n").decode(), (R2 + b"\r\n" + R3 + b"\r\n").decode())
+        self.assertEqual(self.text_of("read-status"), "Leído segundo.txt: 2 líneas.")
+        self.assertEqual(browser.shown_summary(self.driver)["starts"], "2")
+
+    def test_a_read_that_fails_clears_what_was_shown(self):
+        drop_log(self.driver, R1 + b"\r\n", "bueno.txt")
+        self.driver.execute_async_script(HELD_FILE + """
+            const done = arguments[arguments.length - 1], [file, release] = held("roto.txt", "gone", true);
+            const reading = StartLogProbe.showFile(file);
+            release();
+            reading.then(() => done());
+        """)
+        for language, said in [("es", "No se pudo leer roto.txt: gone"), ("en", "Could not read roto.txt: gone")]:
+            self.use_language(language)
+            self.assertEqual(self.text_of("read-status"), said)
+            self.assertFalse(self.shows("results"))
+        self.use_language("es")
+
+    def test_a_right_to_left_mark_in_a_given_name_stays_inside_it(self):
+        name = "\u202eAna <b>x</b>.txt"
+        drop_log(self.driver, R1 + b"\r\n", name)
+        self.assertEqual(self.driver.execute_script(LEFT_TO_RIGHT_AROUND_NAME, "read-status"),
+                         {"name": name, "before": True, "after": True, "markup": 0})
+
+
+# The lightness (0 to 255) of a CSS colour, and of each calendar level's
+# square and of its mark, if it has one.
+LIGHTNESS = """
+const lightness = (color) => {
+  const [r, g, b] = color.match(/[\\d.]+/g).map(Number);
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+};
+const style = (selector) => getComputedStyle(document.querySelector(selector));
+return {
+  page: [lightness(style("html").backgroundColor), lightness(style("html").color)],
+  levels: [0, 1, 2, 3, 4].map((level) => {
+    const mark = document.querySelector(`#level${level} circle, #level${level} path`);
+    return [lightness(style(`#level${level} rect`).fill),
+            mark && lightness(getComputedStyle(mark)[mark.tagName === "circle" ? "fill" : "stroke"])];
+  })
+};
+"""
+
+# Storage that throws when asked for, as where a browser refuses it to a page from disk.
+STORAGE_REFUSED = """
+Object.defineProperty(window, "localStorage", { get() { throw new DOMException("refused", "SecurityError"); } });
+"""
+
+
+class PreferencesTest(PageCase):
+    """What the page takes from the person and from the system: the language
+    last chosen, and a dark theme."""
+
+    def lang(self):
+        return self.driver.find_element(By.TAG_NAME, "html").get_attribute("lang")
+
+    def test_the_language_chosen_is_kept_for_the_next_visit(self):
+        browser.open_page(self.driver, self.page)
+        for chosen in ["en", "es"]:
+            self.element("language").click()
+            browser.open_page(self.driver, self.page, keep_language=True)
+            self.assertEqual(self.lang(), chosen)
+            self.assertEqual(self.driver.title, "Start History" if chosen == "en" else "Historial de Arranques")
+
+    def test_where_storage_is_refused_the_page_still_works(self):
+        added = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": STORAGE_REFUSED})
+        self.addCleanup(self.driver.execute_cdp_cmd, "Page.removeScriptToEvaluateOnNewDocument", added)
+        browser.open_page(self.driver, self.page)
+        self.assertRaisesRegex(Exception, "refused", self.driver.execute_script, "return localStorage.length")
+        self.assertEqual(self.lang(), "es")
+        self.element("language").click()
+        self.assertEqual(self.lang(), "en")
+        drop_log(self.driver, R1 + b"\r\n", "uno.txt")
+        self.assertEqual(self.text_of("read-status"), "Read uno.txt: 1 line.")
+        self.element("language").click()
+
+    def test_dark_as_the_system_with_the_levels_told_apart_without_colour(self):
+        browser.open_page(self.driver, self.page)
+        self.addCleanup(self.driver.execute_cdp_cmd, "Emulation.setEmulatedMedia", {"features": []})
+        for theme in ["light", "dark"]:
+            with self.subTest(theme):
+                self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                            {"features": [{"name": "prefers-color-scheme", "value": theme}]})
+                seen = self.driver.execute_script(LIGHTNESS)
+                background, text = seen["page"]
+                self.assertGreater(abs(background - text), 150, "the text stands out")
+                self.assertEqual(background > text, theme == "light")
+                squares = [square for square, _ in seen["levels"]]
+                # Each level lighter (dark) or darker (light) than the one before, by a step the eye tells apart.
+                steps = [b - a if theme == "dark" else a - b for a, b in zip(squares, squares[1:])]
+                self.assertTrue(all(step > 25 for step in steps), (theme, squares))
+                for level, (square, mark) in enumerate(seen["levels"][2:], 2):
+                    self.assertGreater(abs(square - mark), 60, f"the mark of level {level} shows")
 
 
 class NothingLeavesTheComputerTest(PageCase):
@@ -685,7 +940,33 @@ class BuildTest(unittest.TestCase):
         text = first.decode("utf-8")
         self.assertNotIn("\r", text)
         self.assertNotRegex(text, r"<script[^>]*\ssrc=|<link[^>]*stylesheet")
+        self.assertEqual(text.count("Content-Security-Policy"), 1)
+        self.assertLess(text.index("Content-Security-Policy"), min(text.index("<style"), text.index("<script")))
+        self.assertNotIn("unsafe", text[:text.index("<style")])
         self.assertEqual(text.count(carried_log.LOG_MARKER), 1)
+
+    def test_compacting_keeps_the_scripts_syntax_tree(self):
+        make = browser.joiner()
+        tricky = ('const a = 1, b = [2], c = a - -b[0] + +a, d = a++ + ++c; // a comment after code\n'
+                  'const e = a / 2 / (b[0] / 1), f = /[/"\'`]+ \\/ x/g.test("a // b") ? `x ${a ? `y ${"}"}` : "z"} w` : 0;\n'
+                  'function g() { return /^ a/i.exec(typeof a) in { x: 1 } ? void 0 : a < !-1; }\n')
+        sources = [tricky] + [make.without_layout(make.source_text(make.SOURCES, name))
+                              for name in make.SCRIPT.findall(make.source_text(make.SOURCES, "page.html"))]
+        compared = [[source, make.compact_script(source)] for source in sources]
+        self.assertLess(len(compared[0][1]), len(compared[0][0]))
+        # Debian's eslint brings its parser, espree, in the folder of modules it is in.
+        modules = pathlib.Path(shutil.which("eslint")).resolve().parents[2]
+        root = browser.temporary_folder("startlog-history-build-")
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        (root / "pairs.json").write_text(json.dumps(compared), encoding="utf-8")
+        same = patience.run(["node", "-e", """
+            const espree = require("espree"), pairs = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+            const tree = (code) => JSON.stringify(espree.parse(code, { ecmaVersion: 2022 }),
+                                                  (key, value) => (["start", "end", "raw"].includes(key) ? undefined : value));
+            console.log(JSON.stringify(pairs.map(([before, after]) => tree(before) === tree(after))));
+        """, str(root / "pairs.json")], stdout=subprocess.PIPE, text=True, check=True,
+                             env=dict(os.environ, NODE_PATH=str(modules)))
+        self.assertEqual(json.loads(same.stdout), [True] * len(compared))
 
     def test_a_page_without_exactly_one_place_for_the_log_is_refused(self):
         root = browser.temporary_folder("startlog-history-build-")
