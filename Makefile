@@ -43,10 +43,12 @@ test: build dist
 fuzz: deps build-fuzz
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
 
-# Start-up cost against a floor program, cmd.exe, and a 5 GiB log: the x86-64
-# build here, then the PE32 in the 32-bit guest; then how fast the history page
-# shows a 20,000- and a 200,000-line log in headless Chromium, and its size.
-# All run, and a goal missed by any fails the target.
+# Start-up cost against a floor program, cmd.exe, and a 5 GiB log, and
+# historial.exe's until the browser's process is created, on an empty and a
+# 200,000-line log: the x86-64 builds here, then the PE32 builds in the 32-bit
+# guest; then how fast the history page shows a 20,000- and a 200,000-line log
+# in headless Chromium, given by hand and carried in the page historial.exe
+# writes, and its size. All run, and a goal missed by any fails the target.
 bench: deps build-win64 build-win32
 	@$(PYTHON) scripts/bench.py; here=$$?; $(PYTHON) scripts/bench.py --win32; guest=$$?; \
 	  $(SELENIUM_PYTHON) scripts/bench-history.py && [ $$here -eq 0 ] && [ $$guest -eq 0 ]

@@ -62,3 +62,10 @@ endforeach()
 # The benchmark's floor: a program that only ends.
 add_executable(floor WIN32 tests/bench/floor.cpp)
 startlog_freestanding_program(floor)
+# For historial.exe's bench: the browser registered for .html, which notes
+# that it started, and a floor that only has Windows open a page.
+add_executable(browser_stand_in WIN32 tests/bench/browser_stand_in.cpp)
+startlog_freestanding_program(browser_stand_in)
+add_executable(shell_floor WIN32 tests/bench/shell_floor.cpp)
+startlog_freestanding_program(shell_floor)
+target_link_libraries(shell_floor PRIVATE shell32)

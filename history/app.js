@@ -20,7 +20,7 @@
   let texts = null;
   // What the tests and the bench watch and call from outside, as
   // StartLogProbe; the page itself never reads it back.
-  const probe = { lastFile: null, lastShowMs: 0, shownCount: 0, searches: 0, state };
+  const probe = { lastFile: null, lastShowMs: 0, shownAtMs: 0, shownCount: 0, searches: 0, state };
 
   function languageOfBrowser() {
     const first = (navigator.languages && navigator.languages[0]) || navigator.language || "";
@@ -116,7 +116,9 @@
       startAtNewest();
       showResult();
       return afterDrawing().then(() => {
-        probe.lastShowMs = performance.now() - started;
+        // Also from the page's start: for the log carried in it, all the wait.
+        probe.shownAtMs = performance.now();
+        probe.lastShowMs = probe.shownAtMs - started;
         probe.shownCount++;
       });
     }, (error) => {

@@ -6,13 +6,22 @@
 For a 200,000-line log (about 5.4 MB) and a 20,000-line one: the log is given
 to the page through its file input, then shown again from the same File, and
 each time the page itself times from the file given to everything drawn (the
-frame after the last chart is in). Then 100 MB of random bytes, a file that is
-no log: the time to read and refuse it, and the page's heap after. Prints the
-median of the runs and the size of the page, and exits 1 when a goal is
-missed: under 1 s, under 0.3 s, under 10 s for the random bytes, and under
-the page's size budget (make-history-page.py's SIZE_BUDGET).
+frame after the last chart is in).
+
+Then the page that historial.exe (the x86-64 build, under this machine's
+wine64, a stand-in browser registered for .html) writes for the
+200,000-line log, with the log inside it: opened afresh each run, and the page
+itself times from its start (the navigation) to everything drawn. Then 100 MB
+of random bytes, a file that is no log: the time to read and refuse it, and
+the page's heap after.
+
+Prints the median of the runs and the size of the page, and exits 1 when a
+goal is missed: under 1 s, under 0.3 s, under 1 s for the carried log, under
+10 s for the random bytes, and under the page's size budget
+(make-history-page.py's SIZE_BUDGET).
 """
 import argparse
+import pathlib
 import random
 import shutil
 import statistics
@@ -20,9 +29,13 @@ import sys
 
 from history_browser import browser
 from history_browser import logs
+from winrun import wine
 
 GOALS_MS = {200_000: 1000, 20_000: 300}
 JUNK_BYTES, JUNK_GOAL_MS = 100 << 20, 10_000
+CARRIED_LINES, CARRIED_GOAL_MS = 200_000, 1000
+# As historial.exe names the page it writes to the temporary folder.
+CARRIED_PAGE = "Historial de Arranques (startlog).html"
 
 SHOW_AGAIN = """
 const done = arguments[arguments.length - 1];
@@ -47,6 +60,40 @@ def timings(driver, log, runs):
     shown += [driver.execute_async_script(SHOW_AGAIN) for _ in range(runs - 1)]
     read = [driver.execute_async_script(READ_ONLY) for _ in range(runs)]
     return shown, read
+
+
+def page_from_historial(folder, log):
+    """The page historial.exe writes for `log`, copied into `folder`."""
+    prefix = wine.target().prefix("bench")
+    programs = wine.target().programs
+    beside = folder / "program"
+    beside.mkdir()
+    shutil.copy(programs.historial, beside / "historial.exe")
+    shutil.copy(log, beside / browser.LOG_NAME)
+    stand_in = folder / "browser_stand_in.exe"
+    shutil.copy(programs.browser_stand_in, stand_in)
+    note = stand_in.with_suffix(".txt")
+    with wine.html_opened_by(prefix, f'"{wine.windows_path(stand_in)}" "%1"'):
+        wine.run(prefix, beside / "historial.exe", cwd=folder).expect(0)
+        wine.wait_for(note.exists, None, prefix, "the browser stand-in to start")
+    if not note.read_bytes().decode("utf-16-le").rstrip().rstrip('"').endswith("\\" + CARRIED_PAGE):
+        sys.exit(f"the browser stand-in was not asked to open {CARRIED_PAGE}")
+    [written] = prefix.glob(f"drive_c/users/*/Temp/{CARRIED_PAGE}")
+    return pathlib.Path(shutil.copy(written, folder / CARRIED_PAGE))
+
+
+def carried_timings(driver, page, runs):
+    """Milliseconds for each run, from the page's start to everything drawn,
+    and from the log handed to the reader to everything drawn."""
+    since_start, since_handed = [], []
+    for _ in range(runs):
+        browser.open_page(driver, page)
+        browser.wait_until(driver, lambda d: d.execute_script("return StartLogProbe.shownCount") > 0,
+                           "the page to show the log it carries")
+        at, handed = driver.execute_script("return [StartLogProbe.shownAtMs, StartLogProbe.lastShowMs]")
+        since_start.append(at)
+        since_handed.append(handed)
+    return since_start, since_handed
 
 
 def main():
@@ -76,6 +123,19 @@ def main():
                       f"reading alone {statistics.median(read):.1f} ms")
                 if median >= goal:
                     missed.append(f"{lines} lines")
+            folder = root / "carried"
+            folder.mkdir()
+            log = folder / browser.LOG_NAME
+            log.write_bytes(logs.steady_log(CARRIED_LINES))
+            carried = page_from_historial(folder, log)
+            since_start, since_handed = carried_timings(driver, carried, runs)
+            median = statistics.median(since_start)
+            print(f"{CARRIED_LINES:,} lines carried in the page historial.exe wrote ({carried.stat().st_size:,} "
+                  f"bytes): median {median:.1f} ms from the page's start to everything drawn (goal under "
+                  f"{CARRIED_GOAL_MS} ms; runs {', '.join(f'{ms:.0f}' for ms in since_start)}); "
+                  f"from the log handed to the reader {statistics.median(since_handed):.1f} ms")
+            if median >= CARRIED_GOAL_MS:
+                missed.append(f"{CARRIED_LINES} lines carried")
             junk = root / "ruido.bin"
             junk.write_bytes(random.Random(1).randbytes(JUNK_BYTES))
             browser.give_log(driver, junk)

@@ -1,9 +1,24 @@
 #!/usr/bin/env python3
-"""Start-up cost of the real program under Wine, with a persistent server,
-against (1) a floor program that only ends, (2) the everyday way to keep such a
-log, cmd.exe appending %date% %time%, and (3) itself on a 5 GiB (sparse) log.
-The x86-64 build under this machine's wine64, or with --win32 the PE32 and a
-PE32 floor under 32-bit Wine (in the 32-bit guest on this machine).
+"""Start-up cost of the real programs under Wine, with a persistent server.
+
+startlog.exe against (1) a floor program that only ends, (2) the everyday way
+to keep such a log, cmd.exe appending %date% %time%, and (3) itself on a 5 GiB
+(sparse) log.
+
+Then historial.exe against the same floor, on an empty log and on a
+200,000-line one (about 5.4 MB), from its start to its end. It ends right
+after ShellExecuteW has returned, and by then Windows has created the process
+of the browser registered for .html: that is the browser started, as far as
+historial.exe can make it so. The browser is a stand-in that notes it started
+and what it was asked to open; the bench waits for that note, and for the
+stand-in to end, outside the timing, so that no stand-in runs into the next
+command. A second floor, which only has Windows open the same page, shows what
+Wine's shell costs any program that opens a page, and so what historial.exe
+adds to it. Its rounds are fewer: in the guest one of them takes seconds.
+
+The x86-64 builds under this machine's wine64, or with --win32 the PE32 builds
+under 32-bit Wine (in the 32-bit guest on this machine). The prefix is the
+bench's own; its program for .html is set back at the end.
 
 The commands take turns, round after round, so that a change in the machine's
 load falls on all of them alike; the ratios are of medians."""
@@ -16,74 +31,166 @@ import sys
 import tempfile
 import time
 
+from history_browser import logs
 from winrun import guest, log, wine
 
 ROUNDS = int(os.environ.get("BENCH_RUNS", "60"))
+HISTORIAL_ROUNDS = int(os.environ.get("BENCH_HISTORIAL_RUNS", "20"))
 WARMUP = 5
+HISTORY_LINES = 200_000
+PAGE_NAME = "Historial de Arranques (startlog).html"
 GOALS = [("program/floor", "program", "floor", 1.10), ("program/cmd", "program", "cmd", 0.30),
          ("5GiB/empty", "program on a 5 GiB log", "program", 1.05)]
+HISTORIAL_GOALS = [("historial/floor", "historial, empty log", "floor", 1.30),
+                   ("historial 200k/floor", "historial, 200,000 lines", "floor", 2.00)]
+# Shown with no goal: what historial.exe adds to a program that only opens a page.
+HISTORIAL_SHOWN = [("historial/shell floor", "historial, empty log", "shell floor"),
+                   ("historial 200k/shell", "historial, 200,000 lines", "shell floor")]
+# The guest ends a job that has said nothing for five minutes.
+SAY_PROGRESS_EVERY = 60
 
 
-def main():
-    if sys.argv[1:] == ["--win32"]:
-        passed_on = {"BENCH_RUNS": os.environ["BENCH_RUNS"]} if "BENCH_RUNS" in os.environ else {}
-        return guest.run(["python3", "scripts/bench.py"], ".", sources=["scripts"],
-                         environment=passed_on)
-    if sys.argv[1:]:
-        sys.exit("usage: bench.py [--win32]")
-    prefix = wine.target().prefix()
-    env = wine.environment(prefix)
-    loader = wine.target().loader
-    with tempfile.TemporaryDirectory(prefix="startlog-bench-") as work:
-        work = pathlib.Path(work)
-        for folder in ("empty", "big", "cmd"):
-            (work / folder).mkdir()
-        for folder in ("empty", "big"):
-            shutil.copy(wine.target().programs.startlog, work / folder / "startlog.exe")
-        shutil.copy(wine.target().programs.floor, work / "floor.exe")
-        empty_log = work / "empty" / log.NAME
-        big_log = work / "big" / log.NAME
+def nothing():
+    pass
 
-        def truncate(path, size):
-            return lambda: os.truncate(path, size) if path.exists() else path.write_bytes(b"")
 
-        commands = {
-            # name: (command line, what to do before each run, outside the timing)
-            "program": ([loader, str(work / "empty" / "startlog.exe")], truncate(empty_log, 0)),
-            "floor": ([loader, str(work / "floor.exe")], lambda: None),
-            "cmd": ([loader, "cmd.exe", "/c", "echo %date% %time%>>log.txt"], lambda: None),
-            "program on a 5 GiB log": ([loader, str(work / "big" / "startlog.exe")],
-                                       truncate(big_log, 5 << 30)),
-        }
-        big_log.write_bytes(b"")
-        times = {name: [] for name in commands}
-        for round_number in range(WARMUP + ROUNDS):
-            for name, (command, prepare) in commands.items():
-                prepare()
-                start = time.perf_counter()
-                code = subprocess.run(command, cwd=work / "cmd", env=env, stdin=subprocess.DEVNULL,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
-                elapsed = time.perf_counter() - start
-                if code != 0:
-                    sys.exit(f"{name} ended with {code}")
-                if round_number >= WARMUP:
-                    times[name].append(elapsed)
-        assert big_log.stat().st_size == (5 << 30) + log.LENGTH, \
-            "the 5 GiB log did not get its record"
+def running(pid, command_line_part):
+    """Whether process `pid` runs and its command line holds those bytes
+    (Wine shows a program's Windows command line there)."""
+    try:
+        return command_line_part in pathlib.Path(f"/proc/{pid}/cmdline").read_bytes()
+    except OSError:
+        return False
 
+
+def processes_of(command_line_part):
+    return [int(entry.name) for entry in os.scandir("/proc")
+            if entry.name.isdigit() and running(entry.name, command_line_part)]
+
+
+def take_turns(commands, rounds, env, cwd, what):
+    """Runs the commands in turn, WARMUP + `rounds` times; gives each one's
+    times after the warm-up, in seconds."""
+    times = {name: [] for name in commands}
+    said = time.monotonic()
+    for round_number in range(WARMUP + rounds):
+        for name, (command, prepare, finish) in commands.items():
+            prepare()
+            start = time.perf_counter()
+            code = subprocess.run(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+            elapsed = time.perf_counter() - start
+            if code != 0:
+                sys.exit(f"{name} ended with {code}")
+            finish()
+            if round_number >= WARMUP:
+                times[name].append(elapsed)
+        if time.monotonic() - said >= SAY_PROGRESS_EVERY:
+            print(f"  ({what}: {round_number + 1} of {WARMUP + rounds} rounds, the first {WARMUP} "
+                  "not counted)", flush=True)
+            said = time.monotonic()
+    return times
+
+
+def report(times, goals, shown=()):
+    """Prints each median and ratio; gives whether a goal was missed."""
     median = {name: statistics.median(values) for name, values in times.items()}
-    print(f"{ROUNDS} rounds, {wine.target().name} under {loader} (persistent wineserver), "
-          "commands taking turns:")
     for name, value in median.items():
         spread = statistics.quantiles(times[name], n=4)
         print(f"  {name:24} median {value * 1000:6.1f} ms  (quartiles {spread[0] * 1000:.1f}"
               f"-{spread[2] * 1000:.1f} ms)")
     missed = False
-    for label, a, b, goal in GOALS:
+    for label, a, b, goal in goals:
         ratio = median[a] / median[b]
         missed |= ratio > goal
         print(f"  {label:24} {ratio:6.2f}  goal at most {goal:.2f}: "
               f"{'met' if ratio <= goal else 'MISSED'}")
+    for label, a, b in shown:
+        print(f"  {label:24} {median[a] / median[b]:6.2f}  (no goal)")
+    return missed
+
+
+def main():
+    if sys.argv[1:] == ["--win32"]:
+        passed_on = {name: os.environ[name] for name in ("BENCH_RUNS", "BENCH_HISTORIAL_RUNS")
+                     if name in os.environ}
+        return guest.run(["python3", "scripts/bench.py"], ".", sources=["scripts", "history_browser"],
+                         environment=passed_on)
+    if sys.argv[1:]:
+        sys.exit("usage: bench.py [--win32]")
+    prefix = wine.target().prefix("bench")
+    env = wine.environment(prefix)
+    loader = wine.target().loader
+    programs = wine.target().programs
+    with tempfile.TemporaryDirectory(prefix="startlog-bench-") as work:
+        work = pathlib.Path(work)
+        for folder in ("empty", "big", "cmd", "historial-empty", "historial-big"):
+            (work / folder).mkdir()
+        for folder in ("empty", "big"):
+            shutil.copy(programs.startlog, work / folder / "startlog.exe")
+        for folder in ("historial-empty", "historial-big"):
+            shutil.copy(programs.historial, work / folder / "historial.exe")
+        for program in ("floor", "shell_floor", "browser_stand_in"):
+            shutil.copy(getattr(programs, program), work / f"{program}.exe")
+        empty_log = work / "empty" / log.NAME
+        big_log = work / "big" / log.NAME
+        (work / "historial-empty" / log.NAME).write_bytes(b"")
+        history = logs.steady_log(HISTORY_LINES)
+        (work / "historial-big" / log.NAME).write_bytes(history)
+        stand_in = work / "browser_stand_in.exe"
+        stand_in_name = os.fsencode(wine.windows_path(stand_in))
+        note = stand_in.with_suffix(".txt")
+
+        def truncate(path, size):
+            return lambda: os.truncate(path, size) if path.exists() else path.write_bytes(b"")
+
+        def stand_in_ended():
+            """The stand-in's note, naming the page, and the stand-in gone."""
+            wine.wait_for(note.exists, None, prefix, "the browser stand-in to note its start", step=0.005)
+            asked = note.read_bytes().decode("utf-16-le").rstrip().rstrip('"')
+            if not asked.endswith("\\" + PAGE_NAME):
+                sys.exit(f"the browser stand-in was asked to open {asked!r}")
+            note.unlink()
+            left = processes_of(stand_in_name)
+            wine.wait_for(lambda: not any(running(pid, stand_in_name) for pid in left), None, prefix,
+                          "the browser stand-in to end", step=0.005)
+
+        def historial(folder):
+            return [loader, str(work / folder / "historial.exe")]
+
+        floor = ([loader, str(work / "floor.exe")], nothing, nothing)
+        startlog_commands = {
+            # name: (command line, what to do before each run and after it, outside the timing)
+            "program": ([loader, str(work / "empty" / "startlog.exe")], truncate(empty_log, 0), nothing),
+            "floor": floor,
+            "cmd": ([loader, "cmd.exe", "/c", "echo %date% %time%>>log.txt"], nothing, nothing),
+            "program on a 5 GiB log": ([loader, str(work / "big" / "startlog.exe")],
+                                       truncate(big_log, 5 << 30), nothing),
+        }
+        historial_commands = {
+            "floor": floor,
+            "historial, empty log": (historial("historial-empty"), nothing, stand_in_ended),
+            "historial, 200,000 lines": (historial("historial-big"), nothing, stand_in_ended),
+            # Opens the page the run before it wrote.
+            "shell floor": ([loader, str(work / "shell_floor.exe")], nothing, stand_in_ended),
+        }
+        big_log.write_bytes(b"")
+        startlog_times = take_turns(startlog_commands, ROUNDS, env, work / "cmd", "startlog.exe")
+        assert big_log.stat().st_size == (5 << 30) + log.LENGTH, \
+            "the 5 GiB log did not get its record"
+        with wine.html_opened_by(prefix, f'"{wine.windows_path(stand_in)}" "%1"'):
+            historial_times = take_turns(historial_commands, HISTORIAL_ROUNDS, env, work / "cmd",
+                                         "historial.exe")
+        [page] = prefix.glob(f"drive_c/users/*/Temp/{PAGE_NAME}")
+        assert b'data-state="whole"' in page.read_bytes() and page.stat().st_size > len(history), \
+            "the last page does not carry the whole 200,000-line log"
+
+    print(f"{ROUNDS} rounds, {wine.target().name} under {loader} (persistent wineserver), "
+          "commands taking turns:")
+    missed = report(startlog_times, GOALS)
+    print(f"{HISTORIAL_ROUNDS} rounds of historial.exe, taking turns with the floor; "
+          "from its start to its end, the browser's process created:")
+    missed |= report(historial_times, HISTORIAL_GOALS, HISTORIAL_SHOWN)
     return 1 if missed else 0
 
 

@@ -10,6 +10,7 @@ Wine's helper processes inherit the output of the first program they serve, so
 every program's output goes to a file, never to a pipe (a pipe would never
 reach its end).
 """
+import contextlib
 import dataclasses
 import fcntl
 import os
@@ -222,6 +223,26 @@ def import_registry(prefix, keys, **extra_env):
         path = pathlib.Path(folder) / "values.reg"
         path.write_text(registry_file(keys), encoding="latin-1")
         run(prefix, "regedit", ["/S", windows_path(path)], **extra_env).expect(0)
+
+
+# Wine 8's ShellExecuteW takes a file type's program from HKLM's classes; it
+# passes over HKCU's.
+CLASSES = r"HKLM\Software\Classes"
+
+
+@contextlib.contextmanager
+def html_opened_by(prefix, command, file_class="startlog.page.opener"):
+    """Within the block, Windows opens .html files in the prefix with
+    `command` (a command line, %1 standing for the file); afterwards the
+    prefix's own program for them is set back."""
+    before = registry_values(prefix, rf"{CLASSES}\.html").get("(Default)")
+    import_registry(prefix, {rf"{CLASSES}\.html": {"": file_class},
+                             rf"{CLASSES}\{file_class}\shell\open\command": {"": command}})
+    try:
+        yield
+    finally:
+        run(prefix, "reg", ["delete", rf"{CLASSES}\{file_class}", "/f"]).expect(0)
+        import_registry(prefix, {rf"{CLASSES}\.html": {"": before}})
 
 
 def windows_path(path):
