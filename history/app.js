@@ -48,7 +48,14 @@
   const num = (n) => new Intl.NumberFormat(texts.locale).format(n);
   // "1 día", "2 días": `key` names the word's [one, many].
   const count = (n, key) => num(n) + " " + texts[key][n === 1 ? 0 : 1];
-  const yearSpan = (year) => ({ from: daysFromCivil(year, 1, 1), to: daysFromCivil(year + 1, 1, 1) - 1 });
+  // Year 0 is the twelve months up to the last start's, where the page opens.
+  // A month and 31 days on from the first of a month is always in the next one.
+  function yearSpan(year) {
+    if (year) return { from: daysFromCivil(year, 1, 1), to: daysFromCivil(year + 1, 1, 1) - 1, text: year };
+    const { year: y, month } = civilFromDays(state.result.lastStart.day), from = daysFromCivil(y - 1, month, 1) + 31;
+    const to = daysFromCivil(y + (month > 11), month % 12 + 1, 1) - 1;
+    return { from: from - civilFromDays(from).day + 1, to, text: texts.last12 };
+  }
   const cellOf = (event) => event.target.closest && event.target.closest(".day");
 
   function applyTexts() {
@@ -128,7 +135,7 @@
 
   function startAtNewest() {
     const result = state.result, newest = result.lastStart ? result.lastStart.day : daysFromCivil(2000, 1, 1);
-    Object.assign(state, { year: civilFromDays(newest).year, focusDay: newest, query: "", found: null, page: 0 });
+    Object.assign(state, { year: 0, focusDay: newest, query: "", found: null, page: 0 });
     byId("search").value = "";
     byId("gaps-from").value = result.firstStart ? dateText(result.firstStart.day) : "";
     byId("gaps-to").value = result.lastStart ? dateText(result.lastStart.day) : "";
@@ -170,7 +177,8 @@
   }
 
   function showYears() {
-    byId("year").innerHTML = yearsOf(state.result.days).map((year) => `<option${year === state.year ? " selected" : ""}>${year}</option>`).join("");
+    byId("year").innerHTML = [0].concat(yearsOf(state.result.days)).map((year) =>
+      `<option value="${year}"${year === state.year ? " selected" : ""}>${year || xml(texts.last12)}</option>`).join("");
   }
 
   function showCalendar() {
@@ -179,7 +187,7 @@
       const i = firstIndexFrom(days, span.from);
       state.focusDay = i < days.length && days[i].day <= span.to ? days[i].day : span.from;
     }
-    byId("calendar").innerHTML = calendarSvg(texts, days, state.year, state.focusDay);
+    byId("calendar").innerHTML = calendarSvg(texts, days, span.from, span.to, state.focusDay, span.text);
     byId("day-focus").textContent = "";
   }
 

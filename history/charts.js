@@ -2,7 +2,7 @@
 // put in the page than thousands of elements made one by one.
 (function (root) {
   "use strict";
-  const { daysFromCivil, weekdayOf, firstIndexFrom, dateText, timeText } = root.StartLog;
+  const { daysFromCivil, civilFromDays, weekdayOf, firstIndexFrom, dateText, timeText } = root.StartLog;
   const { xml, fillIn } = root.StartLog.strings;
   const CELL = 12, PITCH = 14, LEFT = 32, TOP = 18, BAR_AREA = 680, BAR_HEIGHT = 140, BAR_TOP = 16;
   // Fixed steps, so a level means the same in every year and every log:
@@ -63,9 +63,9 @@
       `tabindex="${focused ? 0 : -1}" role="img" aria-label="${label}"><title>${label}</title></rect>`;
   }
 
-  function labelsSvg(texts, year, from, offset) {
-    let out = "";
-    for (let month = 1; month <= 12; month++) {
+  function labelsSvg(texts, from, offset) {
+    let out = "", { year, month } = civilFromDays(from);
+    for (let i = 0; i < 12; i++, month = month % 12 + 1, year += month === 1) {
       const col = Math.floor((daysFromCivil(year, month, 1) - from + offset) / 7);
       out += `<text x="${LEFT + col * PITCH}" y="${TOP - 6}">${xml(texts.months[month - 1])}</text>`;
     }
@@ -73,10 +73,9 @@
     return out;
   }
 
-  // One year, weeks as columns from Monday. `focusDay` is the one cell in the
-  // Tab order; the arrow keys move from it.
-  function calendarSvg(texts, days, year, focusDay) {
-    const from = daysFromCivil(year, 1, 1), to = daysFromCivil(year + 1, 1, 1) - 1;
+  // Twelve months from the first of `from`'s, weeks as columns from Monday.
+  // `focusDay` is the one cell in the Tab order; the arrow keys move from it.
+  function calendarSvg(texts, days, from, to, focusDay, span) {
     const byDay = entriesBetween(days, from, to), offset = weekdayOf(from);
     let cells = "";
     for (let day = from; day <= to; day++) {
@@ -85,7 +84,7 @@
     }
     const width = LEFT + Math.ceil((to - from + 1 + offset) / 7) * PITCH, height = TOP + 7 * PITCH;
     return `<svg class="calendar" viewBox="0 0 ${width} ${height}" width="${width}" height="${height}" role="group" ` +
-      `aria-label="${xml(fillIn(texts.calendarLabel, { year }))}">${labelsSvg(texts, year, from, offset)}` +
+      `aria-label="${xml(fillIn(texts.calendarLabel, { year: span }))}">${labelsSvg(texts, from, offset)}` +
       `<g transform="translate(${LEFT},${TOP})">${cells}</g></svg>`;
   }
 

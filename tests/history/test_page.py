@@ -21,6 +21,7 @@ import unittest
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.select import Select
 
 from history_browser import browser
 from history_browser import carried_log
@@ -375,7 +376,7 @@ class PageInUseTest(PageCase):
             shutil.copyfile(shots["es"], browser.SOURCE / "history" / "screenshot.png")
 
     def test_the_language_switch_changes_the_words_not_the_dates(self):
-        labels = lambda: [dt.text for dt in self.driver.find_elements(By.CSS_SELECTOR, "#summary dt")]  # noqa: E731
+        labels = lambda: [dt.text for dt in self.driver.find_elements(By.CSS_SELECTOR, "#summary dt")]
         spanish = labels()
         self.assertIn("Arranques", spanish)
         button = self.element("language")
@@ -430,7 +431,7 @@ class PageInUseTest(PageCase):
         self.assertEqual(self.element("search").get_attribute("value"), f"{day:%d/%m/%Y}")
 
     def test_each_year_in_the_log_has_its_calendar(self):
-        years = [option.text for option in self.element("year").find_elements(By.TAG_NAME, "option")]
+        years = [option.text for option in self.element("year").find_elements(By.TAG_NAME, "option")][1:]
         self.assertEqual(years, sorted({str(moment.year) for moment in self.expected.starts}))
         for year in years:
             self.element("year").send_keys(year)
@@ -817,6 +818,51 @@ return {
 """
 
 # Storage that throws when asked for, as where a browser refuses it to a page from disk.
+def log_of(*moments):
+    return b"".join(logs.record(moment) + b"\r\n" for moment in moments)
+
+
+SHOWN_CELLS = """return Array.from(document.querySelectorAll("#calendar .day"), (cell) => cell.getAttribute("aria-label"))"""
+MONTH_LABELS = """return Array.from(document.querySelectorAll("#calendar text"), (text) => text.textContent).slice(0, 12)"""
+
+
+class CalendarSpanTest(PageCase):
+    """The calendar opens on the twelve months up to the last start's; each
+    year of the log stays a choice."""
+
+    # The last start, then the first and last day drawn at first.
+    CASES = [
+        (datetime.datetime(2026, 1, 12, 8), datetime.date(2025, 2, 1), datetime.date(2026, 1, 31)),
+        (datetime.datetime(2025, 12, 31, 23), datetime.date(2025, 1, 1), datetime.date(2025, 12, 31)),
+        (datetime.datetime(2024, 3, 1, 9), datetime.date(2023, 4, 1), datetime.date(2024, 3, 31)),
+    ]
+    FIRST = datetime.datetime(2022, 11, 30, 7)
+
+    def test_the_last_twelve_months_first_and_every_year_to_choose(self):
+        for last, first_day, last_day in self.CASES:
+            with self.subTest(last=last):
+                drop_log(self.driver, log_of(self.FIRST, last), "meses.txt")
+                options = self.element("year").find_elements(By.TAG_NAME, "option")
+                # The years that have a start.
+                years = [str(self.FIRST.year), str(last.year)]
+                self.assertEqual([option.text for option in options], ["Últimos 12 meses"] + years)
+                self.assertTrue(options[0].is_selected())
+                cells = self.driver.execute_script(SHOWN_CELLS)
+                self.assertEqual(len(cells), (last_day - first_day).days + 1)
+                self.assertTrue(cells[0].startswith(f"{first_day:%d/%m/%Y}: "))
+                self.assertTrue(cells[-1].startswith(f"{last_day:%d/%m/%Y}: "))
+                months = "ene feb mar abr may jun jul ago sep oct nov dic".split()
+                self.assertEqual(self.driver.execute_script(MONTH_LABELS),
+                                 months[first_day.month - 1:] + months[:first_day.month - 1])
+                # Picked, not typed: typing twice within a second joins the two into one search.
+                Select(self.element("year")).select_by_visible_text(str(self.FIRST.year))
+                cells = self.driver.execute_script(SHOWN_CELLS)
+                self.assertEqual(len(cells), 365)
+                self.assertTrue(cells[0].startswith(f"01/01/{self.FIRST.year}: "))
+                self.assertEqual(sum("sin arranques" not in cell for cell in cells), 1)
+                self.assertEqual(self.driver.execute_script(MONTH_LABELS), months)
+
+
 STORAGE_REFUSED = """
 Object.defineProperty(window, "localStorage", { get() { throw new DOMException("refused", "SecurityError"); } });
 """
