@@ -4,7 +4,7 @@
 (function () {
   "use strict";
   const { LOG_NAME, logReader, bytesOfEscaped, logPathBeside, dateText, isoDateText, timeText, dayFromText, daysFromCivil,
-    civilFromDays, firstIndexFrom, daysWithoutStart, dateTexts, TEXTS } = window.StartLog;
+    civilFromDays, weekdayOf, firstIndexFrom, daysWithoutStart, dateTexts, TEXTS } = window.StartLog;
   const { xml, fillIn, fillInMarkup } = window.StartLog.strings;
   const { levelPatternsSvg, legendHtml, calendarSvg, barsSvg } = window.StartLog.charts;
   // A file is read PIECE bytes at a time, so that a large one is never held whole.
@@ -163,7 +163,8 @@
   function showSummary() {
     const result = state.result;
     const rows = [["starts", num(result.starts)], ["days", num(result.days.length)], ["first", startText(result.firstStart)],
-      ["last", startText(result.lastStart)], ["gap", gapText(result.longestGap)], ["unreadCount", num(result.unreadCount)]];
+      ["last", startText(result.lastStart)], ["gap", gapText(result.longestGap)],
+      ["gaps", say("offValue", { n: count(daysOff(false), "dayN"), m: count(daysOff(true), "dayN") })], ["unreadCount", num(result.unreadCount)]];
     byId("summary").innerHTML = rows.map(([key, value]) => `<div><dt>${xml(texts[key])}</dt><dd data-k="${key}">${xml(value)}</dd></div>`).join("");
   }
 
@@ -296,10 +297,23 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
   }
 
-  function runText(run) {
-    const length = run.to - run.from + 1, from = dateText(run.from);
-    return length === 1 ? from : `${from} \u2013 ${dateText(run.to)} (${num(length)})`;
+  const weekend = (day) => weekdayOf(day) > 4;
+
+  // Left without weekends, a run begins and ends on a weekday and counts
+  // weekdays alone: what is left is a real absence.
+  function runsOf(from, to, workdays) {
+    return daysWithoutStart(state.result.days, from, to).map((run) => {
+      let { from: a, to: b } = run, n = 0;
+      while (workdays && a <= b && weekend(a)) a++;
+      while (workdays && b >= a && weekend(b)) b--;
+      for (let day = a; day <= b; day++) n += !(workdays && weekend(day));
+      return { from: a, to: b, n };
+    }).filter((run) => run.n);
   }
+
+  const daysOff = (workdays) => runsOf(state.result.firstStart.day, state.result.lastStart.day, workdays).reduce((sum, run) => sum + run.n, 0);
+
+  const runText = (run) => (run.n > 1 ? dateText(run.from) + " \u2013 " + dateText(run.to) : dateText(run.from)) + ` (${count(run.n, "dayN")})`;
 
   function showGaps() {
     const from = dayFromText(byId("gaps-from").value), to = dayFromText(byId("gaps-to").value);
@@ -308,8 +322,9 @@
       byId("gaps-list").innerHTML = "";
       return;
     }
-    const runs = daysWithoutStart(state.result.days, from, to);
-    const total = runs.reduce((sum, run) => sum + run.to - run.from + 1, 0);
+    const runs = runsOf(from, to, byId("gaps-workdays").checked);
+    if (byId("gaps-order").value) runs.sort((x, y) => y.n - x.n);
+    const total = runs.reduce((sum, run) => sum + run.n, 0);
     byId("gaps-count").textContent = say("gapsCount", { n: count(total, "dayN"), from: dateText(from), to: dateText(to) });
     const more = runs.length > MAX_RUNS ? `<li>${xml(say("andMore", { n: num(runs.length - MAX_RUNS) }))}</li>` : "";
     byId("gaps-list").innerHTML = runs.slice(0, MAX_RUNS).map((run) => `<li>${runText(run)}</li>`).join("") + more;
@@ -424,6 +439,7 @@
     on("next", "click", () => turnPage(1));
     on("csv", "click", downloadCsv);
     on("gaps-form", "submit", (event) => { event.preventDefault(); showGaps(); });
+    on("gaps-form", "change", (event) => event.target.id !== "gaps-from" && event.target.id !== "gaps-to" && showGaps());
     window.addEventListener("beforeprint", () => printing(true));
     window.addEventListener("afterprint", () => printing(false));
   }

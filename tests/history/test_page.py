@@ -863,6 +863,49 @@ class CalendarSpanTest(PageCase):
                 self.assertEqual(self.driver.execute_script(MONTH_LABELS), months)
 
 
+def office_log():
+    """Weekdays from Monday 03/03/2025 to Friday 28/03/2025, weekends off,
+    away on Friday 07/03 and from Wednesday 12/03 to Monday 17/03."""
+    days = [datetime.date(2025, 3, 3) + datetime.timedelta(days=n) for n in range(26)]
+    away = {datetime.date(2025, 3, 7)} | {datetime.date(2025, 3, n) for n in range(12, 18)}
+    return log_of(*(datetime.datetime.combine(day, datetime.time(8, 30)) for day in days
+                    if day.weekday() < 5 and day not in away))
+
+
+class DaysOffTest(PageCase):
+    """The days without a start as runs, in either order, with or without weekends."""
+
+    # Weekends left out, longest first, then the runs shown as (from, to, days).
+    CASES = [
+        (False, False, [("07/03/2025", "09/03/2025", 3), ("12/03/2025", "17/03/2025", 6), ("22/03/2025", "23/03/2025", 2)]),
+        (False, True, [("12/03/2025", "17/03/2025", 6), ("07/03/2025", "09/03/2025", 3), ("22/03/2025", "23/03/2025", 2)]),
+        (True, False, [("07/03/2025", "07/03/2025", 1), ("12/03/2025", "17/03/2025", 4)]),
+        (True, True, [("12/03/2025", "17/03/2025", 4), ("07/03/2025", "07/03/2025", 1)]),
+    ]
+    WORDS = {"es": ("día", "días", "{}; {} sin contar fines de semana"),
+             "en": ("day", "days", "{}; {} leaving out weekends")}
+
+    def use_language(self, language):
+        if self.driver.find_element(By.TAG_NAME, "html").get_attribute("lang") != language:
+            self.element("language").click()
+
+    def test_the_runs_in_each_order_with_and_without_weekends(self):
+        drop_log(self.driver, office_log(), "oficina.txt")
+        for workdays, longest, runs in self.CASES:
+            with self.subTest(workdays=workdays, longest=longest):
+                if self.element("gaps-workdays").is_selected() != workdays:
+                    self.element("gaps-workdays").click()
+                Select(self.element("gaps-order")).select_by_index(int(longest))
+                for language, (one, many, summary) in self.WORDS.items():
+                    self.use_language(language)
+                    days = lambda n: f"{n} {one if n == 1 else many}"
+                    expected = [(f"{first} \u2013 {last}" if first != last else first) + f" ({days(n)})"
+                                for first, last, n in runs]
+                    shown = [item.text for item in self.driver.find_elements(By.CSS_SELECTOR, "#gaps-list li")]
+                    self.assertEqual(shown, expected)
+                    self.assertEqual(browser.shown_summary(self.driver)["gaps"], summary.format(days(11), days(5)))
+
+
 STORAGE_REFUSED = """
 Object.defineProperty(window, "localStorage", { get() { throw new DOMException("refused", "SecurityError"); } });
 """
