@@ -18,8 +18,6 @@ import re
 from winrun import wine
 
 PAGE_NAME = "Historial de Arranques (startlog).html"
-# Wine's ShellExecuteW finds an association under HKLM, not under HKCU.
-CLASSES = r"HKLM\Software\Classes"
 BLOCK = re.compile(rb'<script type="text/plain" id="startlog-log" data-state="(\w+)">(.*?)</script>'
                    rb'<script type="text/plain" id="startlog-log-name">(.*?)</script>', re.S)
 ESCAPE = re.compile(rb"\\x([0-9a-f]{2})")
@@ -29,10 +27,8 @@ def register_stand_in(prefix, record):
     """Makes cmd.exe open .html in `prefix`: it writes the path it is given
     into `record`, a file here."""
     pathlib.Path(record).unlink(missing_ok=True)
-    wine.import_registry(prefix, {
-        rf"{CLASSES}\.html": {"": "startlog.test.page"},
-        rf"{CLASSES}\startlog.test.page\shell\open\command": {
-            "": rf"C:\windows\system32\cmd.exe /c echo %1> {wine.windows_path(record)}"}})
+    wine.open_html_with(prefix, rf"C:\windows\system32\cmd.exe /c echo %1> {wine.windows_path(record)}",
+                        "startlog.test.page")
 
 
 def opened_page(prefix, record):

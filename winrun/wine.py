@@ -230,14 +230,20 @@ def import_registry(prefix, keys, **extra_env):
 CLASSES = r"HKLM\Software\Classes"
 
 
+def open_html_with(prefix, command, file_class="startlog.page.opener"):
+    """From now on Windows opens .html files in the prefix with `command` (a
+    command line, %1 standing for the file), as file type `file_class`."""
+    import_registry(prefix, {rf"{CLASSES}\.html": {"": file_class},
+                             rf"{CLASSES}\{file_class}\shell\open\command": {"": command}})
+
+
 @contextlib.contextmanager
 def html_opened_by(prefix, command, file_class="startlog.page.opener"):
     """Within the block, Windows opens .html files in the prefix with
-    `command` (a command line, %1 standing for the file); afterwards the
-    prefix's own program for them is set back."""
+    `command`, as open_html_with() says; afterwards the prefix's own program
+    for them is set back."""
     before = registry_values(prefix, rf"{CLASSES}\.html").get("(Default)")
-    import_registry(prefix, {rf"{CLASSES}\.html": {"": file_class},
-                             rf"{CLASSES}\{file_class}\shell\open\command": {"": command}})
+    open_html_with(prefix, command, file_class)
     try:
         yield
     finally:
