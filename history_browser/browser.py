@@ -33,9 +33,9 @@ CHROMEDRIVER = "/usr/bin/chromedriver"
 @functools.cache
 def joiner():
     """scripts/make-history-page.py as a module, for its facts (the budget)."""
-    spec = importlib.util.spec_from_file_location("make_history_page", JOINER)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("make_history_page", JOINER)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 

@@ -130,9 +130,9 @@ def release_tests():
     release tests and for these alike. Loaded by its path, and only when a
     release is signed: tests/ is no package to import it from, and the guest,
     which is handed tests/e2e alone, never signs."""
-    spec = importlib.util.spec_from_file_location("startlog_release_tests", RELEASE_TESTS / "release.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("startlog_release_tests", RELEASE_TESTS / "release.py")
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
