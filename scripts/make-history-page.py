@@ -62,6 +62,10 @@ REGEX = re.compile(r"/(?:\\.|\[(?:\\.|[^\]])*\]|[^/\\\n])+/[a-z]*")
 BEFORE_REGEX = {"return", "typeof", "case", "in", "of", "new", "delete", "void", "throw", "else", "do"}
 # Characters that would read as one token, or start a comment, if they met.
 RUN_TOGETHER = {"++", "--", "//", "/*", "<!"}
+# A token ending so expects more after it, whatever line that is on.
+OPEN_ENDED = set(";{,[(:?=+-*&|<>!")
+CLOSING = {"}", ")", "]", ",", ";"}
+FOLLOWS_BLOCK = {"else", "catch", "finally"}
 
 
 def script_tokens(text, at=0, nested=False):
@@ -102,15 +106,33 @@ def script_tokens(text, at=0, nested=False):
     return tokens, at
 
 
+def line_end_needed(before, after):
+    """Whether a line end between what is written so far and the next token
+    may be what ends a statement. After an operator or an opening, and before
+    a closing, it never is; elsewhere it is kept, as the rules that insert
+    semicolons may need it."""
+    if before.endswith(("++", "--")):
+        return True
+    return not (before[-1:] in OPEN_ENDED or after in CLOSING or before.endswith("}") and after in FOLLOWS_BLOCK)
+
+
 def compact_script(text):
     tokens = script_tokens(text)[0]
     out = []
-    for before, token, after in zip([""] + tokens, tokens, tokens[1:] + [""]):
+    for token, after in zip(tokens, tokens[1:] + [""]):
+        kept = out[-1] if out else ""
+        if token == "\n":
+            if kept and after and after != " " and line_end_needed("".join(out[-2:]), after):
+                out.append(token)
+            elif kept and after and kept[-1] + after[0] in RUN_TOGETHER:
+                out.append(" ")
+            continue
         # A space stays only where its two sides would otherwise run together.
-        if token != " " or before and after and before != "\n" and after != "\n" and (
-                WORD.fullmatch(before[-1] + after[0]) or before[-1] + after[0] in RUN_TOGETHER):
+        if token != " " or kept and after and kept != "\n" and after != "\n" and (
+                WORD.fullmatch(kept[-1] + after[0]) or kept[-1] + after[0] in RUN_TOGETHER):
             out.append(token)
-    return "".join(out)
+    # Ended as a line, so that the next script joined after it starts anew.
+    return "".join(out) + "\n"
 
 
 def compact_style(text):

@@ -1038,7 +1038,9 @@ class BuildTest(unittest.TestCase):
         make = browser.joiner()
         tricky = ('const a = 1, b = [2], c = a - -b[0] + +a, d = a++ + ++c; // a comment after code\n'
                   'const e = a / 2 / (b[0] / 1), f = /[/"\'`]+ \\/ x/g.test("a // b") ? `x ${a ? `y ${"}"}` : "z"} w` : 0;\n'
-                  'function g() { return /^ a/i.exec(typeof a) in { x: 1 } ? void 0 : a < !-1; }\n')
+                  'function g() { return /^ a/i.exec(typeof a) in { x: 1 } ? void 0 : a < !-1; }\n'
+                  # Line ends that end a statement, or keep two operators apart, and those that need not.
+                  'let h = {}\nlet i = a +\n+b, j = a -\n-b\nh++\ni\nif (a) {\n}\nelse {\ni = [\n1,\n]\n}\n')
         sources = [tricky] + [make.without_layout(make.source_text(make.SOURCES, name))
                               for name in make.SCRIPT.findall(make.source_text(make.SOURCES, "page.html"))]
         compared = [[source, make.compact_script(source)] for source in sources]
