@@ -7,6 +7,13 @@ add_test(NAME history.page COMMAND ${STARTLOG_SELENIUM_PYTHON} ${CMAKE_SOURCE_DI
 set_tests_properties(history.page PROPERTIES TIMEOUT ${STARTLOG_TEST_BACKSTOP} ENVIRONMENT "${STARTLOG_PYTHON_ENV}"
                      FIXTURES_REQUIRED wine_prefix)
 
+# Several machines' logs on the page (a folder, several files, a folder
+# dropped, the logs historial.exe carries) and the first start of each day,
+# in headless Chromium; screenshots of one and many machines in both languages
+# and themes.
+add_test(NAME history.machines COMMAND ${STARTLOG_SELENIUM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/history/test_machines.py)
+set_tests_properties(history.machines PROPERTIES TIMEOUT ${STARTLOG_TEST_BACKSTOP} ENVIRONMENT "${STARTLOG_PYTHON_ENV}")
+
 # The page that the real historial.exe writes under Wine, for a log that
 # startlog.exe wrote and for each odd log, opened in headless Chromium and in
 # headless Firefox: it shows what the file input shows for the same log. Also

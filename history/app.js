@@ -4,16 +4,18 @@
 (function () {
   "use strict";
   const { LOG_NAME, logReader, bytesOfEscaped, logPathBeside, dateText, isoDateText, timeText, dayFromText, daysFromCivil,
-    civilFromDays, weekdayOf, firstIndexFrom, daysWithoutStart, dateTexts, TEXTS } = window.StartLog;
+    civilFromDays, weekdayOf, firstIndexFrom, daysWithoutStart, dateTexts, mergedResults, firstStartsByMonth, TEXTS } = window.StartLog;
   const { xml, fillIn, fillInMarkup } = window.StartLog.strings;
-  const { levelPatternsSvg, legendHtml, calendarSvg, barsSvg } = window.StartLog.charts;
+  const { levelPatternsSvg, legendHtml, calendarSvg, barsSvg, firstStartsSvg } = window.StartLog.charts;
   // A file is read PIECE bytes at a time, so that a large one is never held whole.
   const PAGE_ROWS = 31, PRINT_ROWS = 1000, MAX_RUNS = 200, PIECE = 1 << 22, SEARCH_PAUSE = 300;
   const byId = (id) => document.getElementById(id);
-  // `when` and `note` belong to a log that historial.exe put in the page.
+  // `when` and `notes` belong to logs that historial.exe put in the page.
   // `status` is what read-status says, said again in the other language.
-  const state = { lang: "", result: null, name: "", when: "", note: null, status: null, year: 0, focusDay: 0, query: "",
-    found: null, page: 0, printing: false };
+  // `machines` holds each log read, {name, result}; `machine` is the one
+  // shown, or -1 for all of them, whose result is `all`.
+  const state = { lang: "", result: null, name: "", when: "", notes: [], status: null, year: 0, focusDay: 0, query: "",
+    found: null, page: 0, printing: false, machines: [], machine: -1, all: null };
   // How many reads were started: only the latest may show what it found.
   let reads = 0, searchTimer = 0;
   // The words of state.lang; set with it, by setLanguage alone.
@@ -72,7 +74,7 @@
     applyTexts();
     showStatus();
     if (state.result) showResult();
-    showNote();
+    showNotes();
     byId("copy-status").textContent = "";
   }
 
@@ -106,20 +108,46 @@
     }
   }
 
-  // Resolves once everything is drawn; the bench times exactly this. A log
-  // from historial.exe comes with its full path, when it was read and maybe
-  // a note; a log given by hand, with its name alone. What was shown goes as
-  // soon as another read starts, so nothing is ever shown under another name.
-  function showFile(file, from) {
-    const started = performance.now(), read = ++reads;
-    Object.assign(state, { name: file.name, when: "", note: null, result: null }, from);
+  async function readAll(given, read) {
+    const results = [];
+    for (const { file } of given) {
+      probe.lastFile = file;
+      const result = await readInPieces(file, read).catch((error) => Promise.reject(Object.assign(error, { file: file.name })));
+      if (!result) return null;
+      results.push(result);
+    }
+    return results;
+  }
+
+  // A log is named by the folder that holds it, or if it has another name
+  // than the log's (a copy from one machine of many), by that name.
+  function machineName(path) {
+    const parts = path.split(/[\\/]/).filter(Boolean), name = parts.pop() || path;
+    return name.toLowerCase() === LOG_NAME.toLowerCase() && parts.length ? parts.pop() : name;
+  }
+
+  // Resolves once everything is drawn; the bench times exactly this. Each log
+  // given is {file, path}: from historial.exe with its full path, when it was
+  // read and maybe notes; given by hand with its name or the path within the
+  // folder chosen. What was shown goes as soon as another read starts, so
+  // nothing is ever shown under another name.
+  function showFiles(given, from) {
+    const started = performance.now(), read = ++reads, seen = new Map();
+    const name = given.length > 1 ? count(given.length, "logN") : given[0].path;
+    Object.assign(state, { name, when: "", notes: [], result: null, machines: [] }, from);
     byId("results").hidden = true;
-    probe.lastFile = file;
-    showNote();
+    showNotes();
     setStatus("reading", { name: state.name });
-    return readInPieces(file, read).then((result) => {
-      if (read !== reads) return;
-      state.result = result;
+    return readAll(given, read).then((results) => {
+      if (read !== reads || !results) return;
+      state.machines = results.map((result, i) => {
+        const named = machineName(given[i].path), n = (seen.get(named) || 0) + 1;
+        seen.set(named, n);
+        return { name: n > 1 ? `${named} (${n})` : named, result };
+      });
+      state.all = results.length > 1 ? mergedResults(results) : results[0];
+      state.machine = -1;
+      state.result = state.all;
       startAtNewest();
       showResult();
       return afterDrawing().then(() => {
@@ -129,8 +157,22 @@
         probe.shownCount++;
       });
     }, (error) => {
-      if (read === reads) setStatus("readFailed", { name: state.name, error: error.message || String(error) });
+      if (read === reads) setStatus("readFailed", { name: error.file || state.name, error: error.message || String(error) });
     });
+  }
+
+  const showFile = (file, from) => showFiles([{ file, path: file.name }], from);
+  const isLog = (name) => name.toLowerCase() === LOG_NAME.toLowerCase();
+
+  // Every log under what was chosen, in the order of their paths; none, said so.
+  function showGiven(given) {
+    if (given.length) return showFiles(given.sort((a, b) => (a.path < b.path ? -1 : a.path > b.path)));
+    reads++;
+    Object.assign(state, { notes: [], result: null, machines: [] });
+    byId("results").hidden = true;
+    showNotes();
+    setStatus("noLogs");
+    return Promise.resolve();
   }
 
   function startAtNewest() {
@@ -141,15 +183,46 @@
     byId("gaps-to").value = result.lastStart ? dateText(result.lastStart.day) : "";
   }
 
+  const many = () => state.machines.length > 1;
+
   // A file without a start shows only what could not be read in it, if anything.
   function showResult() {
-    const result = state.result, lines = count(result.lines, "lineN");
-    setStatus(!result.starts ? "noStart" : state.when ? "readAt" : "read", { name: state.name, when: state.when, lines });
+    const result = state.result, all = state.all, lines = count(all.lines, "lineN");
+    const key = !all.starts ? "noStart" : (state.when ? "readAt" : "read") + (many() ? "Many" : "");
+    setStatus(key, { name: state.name, when: state.when, lines });
     byId("results").classList.toggle("none", !result.starts);
-    byId("results").hidden = !result.starts && !result.unreadCount;
+    byId("results").classList.toggle("many", many());
+    byId("results").classList.toggle("all", many() && state.machine < 0);
+    byId("results").hidden = !all.starts && !all.unreadCount;
+    showMachines();
     if (result.starts) [showSummary, showYears, showCalendar, showCharts, showDayTable, showGaps].forEach((show) => show());
     showUnread();
-    showNotes();
+    showOutOfOrder();
+  }
+
+  // One row a machine, its name there to edit; and which of them the rest shows.
+  function showMachines() {
+    byId("machine").innerHTML = [say("allMachines", { n: state.machines.length })].concat(state.machines.map((m) => m.name))
+      .map((name, i) => `<option value="${i - 1}"${i - 1 === state.machine ? " selected" : ""}>${xml(name)}</option>`).join("");
+    byId("machine-table").innerHTML = `<thead><tr>${["machine", "starts", "days", "first", "last", "gaps", "unreadCount"]
+      .map((key) => `<th scope="col">${xml(texts[key])}</th>`).join("")}</tr></thead><tbody>${state.machines.map(({ name, result }, i) =>
+      `<tr><th scope="row"><input data-m="${i}" value="${xml(name)}" aria-label="${xml(texts.machine)}" size="12"></th>` +
+      summaryOf(result).filter(([key]) => key !== "gap").map(([, value]) => `<td>${xml(value)}</td>`).join("") + "</tr>").join("")}</tbody>`;
+  }
+
+  function chooseMachine(m) {
+    state.machine = m;
+    state.result = m < 0 ? state.all : state.machines[m].result;
+    Object.assign(state, { year: 0, query: "", found: null, page: 0 });
+    byId("search").value = "";
+    showResult();
+  }
+
+  function renameMachine(input) {
+    const machine = state.machines[+input.dataset.m];
+    machine.name = input.value.trim() || machine.name;
+    state.found = null;
+    showResult();
   }
 
   const startText = (start) => (start ? dateText(start.day) + " " + timeText(start.second) : texts.none);
@@ -160,12 +233,13 @@
     return say("gapValue", { n: num(gap.length), from: dateText(gap.from), to: dateText(gap.to) });
   }
 
+  const summaryOf = (result) => [["starts", num(result.starts)], ["days", num(result.days.length)], ["first", startText(result.firstStart)],
+    ["last", startText(result.lastStart)], ["gap", gapText(result.longestGap)],
+    ["gaps", result.starts ? say("offValue", { n: count(daysOff(result, false), "dayN"), m: count(daysOff(result, true), "dayN") }) : texts.none],
+    ["unreadCount", num(result.unreadCount)]];
+
   function showSummary() {
-    const result = state.result;
-    const rows = [["starts", num(result.starts)], ["days", num(result.days.length)], ["first", startText(result.firstStart)],
-      ["last", startText(result.lastStart)], ["gap", gapText(result.longestGap)],
-      ["gaps", say("offValue", { n: count(daysOff(false), "dayN"), m: count(daysOff(true), "dayN") })], ["unreadCount", num(result.unreadCount)]];
-    byId("summary").innerHTML = rows.map(([key, value]) => `<div><dt>${xml(texts[key])}</dt><dd data-k="${key}">${xml(value)}</dd></div>`).join("");
+    byId("summary").innerHTML = summaryOf(state.result).map(([key, value]) => `<div><dt>${xml(texts[key])}</dt><dd data-k="${key}">${xml(value)}</dd></div>`).join("");
   }
 
   function yearsOf(days) {
@@ -190,6 +264,17 @@
     }
     byId("calendar").innerHTML = calendarSvg(texts, days, span.from, span.to, state.focusDay, span.text);
     byId("day-focus").textContent = "";
+    showFirstStarts(span);
+  }
+
+  // The chart, and as its text each month's earliest, middle and latest first start.
+  function showFirstStarts(span) {
+    const days = state.result.days, months = firstStartsByMonth(days, span.from, span.to);
+    byId("firsts").innerHTML = firstStartsSvg(say("firstsLabel", { year: span.text }), days, span.from, span.to, texts.months);
+    byId("firsts-table").innerHTML = `<table class="numbers"><thead><tr>${["month", "dayTable", "earliest", "median", "latest"]
+      .map((key) => `<th scope="col">${xml(texts[key])}</th>`).join("")}</tr></thead><tbody>${months.map((m) =>
+      `<tr><th scope="row">${xml(texts.months[m.month - 1])} ${m.year}</th><td>${num(m.days)}</td><td>${timeText(m.earliest)}</td>` +
+      `<td>${timeText(m.median)}</td><td>${timeText(m.latest)}</td></tr>`).join("")}</tbody></table>`;
   }
 
   // Weeks are columns: up and down move a day, left and right a week.
@@ -250,19 +335,28 @@
     byId("weekdays-table").innerHTML = chartTable(texts.weekday, texts.weekdays, result.weekdays);
   }
 
+  // A row a day; with all of several machines, a row a machine's day, each
+  // with `m`, its machine.
+  function tableRows() {
+    if (!many() || state.machine >= 0) return state.result.days;
+    const rows = state.machines.flatMap(({ result }, m) => result.days.map((entry) => ({ ...entry, m })));
+    return rows.sort((a, b) => a.day - b.day || a.m - b.m);
+  }
+
   // Each day is written out once a search; a query that only grew looks
   // only among what the shorter one found.
   function matchingDays() {
-    const query = state.query.trim(), found = state.found, days = state.result.days;
+    const query = state.query.trim(), found = state.found, days = found ? found.all : tableRows();
     if (found && found.query === query) return found.rows;
     probe.searches++;
     const among = found && query.includes(found.query) ? found.rows : days;
-    state.found = { query, rows: query ? among.filter((entry) => dateTexts(entry.day).includes(query)) : days };
+    state.found = { query, all: days, rows: query ? among.filter((entry) => dateTexts(entry.day).includes(query)) : days };
     return state.found.rows;
   }
 
-  const dayRow = (entry) =>
-    `<tr><td>${dateText(entry.day)}</td><td>${num(entry.count)}</td><td>${timeText(entry.first)}</td><td>${timeText(entry.last)}</td></tr>`;
+  const machineOf = (item) => (item.m === undefined ? "" : state.machines[item.m].name);
+  const dayRow = (entry) => `<tr><td>${dateText(entry.day)}</td><td class="m">${xml(machineOf(entry))}</td><td>${num(entry.count)}</td>` +
+    `<td>${timeText(entry.first)}</td><td>${timeText(entry.last)}</td></tr>`;
 
   // One page at a time on screen; on paper the matching days up to a bound,
   // saying how many more there are.
@@ -270,7 +364,7 @@
     const rows = matchingDays(), pages = Math.max(1, Math.ceil(rows.length / PAGE_ROWS)), onPaper = state.printing;
     state.page = Math.max(0, Math.min(state.page, pages - 1));
     const shown = onPaper ? rows.slice(0, PRINT_ROWS) : rows.slice(state.page * PAGE_ROWS, (state.page + 1) * PAGE_ROWS);
-    byId("day-table").tBodies[0].innerHTML = shown.length ? shown.map(dayRow).join("") : `<tr><td colspan="4">${xml(texts.noMatch)}</td></tr>`;
+    byId("day-table").tBodies[0].innerHTML = shown.length ? shown.map(dayRow).join("") : `<tr><td colspan="5">${xml(texts.noMatch)}</td></tr>`;
     byId("page").textContent = !onPaper ? say("page", { p: state.page + 1, n: pages, rows: count(rows.length, "dayN") }) :
       rows.length > shown.length ? say("printedOf", { shown: num(shown.length), n: count(rows.length, "dayN") }) : "";
     byId("previous").disabled = state.page === 0;
@@ -282,9 +376,14 @@
     showDayTable();
   }
 
+  // A machine's name is quoted, and one that starts like a formula is kept
+  // from a spreadsheet's reading it as one.
+  const csvField = (name) => `"${name.replace(/^[=+\-@\t\r]/, "'$&").replace(/"/g, '""')}"`;
+
   function csvText() {
-    const lines = state.result.days.map((entry) => [isoDateText(entry.day), entry.count, timeText(entry.first), timeText(entry.last)].join(","));
-    return [texts.csvHead].concat(lines).join("\r\n") + "\r\n";
+    const lines = (state.found ? state.found.all : tableRows()).map((entry) => (many() ? [csvField(machineOf(entry))] : [])
+      .concat([isoDateText(entry.day), entry.count, timeText(entry.first), timeText(entry.last)]).join(","));
+    return [(many() ? texts.machineCsv + "," : "") + texts.csvHead].concat(lines).join("\r\n") + "\r\n";
   }
 
   function downloadCsv() {
@@ -301,8 +400,8 @@
 
   // Left without weekends, a run begins and ends on a weekday and counts
   // weekdays alone: what is left is a real absence.
-  function runsOf(from, to, workdays) {
-    return daysWithoutStart(state.result.days, from, to).map((run) => {
+  function runsOf(result, from, to, workdays) {
+    return daysWithoutStart(result.days, from, to).map((run) => {
       let { from: a, to: b } = run, n = 0;
       while (workdays && a <= b && weekend(a)) a++;
       while (workdays && b >= a && weekend(b)) b--;
@@ -311,7 +410,7 @@
     }).filter((run) => run.n);
   }
 
-  const daysOff = (workdays) => runsOf(state.result.firstStart.day, state.result.lastStart.day, workdays).reduce((sum, run) => sum + run.n, 0);
+  const daysOff = (result, workdays) => runsOf(result, result.firstStart.day, result.lastStart.day, workdays).reduce((sum, run) => sum + run.n, 0);
 
   const runText = (run) => (run.n > 1 ? dateText(run.from) + " \u2013 " + dateText(run.to) : dateText(run.from)) + ` (${count(run.n, "dayN")})`;
 
@@ -322,7 +421,7 @@
       byId("gaps-list").innerHTML = "";
       return;
     }
-    const runs = runsOf(from, to, byId("gaps-workdays").checked);
+    const runs = runsOf(state.result, from, to, byId("gaps-workdays").checked);
     if (byId("gaps-order").value) runs.sort((x, y) => y.n - x.n);
     const total = runs.reduce((sum, run) => sum + run.n, 0);
     byId("gaps-count").textContent = say("gapsCount", { n: count(total, "dayN"), from: dateText(from), to: dateText(to) });
@@ -336,67 +435,97 @@
       unreadCount > unread.length ? say("shownOf", { shown: num(unread.length), n: num(unreadCount) }) : "";
     byId("unread-table").hidden = !unreadCount;
     byId("unread-table").tBodies[0].innerHTML = unread.map((item) =>
-      `<tr><td>${item.line}</td><td><code>${xml(item.text)}</code></td><td>${xml(texts[item.reason])}</td></tr>`).join("");
+      `<tr><td>${xml(lineOf(item, item.line))}</td><td><code>${xml(item.text)}</code></td><td>${xml(texts[item.reason])}</td></tr>`).join("");
   }
 
-  function showNotes() {
+  // With all of several machines, a line number says whose line it is.
+  const lineOf = (item, line) => (item.m === undefined ? line : machineOf(item) + ": " + line);
+
+  function showOutOfOrder() {
     const { notes, noteCount } = state.result;
     const more = noteCount > notes.length ? `<li>${xml(say("shownOf", { shown: num(notes.length), n: num(noteCount) }))}</li>` : "";
     byId("notes-section").hidden = !noteCount;
-    byId("notes").innerHTML = notes.map((note) => `<li>${xml(say("outOfOrder", note))}</li>`).join("") + more;
+    byId("notes").innerHTML = notes.map((note) => `<li>${xml(say("outOfOrder", { ...note, line: lineOf(note, note.line) }))}</li>`).join("") + more;
   }
 
-  function showNote() {
-    const note = state.note;
-    byId("log-note").hidden = !note;
-    if (note) sayInto("log-note", note.key, note.values);
+  // What historial.exe had to say about the logs it was given, one a line.
+  function showNotes() {
+    byId("log-note").hidden = !state.notes.length;
+    byId("log-note").innerHTML = state.notes.map((note) => fillInMarkup(texts[note.key], note.values || {})).join("<br>");
   }
 
-  // historial.exe shows the log with one click: it writes a copy of this page
-  // to the temp folder with three blocks in place of a comment, the log (or
-  // why there is none), its path and when it was read. The page opened on its
-  // own has none of them and waits for a log given by hand.
+  // historial.exe shows the logs with one click: it writes a copy of this
+  // page to the temp folder with three blocks a log in place of a comment,
+  // the log (or why there is none), its path and when it was read, and one
+  // more if it left logs out. The page opened on its own has none of them
+  // and waits for logs given by hand.
   const KINDS = ["whole", "tail", "missing", "empty", "held", "refused"];
   const READ_AT = /^\d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d$/;
+  const blocks = (name) => Array.from(document.querySelectorAll(".startlog-" + name), (block) => block.textContent);
 
-  function showCarriedLog() {
-    const block = byId("startlog-log");
-    if (!block) return;
-    const nameBlock = byId("startlog-log-name"), readBlock = byId("startlog-log-read"), kind = block.dataset.state;
+  // One log's blocks as {file, path}, or as a note on why there is none.
+  function carriedLog(kind, text, nameText, when) {
     let bytes, name;
     try {
-      bytes = bytesOfEscaped(block.textContent);
+      bytes = bytesOfEscaped(text);
     } catch (error) {
-      state.note = { key: "badChar", values: { at: error.at } };
-      return showNote();
+      return { key: "badChar", values: { at: error.at } };
     }
-    // A block missing or damaged leaves no name, which stops it below.
+    // A name block damaged leaves no name, which stops it below.
     try {
-      name = new TextDecoder().decode(bytesOfEscaped(nameBlock.textContent));
+      name = new TextDecoder().decode(bytesOfEscaped(nameText));
     } catch {
       name = "";
     }
-    const when = readBlock ? readBlock.textContent : "", hasLog = kind === "whole" || kind === "tail";
+    const hasLog = kind === "whole" || kind === "tail";
     // Bytes under a state that says there are none break the rules like the rest: no guess at what was meant.
-    if (!name || !KINDS.includes(kind) || !READ_AT.test(when) || (!hasLog && bytes.length)) {
-      state.note = { key: "badPage" };
-      return showNote();
+    if (!name || !KINDS.includes(kind) || !READ_AT.test(when) || (!hasLog && bytes.length)) return { key: "badPage" };
+    return hasLog ? { file: new File([bytes], LOG_NAME), path: name, tail: kind === "tail" } : { key: kind, values: { name } };
+  }
+
+  function showCarriedLogs() {
+    const states = Array.from(document.querySelectorAll(".startlog-log"), (block) => block.dataset.state);
+    if (!states.length) return;
+    const logTexts = blocks("log"), names = blocks("log-name"), when = blocks("log-read"), leftOut = blocks("left-out");
+    const logs = states.length === names.length && states.length === when.length && leftOut.length < 2 && !/\D/.test(leftOut.join("")) ?
+      states.map((kind, i) => carriedLog(kind, logTexts[i], names[i], when[i])) : [{ key: "badPage" }];
+    if (logs.some((log) => log.key && log.key.startsWith("bad"))) {
+      state.notes = [logs.find((log) => log.key && log.key.startsWith("bad"))];
+      return showNotes();
     }
+    const given = logs.filter((log) => log.file);
+    state.notes = logs.filter((log) => log.key).concat(given.filter((log) => log.tail).map((log) => ({ key: "tail", values: { name: log.path } })),
+      leftOut.length ? [{ key: "leftOut", values: { n: leftOut[0] } }] : []);
     // The path is the real log's now, for the file dialog of "Open another log".
-    byId("log-path").value = name;
+    byId("log-path").value = logs[0].path || logs[0].values.name;
     byId("source-title").dataset.t = "another";
     byId("where").dataset.t = "whereShown";
     applyTexts();
-    if (hasLog) return showFile(new File([bytes], LOG_NAME), { name, when, note: kind === "tail" ? { key: "tail" } : null });
-    state.note = { key: kind, values: { name } };
-    showNote();
+    if (given.length) return showFiles(given, { when: when[0], notes: state.notes });
+    showNotes();
+  }
+
+  const asked = (call) => new Promise((resolve, reject) => call(resolve, reject));
+
+  // A file dropped alone is read whatever its name; in a folder dropped, every log at any depth.
+  async function logsIn(entry, alone) {
+    if (entry.isFile) return alone || isLog(entry.name) ? [{ file: await asked((ok, no) => entry.file(ok, no)), path: entry.fullPath }] : [];
+    const reader = entry.createReader(), found = [];
+    for (let batch; (batch = await asked((ok, no) => reader.readEntries(ok, no))).length;) {
+      for (const child of batch) found.push(...(await logsIn(child, false)));
+    }
+    return found;
   }
 
   function onDrop(event) {
     event.preventDefault();
     byId("drop").classList.remove("over");
-    const files = event.dataTransfer && event.dataTransfer.files;
-    if (files && files.length) showFile(files[0]);
+    const data = event.dataTransfer, entries = Array.from((data && data.items) || [], (item) => item.webkitGetAsEntry && item.webkitGetAsEntry());
+    if (entries.length && entries.every(Boolean)) {
+      return Promise.all(entries.map((entry) => logsIn(entry, true))).then((found) => showGiven(found.flat()),
+        (error) => setStatus("readFailed", { name: "", error: error.message || String(error) }));
+    }
+    if (data && data.files.length) showGiven(Array.from(data.files, (file) => ({ file, path: file.name })));
   }
 
   function onDragOver(event) {
@@ -414,15 +543,24 @@
     const on = (id, type, handler) => byId(id).addEventListener(type, handler);
     on("language", "click", switchLanguage);
     on("copy-path", "click", copyPath);
-    // Emptied once read, so choosing the same log again, grown since, reads it again.
+    // Emptied once read, so choosing the same logs again, grown since, reads them again.
     on("log-file", "change", (event) => {
       const input = event.target;
-      if (input.files.length) showFile(input.files[0]).then(() => { input.value = ""; });
+      if (input.files.length) showGiven(Array.from(input.files, (file) => ({ file, path: file.name }))).then(() => { input.value = ""; });
     });
+    on("log-folder", "change", (event) => {
+      const input = event.target, files = Array.from(input.files).filter((file) => isLog(file.name));
+      showGiven(files.map((file) => ({ file, path: file.webkitRelativePath || file.name }))).then(() => { input.value = ""; });
+    });
+    on("machine", "change", (event) => chooseMachine(+event.target.value));
+    on("machine-table", "change", (event) => event.target.dataset.m && renameMachine(event.target));
     document.addEventListener("dragover", onDragOver);
     document.addEventListener("dragleave", () => byId("drop").classList.remove("over"));
     document.addEventListener("drop", onDrop);
-    on("year", "change", (event) => { state.year = +event.target.value; showCalendar(); });
+    on("year", "change", (event) => {
+      state.year = +event.target.value;
+      showCalendar();
+    });
     on("calendar", "keydown", onCalendarKey);
     on("calendar", "focusin", onCalendarFocus);
     on("calendar", "click", onCalendarClick);
@@ -451,8 +589,8 @@
   setLanguage(["es", "en"].includes(stored) ? stored : languageOfBrowser());
   applyTexts();
   listen();
-  showCarriedLog();
+  showCarriedLogs();
   // Last: the tests take its being there for the page having started.
-  probe.showFile = showFile;
+  Object.assign(probe, { showFile, showFiles });
   window.StartLogProbe = probe;
 })();

@@ -4,7 +4,7 @@
   "use strict";
   const { daysFromCivil, civilFromDays, weekdayOf, firstIndexFrom, dateText, timeText } = root.StartLog;
   const { xml, fillIn } = root.StartLog.strings;
-  const CELL = 12, PITCH = 14, LEFT = 32, TOP = 18, BAR_AREA = 680, BAR_HEIGHT = 140, BAR_TOP = 16;
+  const CELL = 12, PITCH = 14, LEFT = 32, TOP = 18, BAR_AREA = 680, BAR_HEIGHT = 140, BAR_TOP = 16, DAY_WIDTH = 2, DAY_HEIGHT = 144;
   // Fixed steps, so a level means the same in every year and every log:
   // `least` is the fewest starts a day needs for it. Past the first two, each
   // level has a mark besides its shade, so the levels stay apart on a page
@@ -105,5 +105,24 @@
       `<line class="base" x1="0" x2="${BAR_AREA}" y1="${base}" y2="${base}"/>${bars.join("")}</svg>`;
   }
 
-  root.StartLog.charts = { levelPatternsSvg, legendHtml, calendarSvg, barsSvg };
+  // Each day from `from` to `to` across, its first start's time down from
+  // 00:00: the days work began late, or not at all, stand out at a glance.
+  function firstStartsSvg(label, days, from, to, monthNames) {
+    const width = LEFT + (to - from + 1) * DAY_WIDTH, base = TOP + DAY_HEIGHT;
+    let out = "";
+    for (let hour = 0; hour <= 24; hour += 6) {
+      const y = TOP + (hour * DAY_HEIGHT) / 24;
+      out += `<line class="base" x1="${LEFT}" x2="${width}" y1="${y}" y2="${y}"/><text x="0" y="${y + 4}">${timeText(hour * 3600).slice(0, 5)}</text>`;
+    }
+    for (let day = from; day <= to; day++) {
+      const date = civilFromDays(day);
+      if (date.day === 1) out += `<text x="${LEFT + (day - from) * DAY_WIDTH}" y="${base + 14}">${xml(monthNames[date.month - 1])}</text>`;
+    }
+    for (let i = firstIndexFrom(days, from); i < days.length && days[i].day <= to; i++) {
+      out += `<rect class="mark" x="${LEFT + (days[i].day - from) * DAY_WIDTH}" y="${TOP + Math.round((days[i].first * DAY_HEIGHT) / 86400) - 1}" width="${DAY_WIDTH}" height="3"/>`;
+    }
+    return `<svg class="firsts" viewBox="0 0 ${width} ${base + 20}" role="img" aria-label="${xml(label)}">${out}</svg>`;
+  }
+
+  root.StartLog.charts = { levelPatternsSvg, legendHtml, calendarSvg, barsSvg, firstStartsSvg };
 })(typeof window !== "undefined" ? window : globalThis);

@@ -318,6 +318,42 @@
   }
 
   const readLog = (bytes) => logReader().read(bytes, true);
+  const earliest = (a, b) => (!a || keyOf(b) < keyOf(a) ? b : a), latest = (a, b) => (!a || keyOf(b) >= keyOf(a) ? b : a);
+
+  // Several machines' logs read as one: a day counts every machine's starts,
+  // and its first start is the earliest of any. What could not be read keeps
+  // `m`, the machine it came from.
+  function mergedResults(results) {
+    const byDay = new Map(), sum = (key) => results.reduce((n, result) => n + result[key], 0);
+    const tagged = (key, kept) => results.flatMap((result, m) => result[key].map((item) => ({ ...item, m }))).slice(0, kept);
+    const sums = (key) => results.reduce((out, result) => out.map((n, i) => n + result[key][i]), results[0][key].map(() => 0));
+    results.forEach((result) => result.days.forEach((entry) => {
+      const seen = byDay.get(entry.day);
+      byDay.set(entry.day, !seen ? entry : { day: entry.day, count: seen.count + entry.count, first: Math.min(seen.first, entry.first),
+        last: Math.max(seen.last, entry.last) });
+    }));
+    const days = Array.from(byDay.values()).sort((a, b) => a.day - b.day), starts = results.filter((result) => result.starts);
+    return { lines: sum("lines"), starts: sum("starts"), days, hours: sums("hours"), weekdays: sums("weekdays"),
+      firstStart: starts.map((result) => result.firstStart).reduce(earliest, null),
+      lastStart: starts.map((result) => result.lastStart).reduce(latest, null),
+      longestGap: longestGap(days), unread: tagged("unread", KEPT_UNREAD), unreadCount: sum("unreadCount"),
+      notes: tagged("notes", KEPT_NOTES), noteCount: sum("noteCount") };
+  }
+
+  // Each month from `from` to `to` that has a start, with its days' earliest,
+  // middle (the lower of two) and latest first start.
+  function firstStartsByMonth(days, from, to) {
+    const months = [];
+    for (let i = firstIndexFrom(days, from); i < days.length && days[i].day <= to; i++) {
+      const { year, month } = civilFromDays(days[i].day), last = months[months.length - 1];
+      if (!last || last.year !== year || last.month !== month) months.push({ year, month, firsts: [] });
+      months[months.length - 1].firsts.push(days[i].first);
+    }
+    return months.map(({ year, month, firsts }) => {
+      firsts.sort((a, b) => a - b);
+      return { year, month, days: firsts.length, earliest: firsts[0], median: firsts[(firsts.length - 1) >> 1], latest: firsts[firsts.length - 1] };
+    });
+  }
 
   function decodedOr(text) {
     try {
@@ -388,6 +424,6 @@
 
   root.StartLog = Object.assign(root.StartLog || {}, {
     LOG_NAME, readLog, logReader, bytesOfEscaped, logPathBeside, daysFromCivil, civilFromDays, weekdayOf, daysInMonth, dateText,
-    isoDateText, dateTexts, timeText, dayFromText, firstIndexFrom, daysWithoutStart
+    isoDateText, dateTexts, timeText, dayFromText, firstIndexFrom, daysWithoutStart, mergedResults, firstStartsByMonth
   });
 })(typeof window !== "undefined" ? window : globalThis);

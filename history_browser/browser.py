@@ -110,13 +110,14 @@ def shown_count(driver):
     return driver.execute_script("return StartLogProbe.shownCount")
 
 
-def give_log(driver, path):
-    """Gives the log at `path` to the page through its file input, as a person
-    choosing it would, and waits until the page has drawn it. Gives the
-    summary the page then shows."""
+def give_log(driver, *paths, field="log-file"):
+    """Gives the logs at `paths` to the page through a file input (the logs'
+    one, or "log-folder" with a folder), as a person choosing them would, and
+    waits until the page has drawn them. Gives the summary the page then
+    shows."""
     before = shown_count(driver)
-    driver.find_element(By.ID, "log-file").send_keys(str(pathlib.Path(path).resolve()))
-    wait_until(driver, lambda d: shown_count(d) > before, f"the page to show {path}")
+    driver.find_element(By.ID, field).send_keys("\n".join(str(pathlib.Path(path).resolve()) for path in paths))
+    wait_until(driver, lambda d: shown_count(d) > before, f"the page to show {', '.join(map(str, paths))}")
     return shown_summary(driver)
 
 

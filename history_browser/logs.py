@@ -265,3 +265,25 @@ def steady_log(lines, seed=1, first_day=datetime.date(2000, 1, 3)):
             out.append(record(day) + b"\r\n")
         day = datetime.datetime.combine(day.date() + datetime.timedelta(days=1), datetime.time(7, 0))
     return b"".join(out)
+
+
+# Where each log lies under the folder chosen, and its bytes: a machine is
+# named by the folder its log is in. The logs overlap in time, one has a line
+# that is no record, and a text file beside them holds records but is no log.
+FOLDER_LOGS = {
+    "registros/PC01/Registro de Arranques.txt": steady_log(300, seed=2, first_day=datetime.date(2025, 1, 6)),
+    "registros/Registro de Arranques.txt": steady_log(200, seed=3, first_day=datetime.date(2025, 2, 3)),
+    "registros/aula/PC02/Registro de Arranques.txt":
+        b"Equipo del aula\r\n" + steady_log(250, seed=4, first_day=datetime.date(2025, 1, 20)),
+}
+NOT_A_LOG = ("registros/aula/notas.txt", steady_log(50, seed=5))
+# In the order of their paths, as the page takes them.
+NAMES = ["PC01", "registros", "PC02"]
+
+
+def write_tree(root, files):
+    """Writes `files`, {path under root: bytes}, making their folders."""
+    for relative, data in files.items():
+        path = root / relative
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)

@@ -17,8 +17,8 @@ the page's heap after.
 
 Prints the median of the runs and the size of the page, and exits 1 when a
 goal is missed: under 1 s, under 0.3 s, under 1 s for the carried log, under
-10 s for the random bytes, and under the page's size budget
-(make-history-page.py's SIZE_BUDGET).
+10 s for the random bytes, under 1 s for ten machines of 20,000 lines each,
+and under the page's size goal (make-history-page.py's SIZE_GOAL).
 """
 import argparse
 import pathlib
@@ -33,6 +33,7 @@ from winrun import wine
 
 GOALS_MS = {200_000: 1000, 20_000: 300}
 JUNK_BYTES, JUNK_GOAL_MS = 100 << 20, 10_000
+MACHINES, MACHINE_LINES, MACHINES_GOAL_MS = 10, 20_000, 1000
 CARRIED_LINES, CARRIED_GOAL_MS = 200_000, 1000
 # As historial.exe names the page it writes to the temporary folder.
 CARRIED_PAGE = "Historial de Arranques (startlog).html"
@@ -105,7 +106,7 @@ def main():
     try:
         page = browser.build_page(root)
         size = page.stat().st_size
-        budget = browser.joiner().SIZE_BUDGET
+        budget = browser.joiner().SIZE_GOAL
         print(f"page: {size:,} bytes (goal under {budget:,})")
         if size >= budget:
             missed.append("page size")
@@ -136,6 +137,17 @@ def main():
                   f"from the log handed to the reader {statistics.median(since_handed):.1f} ms")
             if median >= CARRIED_GOAL_MS:
                 missed.append(f"{CARRIED_LINES} lines carried")
+            many = [root / "machines" / f"PC{n:02}" / browser.LOG_NAME for n in range(1, MACHINES + 1)]
+            logs.write_tree(root, {path.relative_to(root): logs.steady_log(MACHINE_LINES, seed=n) for n, path in enumerate(many)})
+            shown = []
+            for _ in range(runs):
+                browser.give_log(driver, root / "machines", field="log-folder")
+                shown.append(driver.execute_script("return StartLogProbe.lastShowMs"))
+            median = statistics.median(shown)
+            print(f"{MACHINES} machines of {MACHINE_LINES:,} lines, a folder chosen: median {median:.1f} ms to everything "
+                  f"drawn (goal under {MACHINES_GOAL_MS} ms; runs {', '.join(f'{ms:.0f}' for ms in shown)})")
+            if median >= MACHINES_GOAL_MS:
+                missed.append(f"{MACHINES} machines")
             junk = root / "ruido.bin"
             junk.write_bytes(random.Random(1).randbytes(JUNK_BYTES))
             browser.give_log(driver, junk)

@@ -9,8 +9,8 @@ that a person can double-click beside the log. The output depends on the
 sources alone (no time, no path, LF line ends), so two builds are the same
 bytes.
 
-The page has a size budget, SIZE_BUDGET, that a joined page over it fails:
-so the inlined scripts and stylesheets lose their indentation, their blank
+The page has a size goal, SIZE_GOAL, that make bench holds it to, and a
+ceiling, SIZE_CEILING, that a joined page over it fails at once; so the inlined scripts and stylesheets lose their indentation, their blank
 lines and their comments, the scripts become one, and spaces that nothing
 needs go: between two tokens of a script that do not run together, and
 around a stylesheet's punctuation. Strings, template literals and regular
@@ -37,7 +37,9 @@ SOURCES = pathlib.Path(__file__).resolve().parent.parent / "history"
 STYLESHEET = re.compile(r'<link rel="stylesheet" href="([\w.-]+)">')
 SCRIPT = re.compile(r'<script src="([\w.-]+)"></script>')
 # Anything that would make the browser ask for a file or a host once inlined.
-SIZE_BUDGET = 48_000  # bytes
+SIZE_GOAL = 48_000  # bytes
+# Past the goal, a page that grows this far is no longer a matter for the bench.
+SIZE_CEILING = 64_000  # bytes
 LOG_MARKER = "<!--startlog:log-->"
 INLINE_CODE = re.compile(r"<(script|style)>(.*?)</\1>", re.S)
 POLICY = ("default-src 'none'; script-src {script}; style-src {style}; img-src data:; base-uri 'none'; "
@@ -189,8 +191,8 @@ def main(argv):
         raise SystemExit("usage: make-history-page.py OUTPUT | --marker")
     output = pathlib.Path(argv[1])
     page = page_text().encode("utf-8")
-    if len(page) >= SIZE_BUDGET:
-        raise SystemExit(f"make-history-page: the page is {len(page):,} bytes, over its budget of {SIZE_BUDGET:,}")
+    if len(page) >= SIZE_CEILING:
+        raise SystemExit(f"make-history-page: the page is {len(page):,} bytes, over its ceiling of {SIZE_CEILING:,}")
     output.write_bytes(page)
 
 

@@ -34,7 +34,9 @@ REPORT = """(() => {
                             (row) => Number(row.cells[0].textContent)),
     note: byId("log-note").hidden ? "" : byId("log-note").textContent,
     status: status,
-    state: byId("startlog-log") ? byId("startlog-log").dataset.state : null,
+    state: document.querySelector(".startlog-log") ? document.querySelector(".startlog-log").dataset.state : null,
+    machines: Array.from(document.querySelectorAll("#machine-table tbody tr"), (row) =>
+      [row.querySelector("input").value].concat(Array.from(row.cells, (cell) => cell.textContent).slice(1))),
   };
 })()"""
 # Once the page has started and shown the log it carries, or said why not.
@@ -112,8 +114,8 @@ class InChromium:
     def value(self, expression):
         return self.driver.execute_script(f"return {expression};")
 
-    def choose_file(self, path):
-        self.driver.find_element(By.ID, "log-file").send_keys(str(path))
+    def choose_file(self, *paths, field="log-file"):
+        self.driver.find_element(By.ID, field).send_keys("\n".join(map(str, paths)))
 
     def save_screenshot(self, path):
         self.driver.save_screenshot(str(path))
@@ -151,8 +153,8 @@ class InFirefox:
     def value(self, expression):
         return self.firefox.evaluate(self.context, expression)
 
-    def choose_file(self, path):
-        self.firefox.set_files(self.context, "#log-file", [path])
+    def choose_file(self, *paths, field="log-file"):
+        self.firefox.set_files(self.context, "#" + field, list(paths))
 
     def save_screenshot(self, path):
         self.firefox.save_screenshot(self.context, path)
@@ -197,13 +199,13 @@ class WrittenPageCase:
         self.until(lambda: self.tab.value(SETTLED), f"{case.name}: the written page to settle")
         return self.tab.value(REPORT)
 
-    def give_log(self, case):
-        """Gives the page the same log through its file input; gives what it
-        then reports."""
+    def give_log(self, case, *more, field="log-file"):
+        """Gives the page the same log (or logs, or a folder) through a file
+        input; gives what it then reports."""
         before = self.tab.value("StartLogProbe.shownCount")
-        self.tab.choose_file(case.log)
+        self.tab.choose_file(getattr(case, "log", case), *more, field=field)
         self.until(lambda: self.tab.value("StartLogProbe.shownCount") > before,
-                   f"{case.name}: the chosen log shown")
+                   f"{getattr(case, 'name', case)}: the chosen log shown")
         return self.tab.value(REPORT)
 
     def assert_counts(self, report, data, where):
@@ -251,6 +253,27 @@ class WrittenPageCase:
         shot = browser.ARTIFACTS / f"historial-page-{self.tab.name}.png"
         self.tab.save_screenshot(shot)
         self.assertEqual(shot.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
+
+    def test_several_machines_given_by_hand(self):
+        folder = self.root / "machines"
+        logs.write_tree(folder, dict(logs.FOLDER_LOGS, **dict([logs.NOT_A_LOG])))
+        readings = [logs.reading_of(data) for data in logs.FOLDER_LOGS.values()]
+        self.tab.open(written[0].page)
+        self.until(lambda: self.tab.value(SETTLED), "the page to settle")
+        for what, paths, field, names in [
+                ("a folder", [folder / "registros"], "log-folder", logs.NAMES),
+                ("several logs", [folder / path for path in logs.FOLDER_LOGS], "log-file", [log.NAME] + [
+                    f"{log.NAME} ({n})" for n in (2, 3)])]:
+            with self.subTest(what):
+                report = self.give_log(paths[0], *paths[1:], field=field)
+                self.assertEqual(self.tab.script_errors(), [], what)
+                self.assertEqual([row[0] for row in report["machines"]], names)
+                # Starts, days with a start and lines not read, of each machine.
+                self.assertEqual([[row[1], row[2], row[6]] for row in report["machines"]],
+                                 [[str(len(r.starts)), str(len(r.days)), str(len(r.unread_lines))] for r in readings])
+                starts = [moment for r in readings for moment in r.starts]
+                self.assertEqual([browser.shown_number(report["summary"][key]) for key in ("starts", "days", "unreadCount")],
+                                 [len(starts), len({moment.date() for moment in starts}), 1])
 
     def test_a_script_error_would_be_seen(self):
         # The pages' clean record means something only if a throw shows up.

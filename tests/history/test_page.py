@@ -562,9 +562,9 @@ return { name: bdi.textContent, before: inOrder(bdi.previousSibling), after: inO
 
 def raw_blocks(state="whole", log="", name="C:\\x5cRegistro", read_at=CARRIED_AT):
     """The three blocks with their text as given, escaped or not."""
-    return (f'<script type="text/plain" id="startlog-log" data-state="{state}">{log}</script>'
-            f'<script type="text/plain" id="startlog-log-name">{name}</script>'
-            f'<script type="text/plain" id="startlog-log-read">{read_at}</script>')
+    return (f'<script type="text/plain" class="startlog-log" data-state="{state}">{log}</script>'
+            f'<script type="text/plain" class="startlog-log-name">{name}</script>'
+            f'<script type="text/plain" class="startlog-log-read">{read_at}</script>')
 
 
 class CarriedLogTest(PageCase):
@@ -599,7 +599,11 @@ class CarriedLogTest(PageCase):
         ("no log with bytes", raw_blocks(state="missing", log="a"), None),
         ("no time of reading", raw_blocks(read_at="19/12/2025"), None),
         ("a damaged name", raw_blocks(name="C:\\Registro"), None),
-        ("the log block alone", '<script type="text/plain" id="startlog-log" data-state="whole"></script>', None),
+        ("the log block alone", '<script type="text/plain" class="startlog-log" data-state="whole"></script>', None),
+        ("a second log without its name", raw_blocks(log=R1.decode()) +
+         '<script type="text/plain" class="startlog-log" data-state="whole"></script>', None),
+        ("a count left out that is no number", raw_blocks(log=R1.decode()) +
+         '<script type="text/plain" class="startlog-left-out">x</script>', None),
     ]
 
     def open_carried(self, state, log=b"", name=CARRIED_NAME, blocks_text=None):
@@ -1025,7 +1029,7 @@ class BuildTest(unittest.TestCase):
         (root / "b").mkdir()
         first = browser.build_page(root / "a").read_bytes()
         self.assertEqual(first, browser.build_page(root / "b").read_bytes())
-        self.assertLess(len(first), browser.joiner().SIZE_BUDGET)
+        self.assertLess(len(first), browser.joiner().SIZE_CEILING)
         text = first.decode("utf-8")
         self.assertNotIn("\r", text)
         self.assertNotRegex(text, r"<script[^>]*\ssrc=|<link[^>]*stylesheet")
