@@ -133,9 +133,9 @@ class SharedFolderTest(ProgramTest):
             if options == ["--bind"]:
                 self.addCleanup(subprocess.run, ["umount", str(folder)], capture_output=True)
 
-    def wine_names_programs_on_shares(self):
-        """Whether a program started from the share is given its own file by
-        that path, the path startlog takes its folder from."""
+    def why_wine_misnames_programs_on_shares(self):
+        """None where a program started from the share is given its own file
+        by that path, the path startlog takes its folder from; else why not."""
         probe = self.share / "probe"
         probe.mkdir()
         shutil.copy(wine.target().programs.own_path, probe / "own_path.exe")
@@ -160,7 +160,7 @@ class SharedFolderTest(ProgramTest):
         return wine.run(self.prefix, wine.target().programs.sign_in, cwd=self.elsewhere).expect(0).output
 
     def test_a_sign_in_from_the_share_writes_only_in_its_machines_folder(self):
-        misnamed = self.wine_names_programs_on_shares()
+        misnamed = self.why_wine_misnames_programs_on_shares()
         for machine, writable in self.MACHINES.items():
             with self.subTest(machine=machine, writable=writable):
                 if not writable:
@@ -184,6 +184,7 @@ class SharedFolderTest(ProgramTest):
                     self.assertLessEqual(log.moment_of(record), ended)
                 elif writable:
                     self.skipTest(f"{misnamed}: the log on the share cannot be checked here")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
