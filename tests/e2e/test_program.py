@@ -1,6 +1,8 @@
 """The real program under Wine: where the log goes, what a start appends, and
-what happens when the log cannot be written."""
+what happens when the log cannot be written; and the program in a machine's
+folder on a shared folder, started at sign-in by its UNC path."""
 import datetime
+import shutil
 import subprocess
 import unittest
 
@@ -75,6 +77,113 @@ class UnwritableLogTest(ProgramTest):
         self.start_program()
         self.assertTrue(self.log.is_dir())
         self.assertEqual(list(self.log.iterdir()), [])
+
+
+RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+SHARE = r"\\servidor\registros"
+
+
+class SharedFolderTest(ProgramTest):
+    """Each machine's startlog.exe in its own folder on \\servidor\registros,
+    started as a sign-in starts the Run value that names it by that path. Wine
+    reaches a share through the prefix's dosdevices/unc folder, where the share
+    is linked to a folder here."""
+    # Each machine's folder on the share, and whether its user may write there.
+    MACHINES = {"PC01": True, "PC02": False}
+
+    def setUp(self):
+        super().setUp()
+        self.share = self.root / "share"
+        for machine in self.MACHINES:
+            (self.share / machine).mkdir(parents=True)
+            shutil.copy(wine.target().programs.startlog, self.share / machine / "startlog.exe")
+        self.link_share()
+        # The sign-in starts every Run value: the prefix is shared, so say so
+        # plainly when another suite left one behind.
+        self.assertEqual(wine.registry_values(self.prefix, RUN_KEY), {}, "the prefix has Run values already")
+        self.addCleanup(wine.import_registry, self.prefix, {RUN_KEY: {"startlog": None}})
+
+    def link_share(self):
+        unc = self.prefix / "dosdevices" / "unc"
+        link = unc / "servidor" / "registros"
+        link.parent.mkdir(parents=True, exist_ok=True)
+        if link.is_symlink():  # left by a run that died
+            link.unlink()
+        link.symlink_to(self.share)
+
+        def unlink():
+            link.unlink()
+            for folder in (link.parent, unc):
+                try:
+                    folder.rmdir()
+                except OSError:
+                    pass
+
+        self.addCleanup(unlink)
+
+    def make_read_only(self, folder):
+        """The folder as a share that its user may not write to. As root no
+        mode stops a write; a read-only mount does, tmpfs and all."""
+        for options in (["--bind"], ["-o", "remount,bind,ro"]):
+            mounted = subprocess.run(["mount", *options, str(folder), str(folder)],
+                                     capture_output=True, text=True)
+            if mounted.returncode:
+                subprocess.run(["umount", str(folder)], capture_output=True)
+                self.skipTest("cannot mount a folder read-only here: " + mounted.stderr.strip())
+            if options == ["--bind"]:
+                self.addCleanup(subprocess.run, ["umount", str(folder)], capture_output=True)
+
+    def why_wine_misnames_programs_on_shares(self):
+        """None where a program started from the share is given its own file
+        by that path, the path startlog takes its folder from; else why not."""
+        probe = self.share / "probe"
+        probe.mkdir()
+        shutil.copy(wine.target().programs.own_path, probe / "own_path.exe")
+        started_as = SHARE + r"\probe\own_path.exe"
+        named = wine.run(self.prefix, started_as, cwd=self.elsewhere).expect(0).output.strip()
+        shutil.rmtree(probe)
+        if named.lower() == started_as.lower():
+            return None
+        return f"this Wine names a program started as {started_as} {named}, which is no path on the share"
+
+    def files(self):
+        """Every file of this test's folders, named from there, and every log
+        in Wine's C:, with their bytes."""
+        found = {str(p.relative_to(self.root)): p for p in self.root.rglob("*") if p.is_file()}
+        found.update((str(p), p) for p in (self.prefix / "drive_c").rglob("*") if log.NAME in p.name)
+        return {name: p.read_bytes() for name, p in found.items()}
+
+    def sign_in(self, command):
+        """Sets the Run value to `command` and starts it as a sign-in does;
+        gives what the sign-in said."""
+        wine.import_registry(self.prefix, {RUN_KEY: {"startlog": command}})
+        return wine.run(self.prefix, wine.target().programs.sign_in, cwd=self.elsewhere).expect(0).output
+
+    def test_a_sign_in_from_the_share_writes_only_in_its_machines_folder(self):
+        misnamed = self.why_wine_misnames_programs_on_shares()
+        for machine, writable in self.MACHINES.items():
+            with self.subTest(machine=machine, writable=writable):
+                if not writable:
+                    self.make_read_only(self.share / machine)
+                command = f'"{SHARE}\\{machine}\\startlog.exe"'
+                before = self.files()
+                started = datetime.datetime.now().replace(microsecond=0)
+                said = self.sign_in(command)
+                ended = datetime.datetime.now()
+                self.assertEqual(said.strip(), f"startlog: {command} -> exit 0")
+                after = self.files()
+                changed = sorted(name for name in after if after[name] != before.get(name))
+                # Where Wine misnames the program, the log can land nowhere, and
+                # must not land anywhere else (the working folder above all).
+                lands = writable and not misnamed
+                log_name = f"share/{machine}/{log.NAME}"
+                self.assertEqual(changed, [log_name] if lands else [])
+                if lands:
+                    [record] = self.assert_records(after[log_name], 1)
+                    self.assertLessEqual(started, log.moment_of(record))
+                    self.assertLessEqual(log.moment_of(record), ended)
+                elif writable:
+                    self.skipTest(f"{misnamed}: the log on the share cannot be checked here")
 
 
 if __name__ == "__main__":

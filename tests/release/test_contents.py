@@ -48,11 +48,11 @@ class ReadmeTest(unittest.TestCase):
         self.data = LEEME.read_bytes()
         self.text = self.data.decode("cp1252")
 
-    def test_is_windows_1252_with_crlf_line_ends_and_under_80_lines(self):
+    def test_is_windows_1252_with_crlf_line_ends_and_under_100_lines(self):
         self.assertNotIn(b"\r\r", self.data)
         self.assertEqual(self.data.count(b"\n"), self.data.count(b"\r\n"), "a line end without CR")
         self.assertTrue(self.data.endswith(b"\r\n"))
-        self.assertLess(self.data.count(b"\r\n"), 80)
+        self.assertLess(self.data.count(b"\r\n"), 100)
         # Bytes that windows-1252 leaves unassigned would show as boxes.
         for byte in (0x81, 0x8D, 0x8F, 0x90, 0x9D):
             self.assertNotIn(bytes([byte]), self.data)
@@ -66,9 +66,9 @@ class ReadmeTest(unittest.TestCase):
 
     def test_says_it_in_spanish_first_and_then_in_english(self):
         spanish = ["Qué hace", "Dónde está el registro", "El historial", "Ejecutarlo al iniciar sesión",
-                   "Desinstalar"]
+                   "Varios equipos", "Desinstalar"]
         english = ["What it does", "Where the log is", "The history", "Running it at sign-in",
-                   "Uninstalling"]
+                   "Several machines", "Uninstalling"]
         positions = [self.text.index(heading) for heading in spanish + english]
         self.assertEqual(positions, sorted(positions))
 
@@ -84,6 +84,8 @@ class ReadmeTest(unittest.TestCase):
                 self.assertIn("historial.exe", half)
                 self.assertIn('"Historial de arranques (startlog)"', half)
                 self.assertIn(r"%LOCALAPPDATA%\Programs", half)
+                # Each machine's folder on a shared folder, as many-machines.md has it.
+                self.assertIn("\\\\servidor\\registros\\PC01\\", half)
 
 
 class ArchiveTest(unittest.TestCase):
