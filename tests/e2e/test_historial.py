@@ -6,6 +6,7 @@ historial.exe never damages the log's earlier bytes. Given several files, or
 a folder of several machines' logs, the page carries each of them."""
 import concurrent.futures
 import pathlib
+import random
 import shutil
 import tempfile
 import unittest
@@ -36,12 +37,16 @@ class HistorialTest(unittest.TestCase):
         self.opened = self.root / "opened.txt"
         historial.register_stand_in(self.prefix, self.opened)
 
+    def written_page(self, *args):
+        """Runs historial.exe; gives the page it asked Windows to open."""
+        asked, page = historial.show_history(self.prefix, self.exe, self.opened, args, cwd=self.root)
+        self.assertTrue(asked.endswith("\\" + historial.PAGE_NAME), asked)
+        return page.read_bytes()
+
     def show_history(self, *args):
         """Runs historial.exe; gives what the page it asked Windows to open
         carries: each log's state, its bytes and its path, in order."""
-        asked, page = historial.show_history(self.prefix, self.exe, self.opened, args, cwd=self.root)
-        self.assertTrue(asked.endswith("\\" + historial.PAGE_NAME), asked)
-        page = page.read_bytes()
+        page = self.written_page(*args)
         self.assertEqual(historial.left_out(page), 0)
         return historial.carried(page)
 
@@ -91,7 +96,7 @@ class HistorialTest(unittest.TestCase):
         startlog = self.folder / "startlog.exe"
         shutil.copy(wine.target().programs.startlog, startlog)
         machines = self.root / "equipos"
-        copies = [machines / "PC01" / log.NAME, machines / "PC02" / "C" / log.NAME]
+        copies = [machines / "PC01" / log.NAME, machines / "PC02 año" / "C" / log.NAME]
         # One start, copied; two more, copied again: two logs that differ.
         for starts, copy in zip((1, 3), copies):
             while len(log.records(self.log.read_bytes() if self.log.exists() else b"") or []) < starts:
@@ -104,6 +109,19 @@ class HistorialTest(unittest.TestCase):
         logs = [(copy, copy.read_bytes(), copy.stat()) for copy in copies]
         carried = self.show_history(wine.windows_path(machines))
         self.assert_carried_whole_and_untouched(logs, carried)
+
+    def test_a_hundred_logs_are_shown_and_the_rest_counted(self):
+        machines = self.root / "muchos"
+        names = [f"PC{number:03}" for number in range(103)]
+        # Made out of order, so that the order shown is the program's own.
+        for name in random.Random(7).sample(names, len(names)):
+            (machines / name).mkdir(parents=True)
+            (machines / name / log.NAME).write_bytes(f"01/12/2026 a las 08:00:00\r\n{name}".encode())
+        page = self.written_page(wine.windows_path(machines))
+        logs = [(machines / name / log.NAME, (machines / name / log.NAME).read_bytes(),
+                 (machines / name / log.NAME).stat()) for name in names[:100]]
+        self.assert_carried_whole_and_untouched(logs, historial.carried(page))
+        self.assertEqual(historial.left_out(page), 3)
 
     def test_files_dropped_together_are_shown_in_their_order(self):
         first = self.root / "con espacios" / "otro equipo.txt"
