@@ -25,6 +25,37 @@ bool IsFolder(const WidePath& path) {
            (attributes & platform::kFileAttributeDirectory) != 0;
 }
 
+void EndWithBackslash(WidePath& path) {
+    if (path.length == 0 || path.units[path.length - 1] != u'\\') AppendText(path, u"\\");
+}
+
+// A folder that holds no log anywhere is shown as today: the log it would
+// hold, which reading then finds missing (or refused, for a folder by that
+// name).
+void ListFolder(WidePath& folder, LogList& list) {
+    EndWithBackslash(folder);
+    if (!folder.cut && ListLogsUnder(folder, list) > 0) return;
+    AppendText(folder, kLogName);
+    if (folder.cut) {
+        ++list.leftOut;
+        return;
+    }
+    ListLast(list, folder);
+}
+
+void ListBesideProgram(WidePath& log, LogList& list) {
+    platform::Dword length = platform::GetModuleFileNameW(nullptr, log.units, kPathUnits);
+    // A path that filled the buffer may have been cut: its folder is unknown,
+    // and the page says that no log was found.
+    if (length == 0 || length >= kPathUnits) length = 0;
+    log.length = length;
+    while (log.length > 0 && log.units[log.length - 1] != u'\\') --log.length;
+    log.units[log.length] = 0;
+    if (log.length > 0) AppendText(log, kLogName);
+    if (log.cut) ClearPath(log);
+    ListLast(list, log);
+}
+
 }  // namespace
 
 void ClearPath(WidePath& path) {
@@ -52,36 +83,51 @@ void AppendText(WidePath& path, const platform::WideChar* zeroTerminated) {
     AppendUnits(path, zeroTerminated, WideLength(zeroTerminated));
 }
 
-Argument FirstArgument(const platform::WideChar* commandLine) {
-    const platform::WideChar* at = AfterProgramName(commandLine);
+void CutBackTo(WidePath& path, uint32_t length) {
+    path.length = length;
+    path.units[length] = 0;
+    path.cut = false;
+}
+
+bool NextArgument(const platform::WideChar*& at, Argument& argument) {
     while (IsBlank(*at)) ++at;
+    if (*at == 0) return false;
     const platform::WideChar* start = at;
     if (*at == u'"') {
         start = ++at;
         while (*at != 0 && *at != u'"') ++at;
+        argument = {start, static_cast<uint32_t>(at - start)};
+        if (*at == u'"') ++at;
     } else {
         while (*at != 0 && !IsBlank(*at)) ++at;
+        argument = {start, static_cast<uint32_t>(at - start)};
     }
-    return {start, static_cast<uint32_t>(at - start)};
+    return true;
 }
 
-bool FindLogPath(const platform::WideChar* commandLine, WidePath& log) {
-    ClearPath(log);
-    Argument dropped = FirstArgument(commandLine);
-    if (dropped.length > 0) {
-        AppendUnits(log, dropped.units, dropped.length);
-        if (log.cut || !IsFolder(log)) return !log.cut;
-        if (log.units[log.length - 1] != u'\\') AppendText(log, u"\\");
-        AppendText(log, kLogName);
-        return !log.cut;
+void ListLogs(const platform::WideChar* commandLine, LogList& list) {
+    list.count = 0;
+    list.leftOut = 0;
+    WidePath path;
+    bool anyArgument = false;
+    const platform::WideChar* at = AfterProgramName(commandLine);
+    for (Argument argument; NextArgument(at, argument);) {
+        // "" names nothing.
+        if (argument.length == 0) continue;
+        anyArgument = true;
+        ClearPath(path);
+        AppendUnits(path, argument.units, argument.length);
+        // A path cut short would name some other file.
+        if (path.cut) {
+            ++list.leftOut;
+        } else if (IsFolder(path)) {
+            ListFolder(path, list);
+        } else {
+            ListLast(list, path);
+        }
     }
-    platform::Dword length = platform::GetModuleFileNameW(nullptr, log.units, kPathUnits);
-    // A path that filled the buffer may have been cut: its folder is unknown.
-    if (length == 0 || length >= kPathUnits) return false;
-    log.length = length;
-    while (log.length > 0 && log.units[log.length - 1] != u'\\') --log.length;
-    if (log.length == 0) return false;
-    log.units[log.length] = 0;
-    AppendText(log, kLogName);
-    return !log.cut;
+    if (!anyArgument) {
+        ClearPath(path);
+        ListBesideProgram(path, list);
+    }
 }

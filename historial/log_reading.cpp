@@ -97,9 +97,10 @@ const char* LogStateName(LogState state) {
     return "missing";
 }
 
-LogReading ReadLog(const WidePath& log, bool named) {
+LogReading ReadLog(const WidePath& log) {
     LogReading reading{LogState::Missing, nullptr, nullptr, 0, {}, false};
-    platform::Handle file = named ? OpenLog(log, reading.state) : platform::InvalidHandleValue();
+    platform::Handle file =
+        log.length > 0 ? OpenLog(log, reading.state) : platform::InvalidHandleValue();
     if (file != platform::InvalidHandleValue()) {
         ReadOpenLog(file, reading);
         platform::CloseHandle(file);

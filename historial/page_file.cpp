@@ -8,10 +8,12 @@ constexpr platform::WideChar kPartialMark[] = u".partial-";
 // Other copies of the program may be writing their own pages at once.
 constexpr uint32_t kPartialAttempts = 16;
 
-constexpr char kLogOpening[] = "<script type=\"text/plain\" id=\"startlog-log\" data-state=\"";
+// Three blocks a log, by class: the page finds as many as there are.
+constexpr char kLogOpening[] = "<script type=\"text/plain\" class=\"startlog-log\" data-state=\"";
 constexpr char kLogClosing[] = "\">";
-constexpr char kNameOpening[] = "</script><script type=\"text/plain\" id=\"startlog-log-name\">";
-constexpr char kReadOpening[] = "</script><script type=\"text/plain\" id=\"startlog-log-read\">";
+constexpr char kNameOpening[] = "</script><script type=\"text/plain\" class=\"startlog-log-name\">";
+constexpr char kReadOpening[] = "</script><script type=\"text/plain\" class=\"startlog-log-read\">";
+constexpr char kLeftOutOpening[] = "<script type=\"text/plain\" class=\"startlog-left-out\">";
 constexpr char kBlockEnd[] = "</script>";
 
 // The page goes out in pieces of this size, whatever the log's; a heap block,
@@ -132,6 +134,34 @@ void PutLogBlock(PageWriter& writer, const LogReading& reading, const WidePath& 
     PutText(writer, kBlockEnd);
 }
 
+void PutDecimal(PageWriter& writer, uint32_t value) {
+    char digits[10];
+    uint32_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) PutByte(writer, digits[--count]);
+}
+
+// Each log read only when its turn comes and let go before the next: the
+// memory for one log at a time, whatever their number.
+PageOutcome PutLogs(PageWriter& writer, const LogList& logs) {
+    for (uint32_t i = 0; i < logs.count && !writer.failed; ++i) {
+        const WidePath& log = ListedLog(logs, i);
+        LogReading reading = ReadLog(log);
+        if (reading.outOfMemory) return PageOutcome::NoMemory;
+        PutLogBlock(writer, reading, log);
+        ReleaseLog(reading);
+    }
+    if (logs.leftOut > 0) {
+        PutText(writer, kLeftOutOpening);
+        PutDecimal(writer, logs.leftOut);
+        PutText(writer, kBlockEnd);
+    }
+    return PageOutcome::Written;
+}
+
 // Where the marker starts; the page's end when it has none (the build
 // refuses a page without it).
 uint32_t MarkerOffset(const PageTemplate& page) {
@@ -186,15 +216,15 @@ platform::Handle CreatePartialPage(const WidePath& pagePath, WidePath& partial) 
 
 }  // namespace
 
-bool WriteHistoryPage(const PageTemplate& page, const LogReading& reading, const WidePath& log,
-                      WidePath& folder, WidePath& pagePath) {
-    if (!FindTempFolder(folder)) return false;
+PageOutcome WriteHistoryPage(const PageTemplate& page, const LogList& logs, WidePath& folder,
+                             WidePath& pagePath) {
+    if (!FindTempFolder(folder)) return PageOutcome::NotWritten;
     pagePath = folder;
     AppendText(pagePath, kPageName);
-    if (pagePath.cut) return false;
+    if (pagePath.cut) return PageOutcome::NotWritten;
     WidePath partial;
     platform::Handle file = CreatePartialPage(pagePath, partial);
-    if (file == platform::InvalidHandleValue()) return false;
+    if (file == platform::InvalidHandleValue()) return PageOutcome::NotWritten;
 
     char fallback[kFallbackBufferBytes];
     auto* block = static_cast<char*>(platform::HeapAlloc(kBufferBytes));
@@ -203,18 +233,21 @@ bool WriteHistoryPage(const PageTemplate& page, const LogReading& reading, const
     uint32_t marker = MarkerOffset(page);
     uint32_t afterMarker = marker + sizeof(kLogMarker) - 1;
     PutBytes(writer, page.bytes, marker);
-    PutLogBlock(writer, reading, log);
+    PageOutcome outcome = PutLogs(writer, logs);
     if (afterMarker < page.length)
         PutBytes(writer, page.bytes + afterMarker, page.length - afterMarker);
     Flush(writer);
     if (block) platform::HeapFree(block);
     bool closed = platform::CloseHandle(file) != 0;
+    if (outcome == PageOutcome::Written && (writer.failed || !closed)) {
+        outcome = PageOutcome::NotWritten;
+    }
     // A browser may have the old page open: it keeps reading the old file,
     // and the next look at the name finds the new one whole.
-    if (writer.failed || !closed ||
+    if (outcome != PageOutcome::Written ||
         !platform::MoveFileExW(partial.units, pagePath.units, platform::kMoveFileReplaceExisting)) {
         platform::DeleteFileW(partial.units);
-        return false;
+        return outcome == PageOutcome::Written ? PageOutcome::NotWritten : outcome;
     }
-    return true;
+    return PageOutcome::Written;
 }

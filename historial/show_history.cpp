@@ -6,22 +6,20 @@
 // The paths the job works with; on the stack, as this toolchain would give
 // zeroed globals room in the file itself.
 struct Paths {
-    WidePath log;
     WidePath folder;
     WidePath page;
 };
 
-int32_t ShowHistory(const PageTemplate& page, const platform::WideChar* commandLine) {
+namespace {
+
+int32_t ShowListedLogs(const PageTemplate& page, LogList& logs) {
     Paths paths;
-    bool named = FindLogPath(commandLine, paths.log);
-    LogReading reading = ReadLog(paths.log, named);
-    if (reading.outOfMemory) {
+    PageOutcome outcome = WriteHistoryPage(page, logs, paths.folder, paths.page);
+    if (outcome == PageOutcome::NoMemory) {
         ShowMessage(kNoMemoryText, nullptr);
         return kNoMemoryForLog;
     }
-    bool written = WriteHistoryPage(page, reading, paths.log, paths.folder, paths.page);
-    ReleaseLog(reading);
-    if (!written) {
+    if (outcome == PageOutcome::NotWritten) {
         ShowMessage(kPageNotWrittenText, &paths.folder);
         return kPageNotWritten;
     }
@@ -32,4 +30,21 @@ int32_t ShowHistory(const PageTemplate& page, const platform::WideChar* commandL
         return kPageNotOpened;
     }
     return kPageShown;
+}
+
+}  // namespace
+
+int32_t ShowHistory(const PageTemplate& page, const platform::WideChar* commandLine) {
+    LogList logs;
+    // A hundred paths are too many for the stack; they take the heap, as a
+    // log's bytes do.
+    logs.paths = static_cast<WidePath*>(platform::HeapAlloc(kMostLogs * sizeof(WidePath)));
+    if (!logs.paths) {
+        ShowMessage(kNoMemoryText, nullptr);
+        return kNoMemoryForLog;
+    }
+    ListLogs(commandLine, logs);
+    int32_t exitCode = ShowListedLogs(page, logs);
+    platform::HeapFree(logs.paths);
+    return exitCode;
 }

@@ -1,4 +1,5 @@
 // historial.exe's own calls over the real Win32 API (platform/shell_platform.h).
+#include <stddef.h>
 #include <windows.h>
 // shellapi.h needs what windows.h declares.
 #include <shellapi.h>
@@ -11,6 +12,10 @@ const WCHAR* Wide(const platform::WideChar* text) { return reinterpret_cast<cons
 
 static_assert(sizeof(platform::WideChar) == sizeof(WCHAR));
 static_assert(sizeof(LARGE_INTEGER) == sizeof(int64_t));
+static_assert(sizeof(platform::FoundEntry) == sizeof(WIN32_FIND_DATAW));
+static_assert(offsetof(platform::FoundEntry, cFileName) == offsetof(WIN32_FIND_DATAW, cFileName));
+static_assert(offsetof(platform::FoundEntry, cAlternateFileName) ==
+              offsetof(WIN32_FIND_DATAW, cAlternateFileName));
 
 }  // namespace
 
@@ -28,6 +33,13 @@ Bool ReadFile(Handle file, void* buffer, Dword bytesToRead, Dword* bytesRead, vo
     return ::ReadFile(file, buffer, bytesToRead, reinterpret_cast<DWORD*>(bytesRead),
                       static_cast<OVERLAPPED*>(overlapped));
 }
+Handle FindFirstFileW(const WideChar* pattern, FoundEntry* found) {
+    return ::FindFirstFileW(Wide(pattern), reinterpret_cast<WIN32_FIND_DATAW*>(found));
+}
+Bool FindNextFileW(Handle search, FoundEntry* found) {
+    return ::FindNextFileW(search, reinterpret_cast<WIN32_FIND_DATAW*>(found));
+}
+Bool FindClose(Handle search) { return ::FindClose(search); }
 Bool DeleteFileW(const WideChar* fileName) { return ::DeleteFileW(Wide(fileName)); }
 Bool MoveFileExW(const WideChar* existingName, const WideChar* newName, Dword flags) {
     return ::MoveFileExW(Wide(existingName), Wide(newName), flags);

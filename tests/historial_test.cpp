@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "historial/historial.h"
 #include "historial/historial_parts.h"
@@ -66,27 +67,48 @@ std::optional<std::string> TakeUntil(std::string& text, const std::string& end) 
     return taken;
 }
 
-// The page's block, read back; nothing when the page is not the template
-// with exactly the three scripts in the marker's place.
-std::optional<Block> ShownBlock() {
+struct Page {
+    std::vector<Block> logs;
+    std::string leftOut;  // the left-out block's text; empty without one
+};
+
+// The page read back; nothing when it is not the template with, in the
+// marker's place, three scripts a log and the left-out one after them.
+std::optional<Page> ShownPage() {
     std::optional<std::string> page = fake::FileContent(kPage);
     if (!page) return std::nullopt;
     std::string rest = *page;
-    Block block;
-    if (!Take(rest, kBefore + "<script type=\"text/plain\" id=\"startlog-log\" data-state=\""))
-        return std::nullopt;
-    auto state = TakeUntil(rest, "\">");
-    auto log = TakeUntil(rest, "</script>");
-    if (!state || !log || !Take(rest, "<script type=\"text/plain\" id=\"startlog-log-name\">"))
-        return std::nullopt;
-    auto name = TakeUntil(rest, "</script>");
-    if (!name || !Take(rest, "<script type=\"text/plain\" id=\"startlog-log-read\">"))
-        return std::nullopt;
-    auto read = TakeUntil(rest, "</script>");
-    auto decodedLog = Decode(*log);
-    auto decodedName = Decode(*name);
-    if (!read || rest != kAfter || !decodedLog || !decodedName) return std::nullopt;
-    return Block{*state, *decodedLog, *decodedName, *read};
+    Page shown;
+    if (!Take(rest, kBefore)) return std::nullopt;
+    while (Take(rest, "<script type=\"text/plain\" class=\"startlog-log\" data-state=\"")) {
+        auto state = TakeUntil(rest, "\">");
+        auto log = TakeUntil(rest, "</script>");
+        if (!state || !log ||
+            !Take(rest, "<script type=\"text/plain\" class=\"startlog-log-name\">"))
+            return std::nullopt;
+        auto name = TakeUntil(rest, "</script>");
+        if (!name || !Take(rest, "<script type=\"text/plain\" class=\"startlog-log-read\">"))
+            return std::nullopt;
+        auto read = TakeUntil(rest, "</script>");
+        auto decodedLog = Decode(*log);
+        auto decodedName = Decode(*name);
+        if (!read || !decodedLog || !decodedName) return std::nullopt;
+        shown.logs.push_back({*state, *decodedLog, *decodedName, *read});
+    }
+    if (Take(rest, "<script type=\"text/plain\" class=\"startlog-left-out\">")) {
+        auto leftOut = TakeUntil(rest, "</script>");
+        if (!leftOut || leftOut->empty()) return std::nullopt;
+        shown.leftOut = *leftOut;
+    }
+    if (rest != kAfter) return std::nullopt;
+    return shown;
+}
+
+// The one log of a page that shows one.
+std::optional<Block> ShownBlock() {
+    auto page = ShownPage();
+    if (!page || page->logs.size() != 1 || !page->leftOut.empty()) return std::nullopt;
+    return page->logs[0];
 }
 
 bool PartialPageLeft() {
@@ -118,6 +140,7 @@ protected:
         int32_t exitCode = ShowHistory({kTemplate.data(), static_cast<uint32_t>(kTemplate.size())},
                                        world().commandLine.c_str());
         EXPECT_TRUE(world().openHandles.empty());
+        EXPECT_TRUE(world().openSearches.empty());
         EXPECT_TRUE(fake::HeapBalanced());
         EXPECT_FALSE(PartialPageLeft());
         return exitCode;
@@ -162,11 +185,12 @@ TEST_F(Historial, ReadsTheLogOnlyAndLetsItGoBeforeThePageIsWritten) {
     EXPECT_EQ(calls[opened].args[0], platform::kGenericRead);
     EXPECT_EQ(calls[opened].args[1], platform::kFileShareRead | platform::kFileShareWrite);
     EXPECT_EQ(calls[opened].args[5], platform::kOpenExisting);
-    size_t pageOpened = at("CreateFileW", fake::Narrow(kPage) + ".partial-");
-    ASSERT_LT(pageOpened, calls.size());
+    ASSERT_LT(at("CreateFileW", fake::Narrow(kPage) + ".partial-"), calls.size());
     EXPECT_EQ(fake::CountCalls("CreateFileW"), 2);
     EXPECT_EQ(fake::CountCalls("CloseHandle"), 2);
-    EXPECT_LT(at("CloseHandle", ""), pageOpened) << "the log is closed before the page is begun";
+    EXPECT_LT(opened, at("CloseHandle", ""));
+    EXPECT_LT(at("CloseHandle", ""), at("WriteFile", ""))
+        << "the log is let go before its bytes go into the page";
     EXPECT_EQ(at("GetLocalTime", ""), at("CloseHandle", "") + 1) << "read, closed, then dated";
 
     EXPECT_EQ(fake::FileContent(kLog), log);
@@ -211,8 +235,8 @@ TEST_F(Historial, SaysWhatItMadeOfTheLog) {
         {"a log held for a moment",
          [] {
              fake::PutFile(kLog, "x");
-             fake::TheWorld().faults = {{"CreateFileW", 1, platform::kErrorSharingViolation},
-                                        {"CreateFileW", 2, platform::kErrorSharingViolation}};
+             fake::TheWorld().faults = {{"CreateFileW", 2, platform::kErrorSharingViolation},
+                                        {"CreateFileW", 3, platform::kErrorSharingViolation}};
          },
          "whole", "x", 3},
         // There, but not to be read: never "no log yet".
@@ -221,7 +245,7 @@ TEST_F(Historial, SaysWhatItMadeOfTheLog) {
         {"a log that may not be read",
          [] {
              fake::PutFile(kLog, "x");
-             fake::TheWorld().faults = {{"CreateFileW", 1, platform::kErrorAccessDenied}};
+             fake::TheWorld().faults = {{"CreateFileW", 2, platform::kErrorAccessDenied}};
          },
          "refused", "", 1},
         {"a log whose size cannot be had",
@@ -232,7 +256,7 @@ TEST_F(Historial, SaysWhatItMadeOfTheLog) {
          "refused", "", 1},
         {"a log in a folder that is gone",
          [] {
-             fake::TheWorld().faults = {{"CreateFileW", 1, platform::kErrorPathNotFound}};
+             fake::TheWorld().faults = {{"CreateFileW", 2, platform::kErrorPathNotFound}};
          },
          "missing", "", 1},
     };
@@ -251,32 +275,208 @@ TEST_F(Historial, SaysWhatItMadeOfTheLog) {
     });
 }
 
-TEST_F(Historial, ReadsTheFileOrFolderDroppedOnItsIcon) {
+// A shown log: its path and state, and for a whole one its bytes, which the
+// world holds as the file's name and its path in lower case.
+struct Expected {
+    std::u16string path;
+    std::string state = "whole";
+};
+
+std::string BytesOf(const std::u16string& path) { return "log of " + fake::Utf8(path); }
+
+std::u16string LogIn(const std::u16string& folder) {
+    return folder + u"\\Registro de Arranques.txt";
+}
+
+// Two machines' logs a folder apart, one deeper than the other, a file of
+// another name, a log at the top, and folders whose paths sort otherwise than
+// their names (a "." before the backslash).
+void ArrangeMachines() {
+    for (const char16_t* folder :
+         {u"D:", u"D:\\Equipos", u"D:\\Equipos\\PC01", u"D:\\Equipos\\PC02",
+          u"D:\\Equipos\\PC02\\sub", u"D:\\Equipos\\Otros", u"D:\\Equipos\\PC1",
+          u"D:\\Equipos\\PC1.old", u"D:\\Sueltos"})
+        fake::TheWorld().directories.insert(folder);
+    for (const char16_t* log : {u"D:\\Equipos\\PC01", u"D:\\Equipos\\PC02\\sub", u"D:\\Equipos",
+                                u"D:\\Equipos\\PC1", u"D:\\Equipos\\PC1.old"})
+        fake::PutFile(LogIn(log), BytesOf(LogIn(log)));
+    fake::PutFile(u"D:\\Equipos\\Otros\\notas.txt", "not a log");
+    fake::PutFile(u"D:\\Equipos\\Otros\\Registro de Arranques.txt.bak", "not a log either");
+    fake::PutFile(u"D:\\Sueltos\\uno.txt", BytesOf(u"D:\\Sueltos\\uno.txt"));
+    fake::PutFile(u"D:\\Sueltos\\con espacios.txt", BytesOf(u"D:\\Sueltos\\con espacios.txt"));
+}
+
+// In the ordinal order of their paths: "PC1.old\" comes before "PC1\".
+const std::vector<Expected> kMachines = {
+    {LogIn(u"D:\\Equipos\\PC01")},    {LogIn(u"D:\\Equipos\\PC02\\sub")},
+    {LogIn(u"D:\\Equipos\\PC1.old")}, {LogIn(u"D:\\Equipos\\PC1")},
+    {LogIn(u"D:\\Equipos")},
+};
+
+template <typename... Lists>
+std::vector<Expected> Joined(const Lists&... lists) {
+    std::vector<Expected> joined;
+    (joined.insert(joined.end(), lists.begin(), lists.end()), ...);
+    return joined;
+}
+
+void ExpectShown(const std::vector<Expected>& expected, const std::string& leftOut = "") {
+    auto page = ShownPage();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->logs.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(fake::Utf8(expected[i].path));
+        EXPECT_EQ(page->logs[i].name, fake::Utf8(expected[i].path));
+        EXPECT_EQ(page->logs[i].state, expected[i].state);
+        EXPECT_EQ(page->logs[i].log,
+                  expected[i].state == "whole" ? BytesOf(expected[i].path) : std::string());
+        EXPECT_EQ(page->logs[i].read, "05/03/2024 09:07:03");
+    }
+    EXPECT_EQ(page->leftOut, leftOut);
+}
+
+TEST_F(Historial, ReadsEveryFileAndFolderDroppedOnItsIconInTurn) {
     struct Case {
-        std::u16string argument;
-        std::u16string log;
+        std::u16string arguments;
+        std::vector<Expected> shown;
     };
+    const std::vector<Expected> spaced = {{u"D:\\Sueltos\\con espacios.txt"}};
+    const std::vector<Expected> one = {{u"D:\\Sueltos\\uno.txt"}};
     const Case cases[] = {
-        {u"D:\\Copias\\viejo.txt", u"D:\\Copias\\viejo.txt"},
-        {u"\"D:\\Copias\\con espacios.txt\" D:\\otro.txt", u"D:\\Copias\\con espacios.txt"},
-        {u"D:\\Copias", u"D:\\Copias\\Registro de Arranques.txt"},
-        {u"\"D:\\Copias\\\"", u"D:\\Copias\\Registro de Arranques.txt"},
-        {u"\"D:\\Copias\\a\u00f1o\u2028\U0001F600.txt\"",
-         u"D:\\Copias\\a\u00f1o\u2028\U0001F600.txt"},
+        {u"D:\\Sueltos\\uno.txt", one},
+        {u"\"D:\\Sueltos\\con espacios.txt\" D:\\Sueltos\\uno.txt", Joined(spaced, one)},
+        {u"D:\\Sueltos\\uno.txt \"D:\\Sueltos\\con espacios.txt\"", Joined(one, spaced)},
+        {u"  D:\\Sueltos\\uno.txt\t\"\"  D:\\Sueltos\\uno.txt  ", Joined(one, one)},
+        {u"D:\\Sueltos\\uno.txt D:\\Sueltos\\otro.txt",
+         Joined(one, std::vector<Expected>{{u"D:\\Sueltos\\otro.txt", "missing"}})},
+        {u"D:\\Equipos", kMachines},
+        {u"\"D:\\Equipos\\\"", kMachines},
+        {u"D:\\Equipos\\PC02 D:\\Sueltos\\uno.txt",
+         Joined(std::vector<Expected>{{LogIn(u"D:\\Equipos\\PC02\\sub")}}, one)},
+        {u"D:\\Sueltos\\uno.txt D:\\Equipos\\PC1 D:\\Equipos",
+         Joined(one, std::vector<Expected>{{LogIn(u"D:\\Equipos\\PC1")}}, kMachines)},
+        // No log anywhere under it: the one it would hold, not there.
+        {u"D:\\Equipos\\Otros", {{LogIn(u"D:\\Equipos\\Otros"), "missing"}}},
+        // A drive's root, the folder itself included.
+        {u"D:\\Sueltos D:\\", Joined(std::vector<Expected>{{LogIn(u"D:\\Sueltos"), "missing"}},
+                                     kMachines, std::vector<Expected>{{LogIn(u"D:")}})},
     };
     ForEachCase(cases, [&](const Case& c) {
-        SCOPED_TRACE(fake::Utf8(c.argument));
-        world().commandLine += u" " + c.argument;
-        world().directories.insert(u"D:");
-        world().directories.insert(u"D:\\Copias");
+        SCOPED_TRACE(fake::Utf8(c.arguments));
+        ArrangeMachines();
+        fake::PutFile(LogIn(u"D:"), BytesOf(LogIn(u"D:")));
+        world().commandLine += u" " + c.arguments;
         fake::PutFile(kLog, "the log beside the program");
-        fake::PutFile(c.log, "the dropped log");
+        auto before = world().files;
         EXPECT_EQ(Show(), kPageShown);
-        auto block = ShownBlock();
-        ASSERT_TRUE(block);
-        EXPECT_EQ(block->log, "the dropped log");
-        EXPECT_EQ(block->name, fake::Utf8(c.log));
+        ExpectShown(c.shown);
+        for (const auto& [path, file] : before)
+            EXPECT_EQ(fake::FileContent(path), file.bytes) << "every file as it was";
+        EXPECT_EQ(world().files.size(), before.size() + 1) << "and the page alone made";
     });
+}
+
+TEST_F(Historial, ShowsEachLogAsItFindsItHeldOrWhole) {
+    ArrangeMachines();
+    fake::TheWorld().files[fake::FileKey(u"D:\\Sueltos\\uno.txt")].heldByOther = true;
+    world().commandLine += u" D:\\Sueltos\\uno.txt \"D:\\Sueltos\\con espacios.txt\"";
+    EXPECT_EQ(Show(), kPageShown);
+    ExpectShown({{u"D:\\Sueltos\\uno.txt", "held"}, {u"D:\\Sueltos\\con espacios.txt"}});
+    EXPECT_EQ(fake::CountCalls("Sleep"), kOpenAttempts - 1) << "only the held one waited for";
+}
+
+TEST_F(Historial, ShowsAHundredLogsAndSaysHowManyMoreThereWere) {
+    struct Case {
+        const char* what;
+        int inFolder;
+        std::u16string before;  // arguments before the folder
+        std::u16string after;   // and behind it
+        size_t firstOfFolder;   // how many shown logs come before the folder's
+        int shownOfFolder;
+        std::string leftOut;
+    };
+    const std::u16string spaced = u"\"D:\\Sueltos\\con espacios.txt\"";
+    const Case cases[] = {
+        {"a hundred", 100, u"", u"", 0, 100, ""},
+        {"one more", 101, u"", u"", 0, 100, "1"},
+        {"a hundred and twelve", 112, u"", u"", 0, 100, "12"},
+        {"a file, then a hundred", 100, spaced, u"", 1, 99, "1"},
+        {"a hundred, then a file", 100, u"", spaced, 0, 100, "1"},
+        {"a hundred and then two files", 100, u"", spaced + u" " + spaced, 0, 100, "2"},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(c.what);
+        ArrangeMachines();
+        world().directories.insert(u"D:\\Muchos");
+        std::vector<Expected> folder;
+        // Made in the reverse of their order, so that neither the order made
+        // nor the order listed is the order shown.
+        for (int i = c.inFolder - 1; i >= 0; --i) {
+            std::u16string machine = u"D:\\Muchos\\PC" + fake::Utf16(std::to_string(1000 + i));
+            world().directories.insert(machine);
+            fake::PutFile(LogIn(machine), BytesOf(LogIn(machine)));
+            folder.insert(folder.begin(), {LogIn(machine)});
+        }
+        world().commandLine += u" " + c.before + u" D:\\Muchos " + c.after;
+        EXPECT_EQ(Show(), kPageShown);
+        std::vector<Expected> shown;
+        if (c.firstOfFolder == 1) shown.push_back({u"D:\\Sueltos\\con espacios.txt"});
+        shown.insert(shown.end(), folder.begin(), folder.begin() + c.shownOfFolder);
+        while (shown.size() < kMostLogs && c.after == spaced)
+            shown.push_back({u"D:\\Sueltos\\con espacios.txt"});
+        ExpectShown(shown, c.leftOut);
+    });
+}
+
+TEST_F(Historial, LeavesOutWhatItCannotNameWhole) {
+    ArrangeMachines();
+    // Folders whose names are at most 255 units, as any name is, down to a
+    // log whose path is one unit too long, its folder's not.
+    std::u16string deep = u"D:\\Equipos\\PC02\\sub";
+    while (LogIn(deep).size() + 201 < kPathUnits) {
+        deep += u"\\" + std::u16string(200, u'x');
+        world().directories.insert(deep);
+    }
+    deep += u"\\" + std::u16string(kPathUnits - LogIn(deep).size() - 1, u'z');
+    world().directories.insert(deep);
+    ASSERT_EQ(LogIn(deep).size(), kPathUnits);
+    fake::PutFile(LogIn(deep), "too deep");
+    std::u16string longFile = u"D:\\Sueltos\\" + std::u16string(kPathUnits, u'y');
+    world().commandLine += u" " + longFile + u" D:\\Equipos";
+    EXPECT_EQ(Show(), kPageShown);
+    ExpectShown(kMachines, "2");
+}
+
+TEST_F(Historial, DoesNotFollowAJunction) {
+    ArrangeMachines();
+    // Standing for a junction back up to D:\Equipos, whose logs it would
+    // show again, without end, if it were followed.
+    world().directories.insert(u"D:\\Equipos\\PC01\\vuelta");
+    world().reparsePoints.insert(u"D:\\Equipos\\PC01\\vuelta");
+    fake::PutFile(LogIn(u"D:\\Equipos\\PC01\\vuelta"), "through the junction");
+    world().commandLine += u" D:\\Equipos";
+    EXPECT_EQ(Show(), kPageShown);
+    ExpectShown(kMachines);
+    for (const auto& search : fake::CallsNamed("FindFirstFileW"))
+        EXPECT_EQ(search.text.find("vuelta"), std::string::npos) << search.text;
+}
+
+TEST_F(Historial, HoldsOneLogInMemoryAtATime) {
+    ArrangeMachines();
+    std::vector<Expected> shown;
+    for (const auto& machine : kMachines) {
+        fake::PutFile(machine.path, BytesOf(machine.path) + std::string(kMiB, 'r'));
+        shown.push_back({machine.path});
+    }
+    world().commandLine += u" D:\\Equipos";
+    EXPECT_EQ(Show(), kPageShown);
+    auto page = ShownPage();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->logs.size(), kMachines.size());
+    for (size_t i = 0; i < kMachines.size(); ++i)
+        EXPECT_EQ(page->logs[i].log, fake::FileContent(kMachines[i].path));
+    EXPECT_LT(world().peakLiveBytes, 2 * kMiB) << "never two logs of 1 MiB at once";
+    EXPECT_GT(world().peakLiveBytes, kMiB);
 }
 
 TEST_F(Historial, TellsWhyThePageCouldNotBeShownAndLeavesNoHalfPage) {
@@ -292,7 +492,7 @@ TEST_F(Historial, TellsWhyThePageCouldNotBeShownAndLeavesNoHalfPage) {
     const Case cases[] = {
         {"a temporary folder that may not be written",
          [] {
-             fake::TheWorld().faults = {{"CreateFileW", 2, platform::kErrorAccessDenied}};
+             fake::TheWorld().faults = {{"CreateFileW", 1, platform::kErrorAccessDenied}};
          },
          kPageNotWritten, notWritten, u"C:\\Temp\\", false},
         {"a temporary folder that is gone", [] { fake::TheWorld().tempPath = u"C:\\Gone\\"; },
@@ -309,7 +509,10 @@ TEST_F(Historial, TellsWhyThePageCouldNotBeShownAndLeavesNoHalfPage) {
              fake::TheWorld().faults = {{"ShellExecuteW", 1}};
          },
          kPageNotOpened, "Windows no pudo abrir", kPage, true},
-        {"no memory for the log", [] { fake::TheWorld().failAllocationAt = 1; }, kNoMemoryForLog,
+        // The list of logs, the page's pieces, then the log.
+        {"no memory for the list of logs", [] { fake::TheWorld().failAllocationAt = 1; },
+         kNoMemoryForLog, "No hay memoria", u"", false},
+        {"no memory for the log", [] { fake::TheWorld().failAllocationAt = 3; }, kNoMemoryForLog,
          "No hay memoria", u"", false},
     };
     ForEachCase(cases, [&](const Case& c) {
@@ -343,7 +546,7 @@ TEST_F(Historial, WritesTheSamePageWithoutTheHeapBlockForItsPieces) {
     std::string log;
     for (int i = 0; i < 4000; ++i) log += "05/03/2024 a las 09:07:03\r\n<\x01";
     fake::PutFile(kLog, log);
-    world().failAllocationAt = 2;  // the log's block is had, the page's pieces' is not
+    world().failAllocationAt = 2;  // the list's and the log's blocks are had, the pieces' is not
     EXPECT_EQ(Show(), kPageShown);
     auto block = ShownBlock();
     ASSERT_TRUE(block);

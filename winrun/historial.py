@@ -8,9 +8,10 @@ record of what Windows was asked to open. A prefix has one Temp folder and
 one opener for .html: runs in it, and the suites that register the stand-in,
 go one after another, each suite in a prefix of its own.
 
-The page carries the log in blocks whose text escapes every byte that could
-end them (history_browser/carried_log.py writes them the same way for the
-page's tests); carried() reads them back.
+The page carries each log in three blocks, its bytes, its path and when it
+was read, whose text escapes every byte that could end them; carried() reads
+every log back, in order, and left_out() how many more the page was not
+given.
 """
 import pathlib
 import re
@@ -18,8 +19,11 @@ import re
 from winrun import wine
 
 PAGE_NAME = "Historial de Arranques (startlog).html"
-BLOCK = re.compile(rb'<script type="text/plain" id="startlog-log" data-state="(\w+)">(.*?)</script>'
-                   rb'<script type="text/plain" id="startlog-log-name">(.*?)</script>', re.S)
+BLOCK = re.compile(rb'<script type="text/plain" class="startlog-log" data-state="(\w+)">(.*?)</script>'
+                   rb'<script type="text/plain" class="startlog-log-name">(.*?)</script>'
+                   rb'<script type="text/plain" class="startlog-log-read">\d\d/\d\d/\d{4} \d\d:\d\d:\d\d</script>',
+                   re.S)
+LEFT_OUT = re.compile(rb'<script type="text/plain" class="startlog-left-out">([1-9]\d*)</script>')
 ESCAPE = re.compile(rb"\\x([0-9a-f]{2})")
 
 
@@ -61,11 +65,31 @@ def decoded(text):
     return ESCAPE.sub(lambda m: bytes([int(m[1], 16)]), text)
 
 
-def carried(page):
-    """What a written page (bytes) carries: the log's state, its bytes and
-    the path it was read from (bytes)."""
-    found = BLOCK.search(page)
-    if not found:
+def blocks(page):
+    """The page's blocks, which stand together: the logs' matches and the
+    left-out count's, or None."""
+    logs = list(BLOCK.finditer(page))
+    if not logs:
         raise AssertionError("the page carries no log block")
-    state, log, name = found.groups()
-    return state.decode(), decoded(log), decoded(name)
+    for before, after in zip(logs, logs[1:]):
+        if before.end() != after.start():
+            raise AssertionError(f"something between two logs' blocks: {page[before.end():after.start()][:80]!r}")
+    if page.count(b'class="startlog-log"') != len(logs):
+        raise AssertionError("a log block that is not whole")
+    left_out = LEFT_OUT.match(page, logs[-1].end())
+    if not left_out and b"startlog-left-out" in page:
+        raise AssertionError("a count of logs left out that is not behind the last log")
+    return logs, left_out
+
+
+def carried(page):
+    """What a written page (bytes) carries: for every log, in order, its
+    state, its bytes and the path it was read from (bytes)."""
+    logs, _ = blocks(page)
+    return [(state.decode(), decoded(log), decoded(name)) for state, log, name in (m.groups() for m in logs)]
+
+
+def left_out(page):
+    """How many logs the page says it was not given: 0 when it says nothing."""
+    _, count = blocks(page)
+    return int(count[1]) if count else 0

@@ -30,6 +30,11 @@ std::u16string ParentOf(const std::u16string& path) {
     return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
 }
 
+std::u16string LastName(const std::u16string& path) {
+    auto slash = path.rfind(u'\\');
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
 bool IsDirectory(const std::u16string& path) {
     for (const auto& directory : world->directories)
         if (Upper(directory) == path) return true;
@@ -139,6 +144,7 @@ std::optional<std::string> FileContent(const std::u16string& path) {
 File& PutFile(const std::u16string& path, std::string bytes) {
     File& file = world->files[Upper(path)];
     file.bytes = std::move(bytes);
+    file.name = LastName(path);
     return file;
 }
 
@@ -232,15 +238,20 @@ void* HeapAlloc(size_t bytes) {
     if (fails) return nullptr;
     void* block = std::malloc(bytes);
     world->liveBlocks[block] = bytes;
+    world->liveBytes += bytes;
+    if (world->liveBytes > world->peakLiveBytes) world->peakLiveBytes = world->liveBytes;
     return block;
 }
 
 void HeapFree(void* block) {
     Record("HeapFree", {Pointer(block)});
-    if (world->liveBlocks.erase(block) != 1) {
+    auto live = world->liveBlocks.find(block);
+    if (live == world->liveBlocks.end()) {
         Misuse("HeapFree of a block that is not allocated");
         return;
     }
+    world->liveBytes -= live->second;
+    world->liveBlocks.erase(live);
     std::free(block);
 }
 
@@ -398,7 +409,7 @@ Handle CreateFileW(const WideChar* fileName, Dword desiredAccess, Dword shareMod
     if (existing == world->files.end()) {
         if (creationDisposition == kOpenExisting) return fail(kErrorFileNotFound);
         if (world->writeProtected) return fail(kErrorWriteProtect);
-        world->files[path];
+        world->files[path].name = LastName(name);
     } else {
         if (creationDisposition == kCreateNew) return fail(kErrorFileExists);
         if (existing->second.readOnly && writes) return fail(kErrorAccessDenied);
@@ -520,7 +531,7 @@ Dword GetFileAttributesW(const WideChar* fileName) {
     if (Faulted("GetFileAttributesW")) return kInvalidFileAttributes;
     std::u16string path = FullPath(fileName);
     // A folder is known with or without its trailing backslash.
-    while (path.size() > 3 && path.back() == u'\\') path.pop_back();
+    while (path.size() > 2 && path.back() == u'\\') path.pop_back();
     if (IsDirectory(path)) return kFileAttributeDirectory;
     auto found = world->files.find(path);
     if (found != world->files.end()) return found->second.readOnly ? 0x1 : kFileAttributeNormal;
@@ -552,6 +563,92 @@ Bool ReadFile(Handle file, void* buffer, Dword bytesToRead, Dword* bytesRead, vo
         target[i] = position < open->hole ? '\0' : open->bytes[position - open->hole];
     *bytesRead = count;
     return 1;
+}
+
+namespace {
+
+// Gives the search's next entry, or ERROR_NO_MORE_FILES.
+Bool GiveEntry(Search& search, FoundEntry* found) {
+    if (search.next == search.entries.size()) {
+        world->lastError = kErrorNoMoreFiles;
+        return 0;
+    }
+    const auto& [name, attributes] = search.entries[search.next++];
+    *found = FoundEntry{};
+    found->dwFileAttributes = attributes;
+    size_t count = name.size() < 259 ? name.size() : 259;
+    name.copy(found->cFileName, count);
+    found->cFileName[count] = 0;
+    return 1;
+}
+
+}  // namespace
+
+// Knows the masks "*" and a whole name. The entries come in the reverse of
+// their names' order, so that a program that needs them in order must sort.
+Handle FindFirstFileW(const WideChar* pattern, FoundEntry* found) {
+    Record("FindFirstFileW", {}, Utf8(pattern));
+    if (Faulted("FindFirstFileW")) return InvalidHandleValue();
+    std::u16string path = FullPath(pattern);
+    std::u16string folder = ParentOf(path);
+    std::u16string mask = LastName(path);
+    if (world->notReady) {
+        world->lastError = kErrorNotReady;
+        return InvalidHandleValue();
+    }
+    if (!IsDirectory(folder)) {
+        world->lastError = kErrorPathNotFound;
+        return InvalidHandleValue();
+    }
+    std::map<std::u16string, std::pair<std::u16string, Dword>> byName;
+    auto add = [&](const std::u16string& name, Dword attributes) {
+        if (mask == u"*" || Upper(name) == mask) byName[Upper(name)] = {name, attributes};
+    };
+    for (const auto& directory : world->directories) {
+        if (Upper(ParentOf(directory)) != folder) continue;
+        bool reparse = false;
+        for (const auto& point : world->reparsePoints) reparse |= Upper(point) == Upper(directory);
+        add(LastName(directory),
+            kFileAttributeDirectory | (reparse ? kFileAttributeReparsePoint : 0));
+    }
+    for (const auto& [key, file] : world->files)
+        if (ParentOf(key) == folder)
+            add(file.name.empty() ? LastName(key) : file.name,
+                file.readOnly ? 0x1 : kFileAttributeNormal);
+    Search search;
+    // A drive's root has no "." and "..".
+    if (folder.size() > 2) {
+        add(u".", kFileAttributeDirectory);
+        add(u"..", kFileAttributeDirectory);
+    }
+    for (auto entry = byName.rbegin(); entry != byName.rend(); ++entry)
+        search.entries.push_back(entry->second);
+    if (search.entries.empty()) {
+        world->lastError = kErrorFileNotFound;
+        return InvalidHandleValue();
+    }
+    static uintptr_t nextSearch = 0x7000000;
+    uintptr_t handle = nextSearch += 4;
+    GiveEntry(world->openSearches[handle] = search, found);
+    return reinterpret_cast<Handle>(handle);
+}
+
+Bool FindNextFileW(Handle search, FoundEntry* found) {
+    Record("FindNextFileW", {Pointer(search)});
+    if (Faulted("FindNextFileW")) return 0;
+    auto open = world->openSearches.find(Pointer(search));
+    if (open == world->openSearches.end()) {
+        world->lastError = kErrorInvalidHandle;
+        return 0;
+    }
+    return GiveEntry(open->second, found);
+}
+
+Bool FindClose(Handle search) {
+    Record("FindClose", {Pointer(search)});
+    if (world->openSearches.erase(Pointer(search)) == 1) return 1;
+    world->lastError = kErrorInvalidHandle;
+    return 0;
 }
 
 Bool DeleteFileW(const WideChar* fileName) {
@@ -596,6 +693,7 @@ Bool MoveFileExW(const WideChar* existingName, const WideChar* newName, Dword fl
         return 0;
     }
     File moved = source->second;
+    moved.name = LastName(newName);
     world->files.erase(source);
     world->files[to] = moved;
     return 1;
@@ -644,6 +742,7 @@ void MarkStart() {
     world->calls.clear();
     world->allocations = 0;
     world->blocksAtStart = world->liveBlocks.size();
+    world->peakLiveBytes = world->liveBytes;
     callCounts.clear();
     fallibleCalls = 0;
 }

@@ -34,6 +34,7 @@ struct File {
     bool readOnly = false;
     bool heldByOther = false;
     FileKind kind = FileKind::Disk;
+    std::u16string name;  // as it was given: the key is upper-cased
     uint64_t size() const { return hole + bytes.size(); }
 };
 
@@ -48,6 +49,13 @@ struct CallFault {
     Dword error = 0;
     bool persistent = false;
     bool shortWrite = false;
+};
+
+// A folder's search between FindFirstFileW and FindClose: its entries' names
+// and attributes, and the next one to give.
+struct Search {
+    std::vector<std::pair<std::u16string, Dword>> entries;
+    size_t next = 0;
 };
 
 // Where the program lies unless a test says otherwise.
@@ -66,6 +74,9 @@ struct World {
     std::u16string currentDirectory = u"C:\\Work";
     std::set<std::u16string> directories{u"C:", u"C:\\Tools", u"C:\\Work", u"C:\\Temp"};
     std::map<std::u16string, File> files;  // by full path, upper-cased
+    // Folders of `directories` that are junctions: listed, never entered by
+    // a program that checks.
+    std::set<std::u16string> reparsePoints;
     uint64_t freeBytes = UINT64_MAX;
     bool writeProtected = false;
     bool notReady = false;
@@ -83,6 +94,9 @@ struct World {
     long allocations = 0;
     std::map<void*, size_t> liveBlocks;
     size_t blocksAtStart = 0;
+    size_t liveBytes = 0;
+    size_t peakLiveBytes = 0;  // since MarkStart
+    std::map<uintptr_t, Search> openSearches;
     std::map<uintptr_t, std::u16string> openHandles;
     std::map<uintptr_t, uint64_t> positions;
     unsigned errorMode = 0;

@@ -2,9 +2,11 @@
 inside it to the temporary folder and asks Windows to open it (here a
 stand-in registered for .html records what it was asked to open); the log
 stays as it was, byte for byte, and a start of startlog.exe beside a run of
-historial.exe never damages the log's earlier bytes."""
+historial.exe never damages the log's earlier bytes. Given several files, or
+a folder of several machines' logs, the page carries each of them."""
 import concurrent.futures
 import pathlib
+import random
 import shutil
 import tempfile
 import unittest
@@ -35,17 +37,33 @@ class HistorialTest(unittest.TestCase):
         self.opened = self.root / "opened.txt"
         historial.register_stand_in(self.prefix, self.opened)
 
-    def show_history(self, *args):
-        """Runs historial.exe; gives what the page it asked Windows to open
-        carries: the log's state, its bytes and its path."""
+    def written_page(self, *args):
+        """Runs historial.exe; gives the page it asked Windows to open."""
         asked, page = historial.show_history(self.prefix, self.exe, self.opened, args, cwd=self.root)
         self.assertTrue(asked.endswith("\\" + historial.PAGE_NAME), asked)
-        return historial.carried(page.read_bytes())
+        return page.read_bytes()
+
+    def show_history(self, *args):
+        """Runs historial.exe; gives what the page it asked Windows to open
+        carries: each log's state, its bytes and its path, in order."""
+        page = self.written_page(*args)
+        self.assertEqual(historial.left_out(page), 0)
+        return historial.carried(page)
+
+    def assert_carried_whole_and_untouched(self, logs, carried):
+        """Each of `logs` carried in turn, byte for byte, and left as it was."""
+        self.assertEqual([name for _, _, name in carried],
+                         [wine.windows_path(path).encode("utf-8") for path, _, _ in logs])
+        for (path, data, before), (state, bytes_carried, _) in zip(logs, carried):
+            with self.subTest(path.relative_to(self.root)):
+                self.assertEqual((state, bytes_carried), ("whole", data))
+                self.assertEqual(path.read_bytes(), data)
+                self.assertEqual(path.stat().st_mtime_ns, before.st_mtime_ns)
 
     def test_the_page_carries_the_log_exactly_and_the_log_is_untouched(self):
         self.log.write_bytes(AWKWARD_LOG)
         before = self.log.stat()
-        state, carried, name = self.show_history()
+        [(state, carried, name)] = self.show_history()
         self.assertEqual((state, carried), ("whole", AWKWARD_LOG))
         self.assertTrue(name.endswith(b"\\program\\" + log.NAME.encode()), name)
         self.assertEqual(self.log.read_bytes(), AWKWARD_LOG)
@@ -54,13 +72,13 @@ class HistorialTest(unittest.TestCase):
                          "nothing written beside the program")
 
     def test_without_a_log_the_page_says_so_and_no_log_appears(self):
-        state, carried, _ = self.show_history()
+        [(state, carried, _)] = self.show_history()
         self.assertEqual((state, carried), ("missing", b""))
         self.assertFalse(self.log.exists())
 
     def test_a_folder_in_the_logs_place_is_refused_not_called_missing(self):
         self.log.mkdir()
-        state, carried, _ = self.show_history()
+        [(state, carried, _)] = self.show_history()
         self.assertEqual((state, carried), ("refused", b""))
         self.assertTrue(self.log.is_dir())
 
@@ -68,9 +86,54 @@ class HistorialTest(unittest.TestCase):
         other = self.root / "copia" / "viejo.txt"
         other.parent.mkdir()
         other.write_bytes(b"05/03/2024 a las 09:07:03\r\n")
-        state, carried, name = self.show_history(wine.windows_path(other))
+        [(state, carried, name)] = self.show_history(wine.windows_path(other))
         self.assertEqual((state, carried), ("whole", other.read_bytes()))
         self.assertEqual(name, wine.windows_path(other).encode())
+
+    def test_a_folder_of_machines_logs_is_shown_log_by_log(self):
+        """Two machines' logs, as startlog.exe wrote them, copied each into a
+        folder of its own, one a level deeper, beside files of other names."""
+        startlog = self.folder / "startlog.exe"
+        shutil.copy(wine.target().programs.startlog, startlog)
+        machines = self.root / "equipos"
+        copies = [machines / "PC01" / log.NAME, machines / "PC02 año" / "C" / log.NAME]
+        # One start, copied; two more, copied again: two logs that differ.
+        for starts, copy in zip((1, 3), copies):
+            while len(log.records(self.log.read_bytes() if self.log.exists() else b"") or []) < starts:
+                wine.run(self.prefix, startlog, cwd=self.root).expect(0)
+            copy.parent.mkdir(parents=True)
+            shutil.copy(self.log, copy)
+            self.assertEqual(len(log.records(copy.read_bytes()) or []), starts)
+        (machines / "PC01" / "notas.txt").write_bytes(b"not a log\r\n")
+        (machines / "vacia").mkdir()
+        logs = [(copy, copy.read_bytes(), copy.stat()) for copy in copies]
+        carried = self.show_history(wine.windows_path(machines))
+        self.assert_carried_whole_and_untouched(logs, carried)
+
+    def test_a_hundred_logs_are_shown_and_the_rest_counted(self):
+        machines = self.root / "muchos"
+        names = [f"PC{number:03}" for number in range(103)]
+        # Made out of order, so that the order shown is the program's own.
+        for name in random.Random(7).sample(names, len(names)):
+            (machines / name).mkdir(parents=True)
+            (machines / name / log.NAME).write_bytes(f"01/12/2026 a las 08:00:00\r\n{name}".encode())
+        page = self.written_page(wine.windows_path(machines))
+        logs = [(machines / name / log.NAME, (machines / name / log.NAME).read_bytes(),
+                 (machines / name / log.NAME).stat()) for name in names[:100]]
+        self.assert_carried_whole_and_untouched(logs, historial.carried(page))
+        self.assertEqual(historial.left_out(page), 3)
+
+    def test_files_dropped_together_are_shown_in_their_order(self):
+        first = self.root / "con espacios" / "otro equipo.txt"
+        second = self.root / "copia" / log.NAME
+        for path, data in ((first, AWKWARD_LOG), (second, b"05/03/2024 a las 09:07:03\r\n")):
+            path.parent.mkdir()
+            path.write_bytes(data)
+        logs = [(path, path.read_bytes(), path.stat()) for path in (first, second)]
+        for order in (logs, logs[::-1]):
+            with self.subTest([path.name for path, _, _ in order]):
+                carried = self.show_history(*(wine.windows_path(path) for path, _, _ in order))
+                self.assert_carried_whole_and_untouched(order, carried)
 
     def test_starts_beside_runs_of_historial_never_damage_the_log(self):
         startlog = self.folder / "startlog.exe"

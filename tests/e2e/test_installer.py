@@ -156,7 +156,7 @@ class InstallerTest(unittest.TestCase):
             wine.run(self.prefix, "start", ["/wait", "/unix", str(entry)]).expect(0)
             asked, page = historial.opened_page(self.prefix, record)
             self.assertTrue(asked.endswith("\\" + historial.PAGE_NAME), asked)
-            state, carried, name = historial.carried(page.read_bytes())
+            [(state, carried, name)] = historial.carried(page.read_bytes())
             self.assertEqual((state, carried), ("whole", before))
             self.assertTrue(name.lower().endswith(b"\\programs\\startlog\\" + log.NAME.lower().encode()), name)
             self.assertEqual(log_file.read_bytes(), before)

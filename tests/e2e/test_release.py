@@ -76,7 +76,7 @@ class ReleaseTest(unittest.TestCase):
             record = root / "opened.txt"
             historial.register_stand_in(prefix, record)
             _, page = historial.show_history(prefix, folder / "historial.exe", record, cwd=elsewhere)
-            state, carried, _ = historial.carried(page.read_bytes())
+            [(state, carried, _)] = historial.carried(page.read_bytes())
             self.assertEqual((state, carried), ("whole", written))
             return {name: (folder / name).read_bytes() for name in PROGRAMS}
 
