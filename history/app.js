@@ -485,8 +485,8 @@
 
   function showCarriedLogs() {
     const states = Array.from(document.querySelectorAll(".startlog-log"), (block) => block.dataset.state);
-    if (!states.length) return;
     const logTexts = blocks("log"), names = blocks("log-name"), when = blocks("log-read"), leftOut = blocks("left-out");
+    if (!states.length && !leftOut.length) return;
     const logs = states.length === names.length && states.length === when.length && leftOut.length < 2 && !/\D/.test(leftOut.join("")) ?
       states.map((kind, i) => carriedLog(kind, logTexts[i], names[i], when[i])) : [{ key: "badPage" }];
     if (logs.some((log) => log.key && log.key.startsWith("bad"))) {
@@ -497,7 +497,7 @@
     state.notes = logs.filter((log) => log.key).concat(given.filter((log) => log.tail).map((log) => ({ key: "tail", values: { name: log.path } })),
       leftOut.length ? [{ key: "leftOut", values: { n: leftOut[0] } }] : []);
     // The path is the real log's now, for the file dialog of "Open another log".
-    byId("log-path").value = logs[0].path || logs[0].values.name;
+    if (logs.length) byId("log-path").value = logs[0].path || logs[0].values.name;
     byId("source-title").dataset.t = "another";
     byId("where").dataset.t = "whereShown";
     applyTexts();

@@ -11,6 +11,7 @@ go to build/e2e-artifacts/.
 import pathlib
 import shutil
 import unittest
+from types import SimpleNamespace
 
 from selenium.webdriver.common.by import By
 
@@ -61,11 +62,13 @@ class Written:
 
 written = []
 program_log_name = None
+# The page historial.exe wrote when given a folder of several machines' logs.
+machines_page = None
 
 
 def setUpModule():
     """Runs startlog.exe, then historial.exe once for each log; keeps each page."""
-    global program_log_name
+    global program_log_name, machines_page
     root = browser.temporary_folder("startlog-historial-page-")
     unittest.addModuleCleanup(shutil.rmtree, root, ignore_errors=True)
     prefix = wine.target().prefix("historial-page")
@@ -97,11 +100,17 @@ def setUpModule():
     for name, data, *_ in logs.ODD_LOGS:
         beside.write_bytes(data)
         keep_page(name, data)
+    folder = root / "machines"
+    logs.write_tree(folder, dict(logs.FOLDER_LOGS, **dict([logs.NOT_A_LOG])))
+    _, page = historial.show_history(prefix, program / "historial.exe", record,
+                                     args=[wine.windows_path(folder / "registros")], cwd=root)
+    machines_page = pathlib.Path(shutil.copyfile(page, root / "machines.html"))
 
 
 class InChromium:
     """Headless Chromium through Selenium, as the page's other tests use it."""
     name = "chromium"
+    takes_folders = True
 
     def __init__(self, root):
         self.driver = browser.start_browser(root / "chromium-profile")
@@ -132,6 +141,8 @@ class InChromium:
 class InFirefox:
     """Headless Firefox through WebDriver BiDi (history_browser/firefox.py)."""
     name = "firefox"
+    # This Firefox's input.setFiles refuses a folder ("File error: Is directory").
+    takes_folders = False
 
     def __init__(self, root):
         self.firefox = firefox.start_firefox(root / "firefox")
@@ -254,26 +265,33 @@ class WrittenPageCase:
         self.tab.save_screenshot(shot)
         self.assertEqual(shot.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
 
-    def test_several_machines_given_by_hand(self):
+    def assert_machines(self, report, names, where):
+        """Each machine's starts, days with a start and lines not read, and
+        all of them together, as the reader in logs.py finds them."""
+        readings = [logs.reading_of(data) for data in logs.FOLDER_LOGS.values()]
+        self.assertEqual([row[0] for row in report["machines"]], names, where)
+        self.assertEqual([[row[1], row[2], row[6]] for row in report["machines"]],
+                         [[str(len(r.starts)), str(len(r.days)), str(len(r.unread_lines))] for r in readings], where)
+        starts = [moment for r in readings for moment in r.starts]
+        self.assertEqual([browser.shown_number(report["summary"][key]) for key in ("starts", "days", "unreadCount")],
+                         [len(starts), len({moment.date() for moment in starts}), 1], where)
+
+    def test_several_machines_given_by_hand_or_to_historial(self):
+        carried = self.open_written(SimpleNamespace(name="a folder given to historial.exe", page=machines_page))
+        self.assertEqual(self.tab.script_errors(), [], "opening the page of a folder")
+        self.assert_machines(carried, logs.NAMES, "the folder given to historial.exe")
         folder = self.root / "machines"
         logs.write_tree(folder, dict(logs.FOLDER_LOGS, **dict([logs.NOT_A_LOG])))
-        readings = [logs.reading_of(data) for data in logs.FOLDER_LOGS.values()]
-        self.tab.open(written[0].page)
-        self.until(lambda: self.tab.value(SETTLED), "the page to settle")
         for what, paths, field, names in [
                 ("a folder", [folder / "registros"], "log-folder", logs.NAMES),
                 ("several logs", [folder / path for path in logs.FOLDER_LOGS], "log-file", [log.NAME] + [
                     f"{log.NAME} ({n})" for n in (2, 3)])]:
             with self.subTest(what):
+                if field == "log-folder" and not self.tab.takes_folders:
+                    self.skipTest(f"{self.tab.name}'s driver cannot give a folder to an input")
                 report = self.give_log(paths[0], *paths[1:], field=field)
                 self.assertEqual(self.tab.script_errors(), [], what)
-                self.assertEqual([row[0] for row in report["machines"]], names)
-                # Starts, days with a start and lines not read, of each machine.
-                self.assertEqual([[row[1], row[2], row[6]] for row in report["machines"]],
-                                 [[str(len(r.starts)), str(len(r.days)), str(len(r.unread_lines))] for r in readings])
-                starts = [moment for r in readings for moment in r.starts]
-                self.assertEqual([browser.shown_number(report["summary"][key]) for key in ("starts", "days", "unreadCount")],
-                                 [len(starts), len({moment.date() for moment in starts}), 1])
+                self.assert_machines(report, names, what)
 
     def test_a_script_error_would_be_seen(self):
         # The pages' clean record means something only if a throw shows up.

@@ -201,6 +201,16 @@ class ManyMachinesTest(PageCase):
         self.assertIn(paths[2] + " pasa de 64 MB", notes[2])
         self.assertEqual(notes[3], "Se encontraron 7 registros más, que no se muestran: como mucho se muestran 100.")
 
+    def test_a_page_whose_every_log_was_left_out_says_so(self):
+        carried = self.page.with_name("ninguno.html")
+        carried.write_text(carried_log.page_with_logs(self.page.read_text(encoding="utf-8"), [], left_out=5),
+                           encoding="utf-8")
+        browser.open_page(self.driver, carried)
+        self.assertEqual(self.text_of("log-note"),
+                         "Se encontraron 5 registros más, que no se muestran: como mucho se muestran 100.")
+        self.assertFalse(self.element("results").is_displayed())
+        self.assertEqual(self.driver.get_log("browser"), [])
+
     def test_screenshots_of_many_machines_in_both_languages_and_themes(self):
         take_screenshots(self, "many")
 
