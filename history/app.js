@@ -487,7 +487,7 @@
     const states = Array.from(document.querySelectorAll(".startlog-log"), (block) => block.dataset.state);
     const logTexts = blocks("log"), names = blocks("log-name"), when = blocks("log-read"), leftOut = blocks("left-out");
     if (!states.length && !leftOut.length) return;
-    const logs = states.length === names.length && states.length === when.length && leftOut.length < 2 && !/\D/.test(leftOut.join("")) ?
+    const logs = states.length === names.length && states.length === when.length && leftOut.length < 2 && leftOut.every((n) => /^\d+$/.test(n)) ?
       states.map((kind, i) => carriedLog(kind, logTexts[i], names[i], when[i])) : [{ key: "badPage" }];
     if (logs.some((log) => log.key && log.key.startsWith("bad"))) {
       state.notes = [logs.find((log) => log.key && log.key.startsWith("bad"))];

@@ -604,6 +604,8 @@ class CarriedLogTest(PageCase):
          '<script type="text/plain" class="startlog-log" data-state="whole"></script>', None),
         ("a count left out that is no number", raw_blocks(log=R1.decode()) +
          '<script type="text/plain" class="startlog-left-out">x</script>', None),
+        ("a count left out that is empty", raw_blocks(log=R1.decode()) +
+         '<script type="text/plain" class="startlog-left-out"></script>', None),
     ]
 
     def open_carried(self, state, log=b"", name=CARRIED_NAME, blocks_text=None):
