@@ -95,7 +95,10 @@
     showStatus();
   }
 
-  const showStatus = () => state.status && sayInto("read-status", ...state.status);
+  function showStatus() {
+    const [key, values] = state.status || [];
+    if (key) sayInto("read-status", key, values && values.logs ? { ...values, name: count(values.logs, "logN") } : values);
+  }
 
   // Gives what the file holds, or null once a later read has started.
   async function readInPieces(file, read) {
@@ -110,9 +113,9 @@
 
   async function readAll(given, read) {
     const results = [];
-    for (const { file } of given) {
+    for (const { file, path } of given) {
       probe.lastFile = file;
-      const result = await readInPieces(file, read).catch((error) => Promise.reject(Object.assign(error, { file: file.name })));
+      const result = await readInPieces(file, read).catch((error) => Promise.reject(Object.assign(error, { file: path })));
       if (!result) return null;
       results.push(result);
     }
@@ -132,18 +135,21 @@
   // folder chosen. What was shown goes as soon as another read starts, so
   // nothing is ever shown under another name.
   function showFiles(given, from) {
-    const started = performance.now(), read = ++reads, seen = new Map();
-    const name = given.length > 1 ? count(given.length, "logN") : given[0].path;
-    Object.assign(state, { name, when: "", notes: [], result: null, machines: [] }, from);
+    const started = performance.now(), read = ++reads, taken = new Set();
+    // Several logs are named by their count, said again in each language.
+    Object.assign(state, { name: given[0].path, logs: given.length > 1 ? given.length : 0, when: "", notes: [], result: null,
+      machines: [] }, from);
     byId("results").hidden = true;
     showNotes();
-    setStatus("reading", { name: state.name });
+    setStatus("reading", { name: state.name, logs: state.logs });
     return readAll(given, read).then((results) => {
       if (read !== reads || !results) return;
       state.machines = results.map((result, i) => {
-        const named = machineName(given[i].path), n = (seen.get(named) || 0) + 1;
-        seen.set(named, n);
-        return { name: n > 1 ? `${named} (${n})` : named, result };
+        const base = machineName(given[i].path);
+        let name = base;
+        for (let n = 2; taken.has(name); n++) name = `${base} (${n})`;
+        taken.add(name);
+        return { name, result };
       });
       state.all = results.length > 1 ? mergedResults(results) : results[0];
       state.machine = -1;
@@ -189,22 +195,23 @@
   function showResult() {
     const result = state.result, all = state.all, lines = count(all.lines, "lineN");
     const key = !all.starts ? "noStart" : (state.when ? "readAt" : "read") + (many() ? "Many" : "");
-    setStatus(key, { name: state.name, when: state.when, lines });
+    setStatus(key, { name: state.name, logs: state.logs, when: state.when, lines });
     byId("results").classList.toggle("none", !result.starts);
     byId("results").classList.toggle("many", many());
     byId("results").classList.toggle("all", many() && state.machine < 0);
     byId("results").hidden = !all.starts && !all.unreadCount;
-    showMachines();
+    showMachines(true);
     if (result.starts) [showSummary, showYears, showCalendar, showCharts, showDayTable, showGaps].forEach((show) => show());
     showUnread();
     showOutOfOrder();
   }
 
-  // One row a machine, its name there to edit; and which of them the rest shows.
-  function showMachines() {
+  // One row a machine, its name there to edit; and which of them the rest
+  // shows. A name just edited leaves the table as it is, and the focus in it.
+  function showMachines(table) {
     byId("machine").innerHTML = [say("allMachines", { n: state.machines.length })].concat(state.machines.map((m) => m.name))
       .map((name, i) => `<option value="${i - 1}"${i - 1 === state.machine ? " selected" : ""}>${xml(name)}</option>`).join("");
-    byId("machine-table").innerHTML = `<thead><tr>${["machine", "starts", "days", "first", "last", "gaps", "unreadCount"]
+    if (table) byId("machine-table").innerHTML = `<thead><tr>${["machine", "starts", "days", "first", "last", "gaps", "unreadCount"]
       .map((key) => `<th scope="col">${xml(texts[key])}</th>`).join("")}</tr></thead><tbody>${state.machines.map(({ name, result }, i) =>
       `<tr><th scope="row"><input data-m="${i}" value="${xml(name)}" aria-label="${xml(texts.machine)}" size="12"></th>` +
       summaryOf(result).filter(([key]) => key !== "gap").map(([, value]) => `<td>${xml(value)}</td>`).join("") + "</tr>").join("")}</tbody>`;
@@ -220,9 +227,11 @@
 
   function renameMachine(input) {
     const machine = state.machines[+input.dataset.m];
-    machine.name = input.value.trim() || machine.name;
-    state.found = null;
-    showResult();
+    input.value = machine.name = input.value.trim() || machine.name;
+    showMachines(false);
+    if (state.result.starts) showDayTable();
+    showUnread();
+    showOutOfOrder();
   }
 
   const startText = (start) => (start ? dateText(start.day) + " " + timeText(start.second) : texts.none);
@@ -354,7 +363,11 @@
     return state.found.rows;
   }
 
-  const machineOf = (item) => (item.m === undefined ? "" : state.machines[item.m].name);
+  // Whose a row is: its own machine's, else the one chosen.
+  const machineOf = (item) => {
+    const m = item.m === undefined ? state.machine : item.m;
+    return m < 0 ? "" : state.machines[m].name;
+  };
   const dayRow = (entry) => `<tr><td>${dateText(entry.day)}</td><td class="m">${xml(machineOf(entry))}</td><td>${num(entry.count)}</td>` +
     `<td>${timeText(entry.first)}</td><td>${timeText(entry.last)}</td></tr>`;
 
@@ -365,8 +378,9 @@
     state.page = Math.max(0, Math.min(state.page, pages - 1));
     const shown = onPaper ? rows.slice(0, PRINT_ROWS) : rows.slice(state.page * PAGE_ROWS, (state.page + 1) * PAGE_ROWS);
     byId("day-table").tBodies[0].innerHTML = shown.length ? shown.map(dayRow).join("") : `<tr><td colspan="5">${xml(texts.noMatch)}</td></tr>`;
-    byId("page").textContent = !onPaper ? say("page", { p: state.page + 1, n: pages, rows: count(rows.length, "dayN") }) :
-      rows.length > shown.length ? say("printedOf", { shown: num(shown.length), n: count(rows.length, "dayN") }) : "";
+    const unit = many() && state.machine < 0 ? "rowN" : "dayN";
+    byId("page").textContent = !onPaper ? say("page", { p: state.page + 1, n: pages, rows: count(rows.length, unit) }) :
+      rows.length > shown.length ? say("printedOf", { shown: num(shown.length), n: count(rows.length, unit) }) : "";
     byId("previous").disabled = state.page === 0;
     byId("next").disabled = state.page >= pages - 1;
   }
@@ -497,7 +511,7 @@
     state.notes = logs.filter((log) => log.key).concat(given.filter((log) => log.tail).map((log) => ({ key: "tail", values: { name: log.path } })),
       leftOut.length ? [{ key: "leftOut", values: { n: leftOut[0] } }] : []);
     // The path is the real log's now, for the file dialog of "Open another log".
-    if (logs.length) byId("log-path").value = logs[0].path || logs[0].values.name;
+    if (logs.length) byId("log-path").value = given.length ? given[0].path : logs[0].values.name;
     byId("source-title").dataset.t = "another";
     byId("where").dataset.t = "whereShown";
     applyTexts();
@@ -509,7 +523,9 @@
 
   // A file dropped alone is read whatever its name; in a folder dropped, every log at any depth.
   async function logsIn(entry, alone) {
-    if (entry.isFile) return alone || isLog(entry.name) ? [{ file: await asked((ok, no) => entry.file(ok, no)), path: entry.fullPath }] : [];
+    if (entry.isFile) {
+      return alone || isLog(entry.name) ? [{ file: await asked((ok, no) => entry.file(ok, no)), path: entry.fullPath.replace(/^\//, "") }] : [];
+    }
     const reader = entry.createReader(), found = [];
     for (let batch; (batch = await asked((ok, no) => reader.readEntries(ok, no))).length;) {
       for (const child of batch) found.push(...(await logsIn(child, false)));
@@ -522,8 +538,10 @@
     byId("drop").classList.remove("over");
     const data = event.dataTransfer, entries = Array.from((data && data.items) || [], (item) => item.webkitGetAsEntry && item.webkitGetAsEntry());
     if (entries.length && entries.every(Boolean)) {
-      return Promise.all(entries.map((entry) => logsIn(entry, true))).then((found) => showGiven(found.flat()),
-        (error) => setStatus("readFailed", { name: "", error: error.message || String(error) }));
+      // A read begun while the folders are walked is the latest, and stays.
+      const read = ++reads;
+      return Promise.all(entries.map((entry) => logsIn(entry, true))).then((found) => read === reads && showGiven(found.flat()),
+        (error) => read === reads && setStatus("readFailed", { name: entries[0].name, error: error.message || String(error) }));
     }
     if (data && data.files.length) showGiven(Array.from(data.files, (file) => ({ file, path: file.name })));
   }

@@ -23,6 +23,7 @@
     noStart: ["{name} no tiene ningún arranque ({lines}): no parece un registro de startlog.", "{name} holds no start ({lines}): it does not look like a startlog log."],
     lineN: [["línea", "líneas"], ["line", "lines"]],
     dayN: [["día", "días"], ["day", "days"]],
+    rowN: [["fila", "filas"], ["row", "rows"]],
     readFailed: ["No se pudo leer {name}: {error}", "Could not read {name}: {error}"],
     // With the log that historial.exe put in the page.
     another: ["Abrir otro registro", "Open another log"],

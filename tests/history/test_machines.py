@@ -17,8 +17,9 @@ from selenium.webdriver.support.select import Select
 from history_browser import browser
 from history_browser import carried_log
 from history_browser import logs
-from history_browser.logs import FOLDER_LOGS, NAMES, NOT_A_LOG
-from test_page import PageCase, drop_log, log_of, shown_start
+from history_browser.logs import FOLDER_LOGS, NAMES, NOT_A_LOG, R1
+from selenium.webdriver.common.keys import Keys
+from test_page import HELD_FILE, PageCase, drop_log, log_of, shown_start
 
 MACHINE_ROWS = """
 return Array.from(document.querySelectorAll("#machine-table tbody tr"), (row) =>
@@ -37,8 +38,10 @@ return Array.from(document.querySelectorAll("#day-table tbody tr"), (row) =>
 
 # A folder dropped as the browser hands it over: entries to walk, a reader
 # giving its entries in batches, as real ones give at most a hundred a call.
+# Held, the walk waits for window.releaseWalk().
 DROP_FOLDER = """
-const [tree, alone] = arguments;
+const [tree, alone, held] = arguments;
+const walked = held ? new Promise((resolve) => { window.releaseWalk = resolve; }) : Promise.resolve();
 const bytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
 const entry = (path, node) => {
   const name = path.split("/").pop();
@@ -48,7 +51,7 @@ const entry = (path, node) => {
   const children = Object.entries(node).map(([child, value]) => entry(path + "/" + child, value));
   const batches = [children.slice(0, 1), children.slice(1)];
   return { isFile: false, isDirectory: true, name, fullPath: path,
-           createReader: () => { let i = 0; return { readEntries: (ok) => ok(batches[i++] || []) }; } };
+           createReader: () => { let i = 0; return { readEntries: (ok) => walked.then(() => ok(batches[i++] || [])) }; } };
 };
 const items = Object.entries(tree).map(([name, node]) => ({ webkitGetAsEntry: () => entry("/" + name, node) }));
 items.push(...Object.entries(alone).map(([name, text]) => ({ webkitGetAsEntry: () => entry("/" + name, text) })));
@@ -102,6 +105,12 @@ class ManyMachinesTest(PageCase):
         self.assertEqual(self.summary["unreadCount"], "1")
         unread = [cell.text for cell in self.driver.find_elements(By.CSS_SELECTOR, "#unread-table tbody td:first-child")]
         self.assertEqual(unread, ["PC02: 1"])
+        # A row a machine's day, and the rows counted as such.
+        rows = sum(len(reading.days) for reading in self.readings)
+        self.assertTrue(self.text_of("page").endswith(f"({rows} filas)"), self.text_of("page"))
+        self.element("language").click()
+        self.assertEqual(self.text_of("read-status"), f"Read 3 logs: {lines} lines.")
+        self.element("language").click()
 
     def test_the_day_table_and_the_csv_have_a_machine_column(self):
         expected = sorted(((day, NAMES.index(name), name, count, first, last)
@@ -132,6 +141,14 @@ class ManyMachinesTest(PageCase):
                 self.assertEqual(first_row, [datetime.date.fromisoformat(day).strftime("%d/%m/%Y"), str(count), first, last])
                 cells = self.driver.find_elements(By.CSS_SELECTOR, "#calendar .day")
                 self.assertTrue(cells)
+                # The CSV of one machine still says whose it is.
+                self.element("csv").click()
+                target = self.downloads / "arranques-por-dia.csv"
+                browser.wait_until(self.driver, lambda d: target.exists() and target.stat().st_size > 0, "the CSV")
+                rows = list(csv.reader(io.StringIO(target.read_text(encoding="utf-8"))))
+                target.unlink()
+                self.assertEqual({row[0] for row in rows[1:]}, {NAMES[index]})
+                self.assertEqual(len(rows) - 1, len(reading.days))
         Select(self.element("machine")).select_by_index(0)
         self.assertEqual(Select(self.element("machine")).first_selected_option.text, "Todos los equipos (3)")
 
@@ -147,6 +164,39 @@ class ManyMachinesTest(PageCase):
                 rows = list(csv.reader(io.StringIO(target.read_text(encoding="utf-8"))))
                 target.unlink()
                 self.assertIn(in_csv, {row[0] for row in rows[1:]})
+
+    def test_focus_stays_in_the_names_when_one_is_edited(self):
+        field = self.driver.find_element(By.CSS_SELECTOR, '#machine-table input[data-m="0"]')
+        field.send_keys(Keys.END, " bis", Keys.TAB)
+        self.assertEqual(self.driver.execute_script("return document.activeElement.dataset.m"), "1")
+        self.assertEqual(Select(self.element("machine")).options[1].text, "PC01 bis")
+
+    def test_names_alike_stay_apart(self):
+        data = logs.as_base64(log_of(datetime.datetime(2025, 3, 1, 9)))
+        tree = {"r": {"x": {"A": {"Registro de Arranques.txt": data}}, "y": {"A": {"Registro de Arranques.txt": data}},
+                      "z": {"A (2)": {"Registro de Arranques.txt": data}}}}
+        before = browser.shown_count(self.driver)
+        self.driver.execute_script(DROP_FOLDER, tree, {}, False)
+        browser.wait_until(self.driver, lambda d: browser.shown_count(d) > before, "the dropped folder shown")
+        self.assertEqual([row[0] for row in self.machine_rows()], ["A", "A (2)", "A (2) (2)"])
+
+    def test_a_read_begun_while_a_folder_is_walked_stays(self):
+        tree = {"registros": {"PC01": {"Registro de Arranques.txt": logs.as_base64(log_of(datetime.datetime(2025, 3, 1, 9)))}}}
+        self.driver.execute_script(DROP_FOLDER, tree, {}, True)
+        drop_log(self.driver, R1 + b"\r\n", "despues.txt")
+        self.driver.execute_script("window.releaseWalk()")
+        self.assertEqual(self.driver.execute_script("return StartLogProbe.lastFile.name"), "despues.txt")
+        self.assertEqual(self.text_of("read-status"), "Leído despues.txt: 1 línea.")
+
+    def test_a_read_that_fails_names_the_log_by_its_path(self):
+        self.driver.execute_script(HELD_FILE + """
+            const [file, release] = held("Registro de Arranques.txt", "disco retirado", true);
+            StartLogProbe.showFiles([{ file, path: "registros/PC07/Registro de Arranques.txt" }]);
+            release();
+        """)
+        browser.wait_until(self.driver, lambda d: "No se pudo" in self.text_of("read-status"), "the failure told")
+        self.assertEqual(self.text_of("read-status"),
+                         "No se pudo leer registros/PC07/Registro de Arranques.txt: disco retirado")
 
     def test_several_files_are_named_by_their_names(self):
         given = {"casa.txt": FOLDER_LOGS["registros/PC01/Registro de Arranques.txt"],
@@ -165,7 +215,7 @@ class ManyMachinesTest(PageCase):
                                                 encoded["registros/aula/PC02/Registro de Arranques.txt"]}}}}
         alone = {"portatil.txt": logs.as_base64(log_of(datetime.datetime(2025, 3, 1, 9)))}
         before = browser.shown_count(self.driver)
-        self.driver.execute_script(DROP_FOLDER, tree, alone)
+        self.driver.execute_script(DROP_FOLDER, tree, alone, False)
         browser.wait_until(self.driver, lambda d: browser.shown_count(d) > before, "the dropped folder shown")
         self.assertEqual([row[0] for row in self.machine_rows()], ["portatil.txt"] + NAMES)
         self.assertEqual(browser.shown_number(browser.shown_summary(self.driver)["starts"]),
@@ -187,11 +237,13 @@ class ManyMachinesTest(PageCase):
         data = list(FOLDER_LOGS.values())
         carried = self.page.with_name("varios.html")
         carried.write_text(carried_log.page_with_logs(self.page.read_text(encoding="utf-8"), [
-            ("whole", data[0], paths[0]), ("held", b"", paths[1]), ("tail", data[2], paths[2]), ("missing", b"", paths[3])],
+            ("held", b"", paths[1]), ("whole", data[0], paths[0]), ("tail", data[2], paths[2]), ("missing", b"", paths[3])],
             left_out=7), encoding="utf-8")
         browser.open_page(self.driver, carried)
         browser.wait_until(self.driver, lambda d: browser.shown_count(d) > 0, "the carried logs shown")
         self.assertEqual([row[0] for row in self.machine_rows()], ["PC01", "PC03"])
+        # For the file dialog, a log that is shown.
+        self.assertEqual(self.element("log-path").get_attribute("value"), paths[0])
         self.assertTrue(self.text_of("read-status").startswith("Leídos 2 registros el 05/03/2024 09:07:03: "))
         notes = self.text_of("log-note").split("\n")
         self.assertEqual(len(notes), 4, notes)
