@@ -83,6 +83,15 @@ class ManyMachinesTest(PageCase):
         browser.open_page(self.driver, self.page)
         self.summary = browser.give_log(self.driver, self.root / "registros", field="log-folder")
 
+    def downloaded_csv(self):
+        """Clicks the CSV button; gives the rows of the file downloaded."""
+        self.element("csv").click()
+        target = self.downloads / "arranques-por-dia.csv"
+        browser.wait_until(self.driver, lambda d: target.exists() and target.stat().st_size > 0, "the CSV downloaded")
+        rows = list(csv.reader(io.StringIO(target.read_text(encoding="utf-8"))))
+        target.unlink()
+        return rows
+
     def machine_rows(self):
         return self.driver.execute_script(MACHINE_ROWS)
 
@@ -119,11 +128,7 @@ class ManyMachinesTest(PageCase):
         shown = self.driver.execute_script(DAY_ROWS)
         self.assertEqual(shown[:5], [[datetime.date.fromisoformat(day).strftime("%d/%m/%Y"), name, str(count), first, last]
                                      for day, _, name, count, first, last in expected[:5]])
-        self.element("csv").click()
-        target = self.downloads / "arranques-por-dia.csv"
-        browser.wait_until(self.driver, lambda d: target.exists() and target.stat().st_size > 0, "the CSV downloaded")
-        rows = list(csv.reader(io.StringIO(target.read_text(encoding="utf-8"))))
-        target.unlink()
+        rows = self.downloaded_csv()
         self.assertEqual(rows[0], ["equipo", "fecha", "arranques", "primero", "ultimo"])
         self.assertEqual([tuple(row) for row in rows[1:]],
                          [(name, day, str(count), first, last) for day, _, name, count, first, last in expected])
@@ -142,11 +147,7 @@ class ManyMachinesTest(PageCase):
                 cells = self.driver.find_elements(By.CSS_SELECTOR, "#calendar .day")
                 self.assertTrue(cells)
                 # The CSV of one machine still says whose it is.
-                self.element("csv").click()
-                target = self.downloads / "arranques-por-dia.csv"
-                browser.wait_until(self.driver, lambda d: target.exists() and target.stat().st_size > 0, "the CSV")
-                rows = list(csv.reader(io.StringIO(target.read_text(encoding="utf-8"))))
-                target.unlink()
+                rows = self.downloaded_csv()
                 self.assertEqual({row[0] for row in rows[1:]}, {NAMES[index]})
                 self.assertEqual(len(rows) - 1, len(reading.days))
         Select(self.element("machine")).select_by_index(0)
@@ -158,11 +159,7 @@ class ManyMachinesTest(PageCase):
                 self.driver.execute_script(EDIT_NAME, edited)
                 options = [option.text for option in Select(self.element("machine")).options]
                 self.assertEqual(options[1], edited)
-                self.element("csv").click()
-                target = self.downloads / "arranques-por-dia.csv"
-                browser.wait_until(self.driver, lambda d: target.exists() and target.stat().st_size > 0, "the CSV")
-                rows = list(csv.reader(io.StringIO(target.read_text(encoding="utf-8"))))
-                target.unlink()
+                rows = self.downloaded_csv()
                 self.assertIn(in_csv, {row[0] for row in rows[1:]})
 
     def test_focus_stays_in_the_names_when_one_is_edited(self):
