@@ -503,8 +503,9 @@
     if (!states.length && !leftOut.length) return;
     const logs = states.length === names.length && states.length === when.length && leftOut.length < 2 && leftOut.every((n) => /^\d+$/.test(n)) ?
       states.map((kind, i) => carriedLog(kind, logTexts[i], names[i], when[i])) : [{ key: "badPage" }];
-    if (logs.some((log) => log.key && log.key.startsWith("bad"))) {
-      state.notes = [logs.find((log) => log.key && log.key.startsWith("bad"))];
+    const damaged = logs.find((log) => log.key && log.key.startsWith("bad"));
+    if (damaged) {
+      state.notes = [damaged];
       return showNotes();
     }
     const given = logs.filter((log) => log.file);
