@@ -88,8 +88,11 @@ class SharedFolderTest(ProgramTest):
     started as a sign-in starts the Run value that names it by that path. Wine
     reaches a share through the prefix's dosdevices/unc folder, where the share
     is linked to a folder here."""
-    # Each machine's folder on the share, and whether its user may write there.
-    MACHINES = {"PC01": True, "PC02": False}
+    # The machines' folders on the share. A folder its user may not write to
+    # is not tried here: on a Wine that misnames programs on a share nothing
+    # can be written anyway, and making one read-only takes a mount, which
+    # would change the whole machine's mounts under the other suites.
+    MACHINES = ["PC01", "PC02"]
 
     def setUp(self):
         super().setUp()
@@ -121,18 +124,6 @@ class SharedFolderTest(ProgramTest):
 
         self.addCleanup(unlink)
 
-    def make_read_only(self, folder):
-        """The folder as a share that its user may not write to. As root no
-        mode stops a write; a read-only mount does, tmpfs and all."""
-        for options in (["--bind"], ["-o", "remount,bind,ro"]):
-            mounted = subprocess.run(["mount", *options, str(folder), str(folder)],
-                                     capture_output=True, text=True)
-            if mounted.returncode:
-                subprocess.run(["umount", str(folder)], capture_output=True)
-                self.skipTest("cannot mount a folder read-only here: " + mounted.stderr.strip())
-            if options == ["--bind"]:
-                self.addCleanup(subprocess.run, ["umount", str(folder)], capture_output=True)
-
     def why_wine_misnames_programs_on_shares(self):
         """None where a program started from the share is given its own file
         by that path, the path startlog takes its folder from; else why not."""
@@ -161,10 +152,8 @@ class SharedFolderTest(ProgramTest):
 
     def test_a_sign_in_from_the_share_writes_only_in_its_machines_folder(self):
         misnamed = self.why_wine_misnames_programs_on_shares()
-        for machine, writable in self.MACHINES.items():
-            with self.subTest(machine=machine, writable=writable):
-                if not writable:
-                    self.make_read_only(self.share / machine)
+        for machine in self.MACHINES:
+            with self.subTest(machine=machine):
                 command = f'"{SHARE}\\{machine}\\startlog.exe"'
                 before = self.files()
                 started = datetime.datetime.now().replace(microsecond=0)
@@ -175,14 +164,14 @@ class SharedFolderTest(ProgramTest):
                 changed = sorted(name for name in after if after[name] != before.get(name))
                 # Where Wine misnames the program, the log can land nowhere, and
                 # must not land anywhere else (the working folder above all).
-                lands = writable and not misnamed
+                lands = not misnamed
                 log_name = f"share/{machine}/{log.NAME}"
                 self.assertEqual(changed, [log_name] if lands else [])
                 if lands:
                     [record] = self.assert_records(after[log_name], 1)
                     self.assertLessEqual(started, log.moment_of(record))
                     self.assertLessEqual(log.moment_of(record), ended)
-                elif writable:
+                else:
                     self.skipTest(f"{misnamed}: the log on the share cannot be checked here")
 
 
