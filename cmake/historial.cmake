@@ -24,8 +24,8 @@ endif()
 
 set(HISTORIAL_PAGE ${CMAKE_BINARY_DIR}/historial/page.html)
 set(HISTORIAL_PAGE_SOURCE ${CMAKE_BINARY_DIR}/historial/history_page.cpp)
-file(GLOB HISTORIAL_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/history/*.html
-     ${CMAKE_SOURCE_DIR}/history/*.css ${CMAKE_SOURCE_DIR}/history/*.js)
+file(GLOB HISTORIAL_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/page/*.html
+     ${CMAKE_SOURCE_DIR}/page/*.css ${CMAKE_SOURCE_DIR}/page/*.js)
 add_custom_command(
   OUTPUT ${HISTORIAL_PAGE_SOURCE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/historial
@@ -41,7 +41,7 @@ add_executable(historial WIN32
   historial/process_entry.cpp
   ${HISTORIAL_CORE_SOURCES}
   ${HISTORIAL_PAGE_SOURCE}
-  app/freestanding.cpp
+  platform/freestanding.cpp
   platform/win32_platform.cpp
   platform/win32_shell_platform.cpp
   platform/win32_stack_guard.cpp

@@ -3,7 +3,7 @@
 # under Wine, the page in use in both languages, and that nothing leaves it.
 # Needs Debian's chromium, chromium-driver and python3-selenium; screenshots go
 # to build/e2e-artifacts/.
-add_test(NAME history.page COMMAND ${STARTLOG_SELENIUM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/history/test_page.py)
+add_test(NAME history.page COMMAND ${STARTLOG_SELENIUM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/page/test_page.py)
 set_tests_properties(history.page PROPERTIES TIMEOUT ${STARTLOG_TEST_BACKSTOP} ENVIRONMENT "${STARTLOG_PYTHON_ENV}"
                      FIXTURES_REQUIRED wine_prefix)
 
@@ -11,21 +11,21 @@ set_tests_properties(history.page PROPERTIES TIMEOUT ${STARTLOG_TEST_BACKSTOP} E
 # dropped, the logs historial.exe carries) and the first start of each day,
 # in headless Chromium; screenshots of one and many machines in both languages
 # and themes.
-add_test(NAME history.machines COMMAND ${STARTLOG_SELENIUM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/history/test_machines.py)
+add_test(NAME history.machines COMMAND ${STARTLOG_SELENIUM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/page/test_machines.py)
 set_tests_properties(history.machines PROPERTIES TIMEOUT ${STARTLOG_TEST_BACKSTOP} ENVIRONMENT "${STARTLOG_PYTHON_ENV}")
 
 # The page that the real historial.exe writes under Wine, for a log that
 # startlog.exe wrote and for each odd log, opened in headless Chromium and in
 # headless Firefox: it shows what the file input shows for the same log. Also
-# needs Debian's firefox-esr and python3-websockets (history_browser/
+# needs Debian's firefox-esr and python3-websockets (harness/browsers/
 # firefox.py speaks WebDriver BiDi to it); the suite makes its own Wine prefix,
 # as it registers a stand-in browser there.
 add_test(NAME history.historial_page
-         COMMAND ${STARTLOG_SELENIUM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/history/test_historial_page.py)
+         COMMAND ${STARTLOG_SELENIUM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/page/test_historial_page.py)
 set_tests_properties(history.historial_page PROPERTIES TIMEOUT ${STARTLOG_TEST_BACKSTOP}
                      ENVIRONMENT "${STARTLOG_PYTHON_ENV}")
 
-# The page's scripts under Debian's eslint, with history/.eslintrc.json: no
+# The page's scripts under Debian's eslint, with page/.eslintrc.json: no
 # name used undefined or defined unused, no syntax error, no sloppy equality.
 # The plain "unix" report needs none of the packages Debian only recommends.
 find_program(ESLINT eslint REQUIRED)
@@ -36,19 +36,19 @@ cmake_path(GET STARTLOG_ESLINT_SCRIPT PARENT_PATH STARTLOG_NODE_MODULES)  # esli
 cmake_path(GET STARTLOG_NODE_MODULES PARENT_PATH STARTLOG_NODE_MODULES)   # eslint
 cmake_path(GET STARTLOG_NODE_MODULES PARENT_PATH STARTLOG_NODE_MODULES)   # the folder of modules
 # This eslint takes only folders below the one it runs in.
-add_test(NAME lint.javascript COMMAND ${ESLINT} --no-eslintrc --config history/.eslintrc.json --max-warnings 0
-                                      --format unix history
+add_test(NAME lint.javascript COMMAND ${ESLINT} --no-eslintrc --config page/.eslintrc.json --max-warnings 0
+                                      --format unix page
          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 set_tests_properties(lint.javascript PROPERTIES TIMEOUT ${STARTLOG_TEST_BACKSTOP}
                      ENVIRONMENT "NODE_PATH=${STARTLOG_NODE_MODULES}")
 # The tests' own scripts, which run under Node, with theirs.
 add_test(NAME lint.javascript_tests
-         COMMAND ${ESLINT} --no-eslintrc --config tests/history/.eslintrc.json --max-warnings 0
-                 --format unix tests/history
+         COMMAND ${ESLINT} --no-eslintrc --config tests/page/.eslintrc.json --max-warnings 0
+                 --format unix tests/page
          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 set_tests_properties(lint.javascript_tests PROPERTIES ENVIRONMENT "NODE_PATH=${STARTLOG_NODE_MODULES}")
 
 # The page's reader, which keeps no DOM, under Node: its cases in a moment,
 # without a browser.
 find_program(NODE node REQUIRED)
-add_test(NAME js.read_log COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/history/read_log_test.js)
+add_test(NAME js.read_log COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/read_log_test.js)

@@ -1,4 +1,4 @@
-# The core built for the host over the in-memory Windows (tests/doubles/), with
+# The core built for the host over the in-memory Windows (platform/in_memory_windows.cpp), with
 # what the tests and the fuzzers share: the job's worlds and what must hold
 # after a start. No test framework here: the unit tests add GoogleTest, the
 # fuzzers libFuzzer.
@@ -6,8 +6,8 @@ add_library(startlog_core STATIC ${STARTLOG_CORE_SOURCES})
 target_include_directories(startlog_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(startlog_core PUBLIC STARTLOG_TEST_HOOKS)
 
-add_library(in_memory_windows STATIC tests/doubles/in_memory_windows.cpp tests/job_world.cpp
-                                     tests/start_invariants.cpp)
+add_library(in_memory_windows STATIC platform/in_memory_windows.cpp startlog/job_world.cpp
+                                     startlog/start_invariants.cpp)
 target_link_libraries(in_memory_windows PUBLIC startlog_core)
 
 # historial.exe's job over the same in-memory Windows.

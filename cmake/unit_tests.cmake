@@ -8,7 +8,8 @@ include(cmake/test_doubles.cmake)
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-file(GLOB STARTLOG_UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
+file(GLOB STARTLOG_UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/startlog/*_test.cpp
+     ${CMAKE_SOURCE_DIR}/historial/*_test.cpp ${CMAKE_SOURCE_DIR}/platform/*_test.cpp)
 add_executable(unit_tests ${STARTLOG_UNIT_TEST_SOURCES})
 target_link_libraries(unit_tests PRIVATE historial_core in_memory_windows GTest::gtest_main)
 gtest_discover_tests(unit_tests PROPERTIES LABELS quick)
@@ -20,9 +21,7 @@ endif()
 # The source keeps to its format.
 find_program(CLANG_FORMAT clang-format REQUIRED)
 file(GLOB_RECURSE STARTLOG_FORMATTED_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/app/*.h
-  ${CMAKE_SOURCE_DIR}/support/*.cpp ${CMAKE_SOURCE_DIR}/support/*.h
-  ${CMAKE_SOURCE_DIR}/startup_log/*.cpp ${CMAKE_SOURCE_DIR}/startup_log/*.h
+  ${CMAKE_SOURCE_DIR}/startlog/*.cpp ${CMAKE_SOURCE_DIR}/startlog/*.h
   ${CMAKE_SOURCE_DIR}/platform/*.cpp ${CMAKE_SOURCE_DIR}/platform/*.h
   ${CMAKE_SOURCE_DIR}/historial/*.cpp ${CMAKE_SOURCE_DIR}/historial/*.h
   ${CMAKE_SOURCE_DIR}/tests/*.cpp ${CMAKE_SOURCE_DIR}/tests/*.h)
@@ -31,7 +30,7 @@ add_test(NAME clang_format COMMAND ${CLANG_FORMAT} --dry-run --Werror ${STARTLOG
 # Every shell script and every Python file keeps its linter quiet (the page's
 # JavaScript has its own check, in history_tests.cmake). The folders are named
 # so that the globs never walk build/.
-set(STARTLOG_SCRIPT_FOLDERS scripts winrun history_browser tests .ci)
+set(STARTLOG_SCRIPT_FOLDERS scripts harness tests .ci)
 set(STARTLOG_SHELL_SCRIPTS ${CMAKE_SOURCE_DIR}/.ci/run)
 set(STARTLOG_PYTHON_FILES)
 foreach(folder ${STARTLOG_SCRIPT_FOLDERS})
@@ -56,10 +55,10 @@ find_program(PYTHON3 python3 REQUIRED)
 # is only a backstop beyond any honest run.
 set(STARTLOG_TEST_BACKSTOP 10800)
 set(STARTLOG_E2E ${CMAKE_SOURCE_DIR}/tests/e2e)
-set(STARTLOG_PYTHON_ENV PYTHONPATH=${CMAKE_SOURCE_DIR} PYTHONDONTWRITEBYTECODE=1)
+set(STARTLOG_PYTHON_ENV PYTHONPATH=${CMAKE_SOURCE_DIR}/harness PYTHONDONTWRITEBYTECODE=1)
 add_test(NAME e2e.wine_prefix COMMAND ${PYTHON3} -m winrun.wine prefix)
 set_tests_properties(e2e.wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
-execute_process(COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${CMAKE_SOURCE_DIR}
+execute_process(COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${CMAKE_SOURCE_DIR}/harness
                         PYTHONDONTWRITEBYTECODE=1 ${PYTHON3} ${STARTLOG_E2E}/suites.py win64
                 OUTPUT_VARIABLE STARTLOG_WIN64_SUITES OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)

@@ -40,8 +40,8 @@ function(startlog_freestanding_program target)
 endfunction()
 
 add_executable(startlog WIN32
-  app/process_entry.cpp
-  app/freestanding.cpp
+  startlog/process_entry.cpp
+  platform/freestanding.cpp
   platform/win32_platform.cpp
   resources/startlog.rc)
 target_link_libraries(startlog PRIVATE startlog_core)

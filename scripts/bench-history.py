@@ -29,8 +29,8 @@ import shutil
 import statistics
 import sys
 
-from history_browser import browser
-from history_browser import logs
+from browsers import browser
+from browsers import logs
 from winrun import wine
 from winrun.historial import PAGE_NAME
 

@@ -37,7 +37,7 @@ import sys
 import tempfile
 import time
 
-from history_browser import logs
+from browsers import logs
 from winrun import guest, log, wine
 from winrun.historial import PAGE_NAME
 
@@ -134,7 +134,7 @@ def main():
     if sys.argv[1:] == ["--win32"]:
         passed_on = {name: os.environ[name] for name in ("BENCH_RUNS", "BENCH_HISTORIAL_RUNS")
                      if name in os.environ}
-        return guest.run(["python3", "scripts/bench.py"], ".", sources=["scripts", "history_browser"],
+        return guest.run(["python3", "scripts/bench.py"], ".", sources=["scripts"],
                          environment=passed_on)
     if sys.argv[1:]:
         sys.exit("usage: bench.py [--win32]")

@@ -39,7 +39,7 @@ import statistics
 import sys
 import tempfile
 
-from history_browser import logs
+from browsers import logs
 from winrun import log, wine
 from winrun.historial import PAGE_NAME
 

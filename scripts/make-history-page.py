@@ -3,7 +3,7 @@
 
     scripts/make-history-page.py OUTPUT
 
-history/page.html opens as it is from its folder while the page is worked on;
+page/page.html opens as it is from its folder while the page is worked on;
 this inlines every stylesheet and script it links into one self-contained file
 that a person can double-click beside the log. The output depends on the
 sources alone (no time, no path, LF line ends), so two builds are the same
@@ -32,7 +32,7 @@ import shutil
 import subprocess
 import sys
 
-SOURCES = pathlib.Path(__file__).resolve().parent.parent / "history"
+SOURCES = pathlib.Path(__file__).resolve().parent.parent / "page"
 STYLESHEET = re.compile(r'<link rel="stylesheet" href="([\w.-]+)">')
 SCRIPT = re.compile(r'<script src="([\w.-]+)"></script>')
 SIZE_GOAL = 48_000  # bytes

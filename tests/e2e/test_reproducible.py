@@ -11,8 +11,8 @@ from winrun import layout, patience
 
 setUpModule = suites.module_setup(__file__)
 
-SOURCES = ["CMakeLists.txt", "app", "cmake", "platform", "resources", "startup_log", "support",
-           "historial", "history", "scripts/make-history-page.py", "tests/wine", "tests/bench"]
+SOURCES = ["CMakeLists.txt", "cmake", "platform", "resources", "startlog",
+           "historial", "page", "scripts/make-history-page.py", "tests/wine", "tests/bench"]
 
 
 def build_pe32(folder, epoch):

@@ -1,6 +1,6 @@
 // Any UTF-16 command line: the tail lies within it and begins behind the
 // program name and the blanks that follow it.
-#include "app/process_frame.h"
+#include "startlog/process_frame.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

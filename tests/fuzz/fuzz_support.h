@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/job_world.h"
+#include "startlog/job_world.h"
 
 [[noreturn]] inline void Crash(const std::string& what) {
     std::fprintf(stderr, "broken: %s\n", what.c_str());

@@ -1,0 +1,1011 @@
+// historial.exe's job over the in-memory Windows: the log read whole, only
+// for reading and under a lock that gives way to a start, put into a page of
+// the run's own so that any byte comes back, and each way the page can fail
+// to be written or opened.
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "historial/historial.h"
+#include "historial/historial_parts.h"
+#include "startlog/fresh_world_test.h"
+
+namespace {
+
+const std::u16string kLog = job::kDefaultLog;
+// The run's own page: its process (0x2A in the in-memory Windows), then the
+// first counter.
+const std::u16string kPage = u"C:\\Temp\\Historial de Arranques (startlog) 0000002a-0000.html";
+const std::string kBefore = "<html><body><p>before</p>";
+const std::string kAfter = "<p>after</p></body></html>\n";
+const std::string kTemplate = kBefore + kLogMarker + kAfter;
+constexpr uint32_t kMiB = 1u << 20;
+// What a pipe's server may do with whoever opens it: identify them, no more.
+constexpr uint64_t kIdentifyOnly =
+    platform::kSecuritySqosPresent | platform::kSecurityIdentification;
+
+struct Block {
+    std::string state;
+    std::string error;  // data-error, for a refused log
+    std::string log;    // decoded
+    std::string name;
+    std::string read;
+};
+
+// Undoes the page's escape without the program's help: printable ASCII but
+// the six markup characters stands for itself, \xHH (lowercase) for a byte;
+// anything else is a fault of the writer.
+std::optional<std::string> Decode(const std::string& escaped) {
+    std::string bytes;
+    for (size_t i = 0; i < escaped.size();) {
+        unsigned char at = escaped[i];
+        if (at == '\\') {
+            const char* digits = "0123456789abcdef";
+            if (i + 4 > escaped.size() || escaped[i + 1] != 'x') return std::nullopt;
+            const char* high = std::strchr(digits, escaped[i + 2]);
+            const char* low = std::strchr(digits, escaped[i + 3]);
+            if (!escaped[i + 2] || !escaped[i + 3] || !high || !low) return std::nullopt;
+            bytes += static_cast<char>((high - digits) * 16 + (low - digits));
+            i += 4;
+            continue;
+        }
+        if (at < 0x20 || at > 0x7E || std::strchr("<>&\"'", at)) return std::nullopt;
+        bytes += static_cast<char>(at);
+        ++i;
+    }
+    return bytes;
+}
+
+// Takes `literal` from the front of `text`, or fails.
+bool Take(std::string& text, const std::string& literal) {
+    if (text.compare(0, literal.size(), literal) != 0) return false;
+    text.erase(0, literal.size());
+    return true;
+}
+
+// The text up to `end`, taken with it.
+std::optional<std::string> TakeUntil(std::string& text, const std::string& end) {
+    size_t at = text.find(end);
+    if (at == std::string::npos) return std::nullopt;
+    std::string taken = text.substr(0, at);
+    text.erase(0, at + end.size());
+    return taken;
+}
+
+struct Unsearched {
+    std::string error;
+    std::string path;
+    bool operator==(const Unsearched& other) const {
+        return error == other.error && path == other.path;
+    }
+};
+
+struct Page {
+    std::vector<Block> logs;
+    std::vector<Unsearched> unsearched;
+    std::string leftOut;  // "reason count" for each left-out block, in order, blank-separated
+};
+
+// The page read back; nothing when it is not the template with, in the
+// marker's place, three scripts a log, then the folders not searched, then
+// the left-out counts in their order.
+std::optional<Page> PageAt(const std::u16string& path) {
+    std::optional<std::string> page = fake::FileContent(path);
+    if (!page) return std::nullopt;
+    std::string rest = *page;
+    Page shown;
+    if (!Take(rest, kBefore)) return std::nullopt;
+    while (Take(rest, "<script type=\"text/plain\" class=\"startlog-log\" data-state=\"")) {
+        auto state = TakeUntil(rest, "\"");
+        std::optional<std::string> error = "";
+        if (Take(rest, " data-error=\"")) error = TakeUntil(rest, "\"");
+        if (!state || !error || !Take(rest, ">") || (*state == "refused") == error->empty())
+            return std::nullopt;
+        auto log = TakeUntil(rest, "</script>");
+        if (!log || !Take(rest, "<script type=\"text/plain\" class=\"startlog-log-name\">"))
+            return std::nullopt;
+        auto name = TakeUntil(rest, "</script>");
+        if (!name || !Take(rest, "<script type=\"text/plain\" class=\"startlog-log-read\">"))
+            return std::nullopt;
+        auto read = TakeUntil(rest, "</script>");
+        auto decodedLog = Decode(*log);
+        auto decodedName = Decode(*name);
+        if (!read || !decodedLog || !decodedName) return std::nullopt;
+        shown.logs.push_back({*state, *error, *decodedLog, *decodedName, *read});
+    }
+    while (Take(rest, "<script type=\"text/plain\" class=\"startlog-unsearched\" data-error=\"")) {
+        auto error = TakeUntil(rest, "\">");
+        auto path = TakeUntil(rest, "</script>");
+        if (!error || !path || !Decode(*path)) return std::nullopt;
+        shown.unsearched.push_back({*error, *Decode(*path)});
+    }
+    std::string reasons = "most long size unsearched";
+    while (Take(rest, "<script type=\"text/plain\" class=\"startlog-left-out\" data-reason=\"")) {
+        auto reason = TakeUntil(rest, "\">");
+        auto count = TakeUntil(rest, "</script>");
+        if (!reason || !count || count->empty() || (*count)[0] == '0') return std::nullopt;
+        // Each reason once, in its order.
+        size_t at = reasons.find(*reason);
+        if (at == std::string::npos) return std::nullopt;
+        reasons.erase(0, at + reason->size());
+        shown.leftOut += (shown.leftOut.empty() ? "" : " ") + *reason + " " + *count;
+    }
+    if (rest != kAfter) return std::nullopt;
+    return shown;
+}
+
+std::optional<Page> ShownPage() { return PageAt(kPage); }
+
+// The one log of a page that shows one.
+std::optional<Block> ShownBlock() {
+    auto page = ShownPage();
+    if (!page || page->logs.size() != 1 || !page->leftOut.empty() || !page->unsearched.empty())
+        return std::nullopt;
+    return page->logs[0];
+}
+
+// Pages of this program in the temporary folder.
+size_t PagesMade() {
+    size_t pages = 0;
+    for (const auto& [path, file] : fake::TheWorld().files)
+        pages += path.find(u"HISTORIAL DE ARRANQUES (STARTLOG)") != std::u16string::npos;
+    return pages;
+}
+
+// The calls on one handle, from the one that made it to its close.
+std::vector<fake::Call> CallsOnHandle(uint64_t handle) {
+    std::vector<fake::Call> on;
+    for (const auto& call : fake::TheWorld().calls)
+        if (!call.args.empty() && call.args[0] == handle) on.push_back(call);
+    return on;
+}
+
+}  // namespace
+
+class Historial : public ProcessTest {
+protected:
+    void SetUp() override {
+        ProcessTest::SetUp();
+        Arrange();
+    }
+    static void Arrange() {
+        fake::TheWorld().modulePath = "C:\\Tools\\historial.exe";
+        fake::TheWorld().commandLine = u"\"C:\\Tools\\historial.exe\"";
+    }
+    template <typename Case, size_t N, typename Body>
+    void ForEachCase(const Case (&cases)[N], Body body) {
+        ProcessTest::ForEachCase(cases, [&](const Case& c) {
+            Arrange();
+            body(c);
+        });
+    }
+    int32_t Show() {
+        int32_t exitCode = ShowHistory({kTemplate.data(), static_cast<uint32_t>(kTemplate.size())},
+                                       world().commandLine.c_str());
+        EXPECT_TRUE(world().openHandles.empty());
+        EXPECT_TRUE(world().events.empty()) << "every event closed";
+        EXPECT_TRUE(world().pendingLocks.empty()) << "every lock let go";
+        EXPECT_TRUE(world().openSearches.empty());
+        EXPECT_TRUE(fake::HeapBalanced());
+        for (const auto& open : fake::CallsNamed("CreateFileW")) {
+            bool reads = (open.args[0] & platform::kGenericWrite) == 0;
+            if (reads) {
+                EXPECT_EQ(open.args[6] & kIdentifyOnly, kIdentifyOnly) << open.text;
+            }
+        }
+        return exitCode;
+    }
+};
+
+TEST_F(Historial, AnyByteOfTheLogComesBackFromThePage) {
+    std::string everyByte;
+    for (int byte = 0; byte < 256; ++byte) everyByte += static_cast<char>(byte);
+    const std::string logs[] = {
+        everyByte,
+        "05/03/2024 a las 09:07:03\r\n</script><!--]]>\xE2\x80\xA8\r\n",
+        "</SCRIPT ></script\t\\x3c\\\\'\"&amp;",
+    };
+    ForEachCase(logs, [&](const std::string& log) {
+        fake::PutFile(kLog, log);
+        EXPECT_EQ(Show(), kPageShown);
+        auto block = ShownBlock();
+        ASSERT_TRUE(block);
+        EXPECT_EQ(block->state, "whole");
+        EXPECT_EQ(block->log, log);
+        EXPECT_EQ(block->name, "C:\\Tools\\Registro de Arranques.txt");
+        EXPECT_EQ(block->read, "05/03/2024 09:07:03");
+        EXPECT_EQ(fake::CountCalls("MessageBoxW"), 0);
+    });
+}
+
+TEST_F(Historial, ReadsTheLogOnlyAndLetsItGoBeforeThePageIsWritten) {
+    const std::string log = "05/03/2024 a las 09:07:03\r\n";
+    fake::PutFile(kLog, log);
+    ASSERT_EQ(Show(), kPageShown);
+
+    const auto& calls = world().calls;
+    auto at = [&](const std::string& name, const std::string& text) {
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].name == name && calls[i].text.find(text) == 0) return i;
+        return calls.size();
+    };
+    size_t opened = at("CreateFileW", fake::Narrow(kLog));
+    ASSERT_LT(opened, calls.size());
+    EXPECT_EQ(calls[opened].args[0], platform::kGenericRead);
+    EXPECT_EQ(calls[opened].args[1], platform::kFileShareRead | platform::kFileShareWrite);
+    EXPECT_EQ(calls[opened].args[5], platform::kOpenExisting);
+    EXPECT_EQ(calls[opened].args[6], platform::kFileFlagOverlapped | kIdentifyOnly);
+    size_t page = at("CreateFileW", fake::Narrow(kPage));
+    ASSERT_LT(page, calls.size());
+    EXPECT_EQ(calls[page].args[5], platform::kCreateNew) << "a page made new, never one found";
+    EXPECT_EQ(fake::CountCalls("CreateFileW"), 2);
+
+    // Opened, asked for the lock, read, closed, and only then dated and
+    // written into the page.
+    uint64_t handle = 0x104;
+    for (const auto& call : fake::CallsNamed("GetFileType")) handle = call.args[0];
+    std::vector<std::string> onLog;
+    for (const auto& call : CallsOnHandle(handle)) onLog.push_back(call.name);
+    EXPECT_EQ(onLog, (std::vector<std::string>{"GetFileType", "DeviceIoControl", "GetFileSizeEx",
+                                               "ReadFile", "GetOverlappedResult", "CloseHandle"}));
+    auto lock = fake::CallsNamed("DeviceIoControl");
+    ASSERT_EQ(lock.size(), 1u);
+    EXPECT_EQ(lock[0].args[1], platform::kFsctlRequestOplock);
+    size_t closed = 0;
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].name == "CloseHandle" && calls[i].args[0] == handle) closed = i;
+    EXPECT_LT(closed, at("GetLocalTime", ""));
+    EXPECT_LT(at("GetLocalTime", ""), at("WriteFile", "")) << "the log let go before the page";
+
+    EXPECT_EQ(fake::FileContent(kLog), log);
+    EXPECT_EQ(world().files.size(), 2u) << "the log and the page, nothing else";
+    auto block = ShownBlock();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->log, log);
+
+    auto opens = fake::CallsNamed("ShellExecuteExW");
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(opens[0].text, "open " + fake::Narrow(kPage));
+    EXPECT_EQ(opens[0].args,
+              (std::vector<uint64_t>{sizeof(platform::ShellExecuteRecord),
+                                     platform::kSeeMaskNoAsync | platform::kSeeMaskFlagNoUi, 0, 0,
+                                     0, platform::kSwShowNormal}));
+    // COM set up for the shell before it is asked, and undone after.
+    EXPECT_LT(at("CoInitializeEx", ""), at("ShellExecuteExW", ""));
+    EXPECT_EQ(fake::CallsNamed("CoInitializeEx")[0].args[1], platform::kCoInitShell);
+    EXPECT_GT(at("CoUninitialize", ""), at("ShellExecuteExW", ""));
+    EXPECT_LT(at("CoUninitialize", ""), calls.size());
+}
+
+TEST_F(Historial, SaysWhatItMadeOfTheLog) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string state;
+        std::string shown;
+        long opens;
+        std::string error = "";
+    };
+    const std::string lastRecords = "cut record\r\n01/01/2030 a las 00:00:00\r\n";
+    const Case cases[] = {
+        {"a log", [] { fake::PutFile(kLog, "a\r\nb"); }, "whole", "a\r\nb", 1},
+        {"an empty log", [] { fake::PutFile(kLog, ""); }, "empty", "", 1},
+        {"no log", [] {}, "missing", "", 1},
+        {"no program path",
+         [] {
+             fake::TheWorld().faults = {{"GetModuleFileNameW", 1, 5}};
+         },
+         "missing", "", 0},
+        {"a log of 70 MiB", [&] { fake::PutFile(kLog, lastRecords).hole = 70 * kMiB; }, "tail",
+         "01/01/2030 a las 00:00:00\r\n", 1},
+        {"a log 3 bytes over 64 MiB, whose window begins in a line",
+         [] { fake::PutFile(kLog, "ab\ncd\n").hole = 64 * kMiB - 3; }, "tail", "cd\n", 1},
+        {"a log held for good", [] { fake::PutFile(kLog, "x").heldByOther = true; }, "held", "",
+         kOpenAttempts},
+        {"a log held for a moment",
+         [] {
+             fake::PutFile(kLog, "x");
+             fake::TheWorld().faults = {{"CreateFileW", 2, platform::kErrorSharingViolation},
+                                        {"CreateFileW", 3, platform::kErrorSharingViolation}};
+         },
+         "whole", "x", 3},
+        // There, but not to be read: never "no log yet".
+        {"a folder in the log's place", [] { fake::TheWorld().directories.insert(kLog); },
+         "refused", "", 1, "5"},
+        {"a log that may not be read",
+         [] {
+             fake::PutFile(kLog, "x");
+             fake::TheWorld().faults = {{"CreateFileW", 2, platform::kErrorAccessDenied}};
+         },
+         "refused", "", 1, "5"},
+        {"a log whose size cannot be had",
+         [] {
+             fake::PutFile(kLog, "x");
+             fake::TheWorld().faults = {{"GetFileSizeEx", 1, platform::kErrorInvalidParameter}};
+         },
+         "refused", "", 1, "87"},
+        // A read that fails is never taken for the log's end.
+        {"a log whose first read fails",
+         [] {
+             fake::PutFile(kLog, "05/03/2024 a las 09:07:03\r\n");
+             fake::TheWorld().faults = {{"ReadFile", 1, 23}};
+         },
+         "refused", "", 1, "23"},
+        {"a log whose second piece's read fails",
+         [] {
+             fake::PutFile(kLog, std::string(3 * kMiB, 'x'));
+             fake::TheWorld().faults = {{"ReadFile", 2, 59}};
+         },
+         "refused", "", 1, "59"},
+        {"a log whose read fails as it completes",
+         [] {
+             fake::PutFile(kLog, "x");
+             fake::TheWorld().readsPend = true;
+             fake::TheWorld().faults = {{"GetOverlappedResult", 1, 1117}};
+         },
+         "refused", "", 1, "1117"},
+        {"a log read by a slow disk",
+         [] {
+             fake::PutFile(kLog, std::string(3 * kMiB, 'y'));
+             fake::TheWorld().readsPend = true;
+         },
+         "whole", std::string(3 * kMiB, 'y'), 1},
+        {"a log without the lock",
+         [] {
+             fake::PutFile(kLog, "z\r\n");
+             fake::TheWorld().oplocksGranted = false;
+         },
+         "whole", "z\r\n", 1},
+        {"a log in a folder that is gone",
+         [] {
+             fake::TheWorld().faults = {{"CreateFileW", 2, platform::kErrorPathNotFound}};
+         },
+         "missing", "", 1},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        EXPECT_EQ(Show(), kPageShown);
+        auto block = ShownBlock();
+        ASSERT_TRUE(block);
+        EXPECT_EQ(block->state, c.state);
+        EXPECT_EQ(block->error, c.error);
+        EXPECT_EQ(block->log, c.shown);
+        EXPECT_EQ(fake::CountCalls("CreateFileW"), c.opens + 1) << "the log's opens, the page's";
+        auto pauses = fake::CallsNamed("Sleep");
+        EXPECT_EQ(static_cast<long>(pauses.size()), c.opens > 1 ? c.opens - 1 : 0);
+        for (const auto& pause : pauses) EXPECT_EQ(pause.args[0], kOpenRetryPause);
+    });
+}
+
+// A shown log: its path and state, and for a whole one its bytes, which the
+// world holds as the file's name and its path in lower case.
+struct Expected {
+    std::u16string path;
+    std::string state = "whole";
+};
+
+std::string BytesOf(const std::u16string& path) { return "log of " + fake::Utf8(path); }
+
+std::u16string LogIn(const std::u16string& folder) {
+    return folder + u"\\Registro de Arranques.txt";
+}
+
+// Two machines' logs a folder apart, one deeper than the other, a file of
+// another name, a log at the top, and folders whose paths sort otherwise than
+// their names (a "." before the backslash).
+void ArrangeMachines() {
+    for (const char16_t* folder :
+         {u"D:", u"D:\\Equipos", u"D:\\Equipos\\PC01", u"D:\\Equipos\\PC02",
+          u"D:\\Equipos\\PC02\\sub", u"D:\\Equipos\\Otros", u"D:\\Equipos\\PC1",
+          u"D:\\Equipos\\PC1.old", u"D:\\Sueltos"})
+        fake::TheWorld().directories.insert(folder);
+    for (const char16_t* log : {u"D:\\Equipos\\PC01", u"D:\\Equipos\\PC02\\sub", u"D:\\Equipos",
+                                u"D:\\Equipos\\PC1", u"D:\\Equipos\\PC1.old"})
+        fake::PutFile(LogIn(log), BytesOf(LogIn(log)));
+    fake::PutFile(u"D:\\Equipos\\Otros\\notas.txt", "not a log");
+    fake::PutFile(u"D:\\Equipos\\Otros\\Registro de Arranques.txt.bak", "not a log either");
+    fake::PutFile(u"D:\\Sueltos\\uno.txt", BytesOf(u"D:\\Sueltos\\uno.txt"));
+    fake::PutFile(u"D:\\Sueltos\\con espacios.txt", BytesOf(u"D:\\Sueltos\\con espacios.txt"));
+}
+
+// In the ordinal order of their paths: "PC1.old\" comes before "PC1\".
+const std::vector<Expected> kMachines = {
+    {LogIn(u"D:\\Equipos\\PC01")},    {LogIn(u"D:\\Equipos\\PC02\\sub")},
+    {LogIn(u"D:\\Equipos\\PC1.old")}, {LogIn(u"D:\\Equipos\\PC1")},
+    {LogIn(u"D:\\Equipos")},
+};
+
+template <typename... Lists>
+std::vector<Expected> Joined(const Lists&... lists) {
+    std::vector<Expected> joined;
+    (joined.insert(joined.end(), lists.begin(), lists.end()), ...);
+    return joined;
+}
+
+void ExpectShown(const std::vector<Expected>& expected, const std::string& leftOut = "") {
+    auto page = ShownPage();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->logs.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(fake::Utf8(expected[i].path));
+        EXPECT_EQ(page->logs[i].name, fake::Utf8(expected[i].path));
+        EXPECT_EQ(page->logs[i].state, expected[i].state);
+        EXPECT_EQ(page->logs[i].log,
+                  expected[i].state == "whole" ? BytesOf(expected[i].path) : std::string());
+        EXPECT_EQ(page->logs[i].read, "05/03/2024 09:07:03");
+    }
+    EXPECT_EQ(page->leftOut, leftOut);
+}
+
+TEST_F(Historial, ReadsEveryFileAndFolderDroppedOnItsIconInTurn) {
+    struct Case {
+        std::u16string arguments;
+        std::vector<Expected> shown;
+    };
+    const std::vector<Expected> spaced = {{u"D:\\Sueltos\\con espacios.txt"}};
+    const std::vector<Expected> one = {{u"D:\\Sueltos\\uno.txt"}};
+    const Case cases[] = {
+        {u"D:\\Sueltos\\uno.txt", one},
+        {u"\"D:\\Sueltos\\con espacios.txt\" D:\\Sueltos\\uno.txt", Joined(spaced, one)},
+        {u"D:\\Sueltos\\uno.txt \"D:\\Sueltos\\con espacios.txt\"", Joined(one, spaced)},
+        {u"  D:\\Sueltos\\uno.txt\t\"\"  D:\\Sueltos\\uno.txt  ", Joined(one, one)},
+        {u"D:\\Sueltos\\uno.txt D:\\Sueltos\\otro.txt",
+         Joined(one, std::vector<Expected>{{u"D:\\Sueltos\\otro.txt", "missing"}})},
+        {u"D:\\Equipos", kMachines},
+        {u"\"D:\\Equipos\\\"", kMachines},
+        {u"D:\\Equipos\\PC02 D:\\Sueltos\\uno.txt",
+         Joined(std::vector<Expected>{{LogIn(u"D:\\Equipos\\PC02\\sub")}}, one)},
+        {u"D:\\Sueltos\\uno.txt D:\\Equipos\\PC1 D:\\Equipos",
+         Joined(one, std::vector<Expected>{{LogIn(u"D:\\Equipos\\PC1")}}, kMachines)},
+        // No log anywhere under it: the one it would hold, not there.
+        {u"D:\\Equipos\\Otros", {{LogIn(u"D:\\Equipos\\Otros"), "missing"}}},
+        // A drive's root, the folder itself included.
+        {u"D:\\Sueltos D:\\", Joined(std::vector<Expected>{{LogIn(u"D:\\Sueltos"), "missing"}},
+                                     kMachines, std::vector<Expected>{{LogIn(u"D:")}})},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(fake::Utf8(c.arguments));
+        ArrangeMachines();
+        fake::PutFile(LogIn(u"D:"), BytesOf(LogIn(u"D:")));
+        world().commandLine += u" " + c.arguments;
+        fake::PutFile(kLog, "the log beside the program");
+        auto before = world().files;
+        EXPECT_EQ(Show(), kPageShown);
+        ExpectShown(c.shown);
+        for (const auto& [path, file] : before)
+            EXPECT_EQ(fake::FileContent(path), file.bytes) << "every file as it was";
+        EXPECT_EQ(world().files.size(), before.size() + 1) << "and the page alone made";
+    });
+}
+
+TEST_F(Historial, ShowsEachLogAsItFindsItHeldOrWhole) {
+    ArrangeMachines();
+    fake::TheWorld().files[fake::FileKey(u"D:\\Sueltos\\uno.txt")].heldByOther = true;
+    world().commandLine += u" D:\\Sueltos\\uno.txt \"D:\\Sueltos\\con espacios.txt\"";
+    EXPECT_EQ(Show(), kPageShown);
+    ExpectShown({{u"D:\\Sueltos\\uno.txt", "held"}, {u"D:\\Sueltos\\con espacios.txt"}});
+    EXPECT_EQ(fake::CountCalls("Sleep"), kOpenAttempts - 1) << "only the held one waited for";
+}
+
+TEST_F(Historial, ShowsAHundredLogsAndSaysHowManyMoreThereWere) {
+    struct Case {
+        const char* what;
+        int inFolder;
+        std::u16string before;  // arguments before the folder
+        std::u16string after;   // and behind it
+        size_t firstOfFolder;   // how many shown logs come before the folder's
+        int shownOfFolder;
+        std::string leftOut;
+    };
+    const std::u16string spaced = u"\"D:\\Sueltos\\con espacios.txt\"";
+    const Case cases[] = {
+        {"a hundred", 100, u"", u"", 0, 100, ""},
+        {"one more", 101, u"", u"", 0, 100, "most 1"},
+        {"a hundred and twelve", 112, u"", u"", 0, 100, "most 12"},
+        {"a file, then a hundred", 100, spaced, u"", 1, 99, "most 1"},
+        {"a hundred, then a file", 100, u"", spaced, 0, 100, "most 1"},
+        {"a hundred and then two files", 100, u"", spaced + u" " + spaced, 0, 100, "most 2"},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(c.what);
+        ArrangeMachines();
+        world().directories.insert(u"D:\\Muchos");
+        std::vector<Expected> folder;
+        // Made in the reverse of their order, so that neither the order made
+        // nor the order listed is the order shown.
+        for (int i = c.inFolder - 1; i >= 0; --i) {
+            std::u16string machine = u"D:\\Muchos\\PC" + fake::Utf16(std::to_string(1000 + i));
+            world().directories.insert(machine);
+            fake::PutFile(LogIn(machine), BytesOf(LogIn(machine)));
+            folder.insert(folder.begin(), {LogIn(machine)});
+        }
+        world().commandLine += u" " + c.before + u" D:\\Muchos " + c.after;
+        EXPECT_EQ(Show(), kPageShown);
+        std::vector<Expected> shown;
+        if (c.firstOfFolder == 1) shown.push_back({u"D:\\Sueltos\\con espacios.txt"});
+        shown.insert(shown.end(), folder.begin(), folder.begin() + c.shownOfFolder);
+        while (shown.size() < kMostLogs && c.after == spaced)
+            shown.push_back({u"D:\\Sueltos\\con espacios.txt"});
+        ExpectShown(shown, c.leftOut);
+    });
+}
+
+TEST_F(Historial, LeavesOutWhatItCannotNameWhole) {
+    ArrangeMachines();
+    // Folders whose names are at most 255 units, as any name is, down to a
+    // log whose path is one unit too long, its folder's not.
+    std::u16string deep = u"D:\\Equipos\\PC02\\sub";
+    while (LogIn(deep).size() + 201 < kPathUnits) {
+        deep += u"\\" + std::u16string(200, u'x');
+        world().directories.insert(deep);
+    }
+    deep += u"\\" + std::u16string(kPathUnits - LogIn(deep).size() - 1, u'z');
+    world().directories.insert(deep);
+    ASSERT_EQ(LogIn(deep).size(), kPathUnits);
+    fake::PutFile(LogIn(deep), "too deep");
+    std::u16string longFile = u"D:\\Sueltos\\" + std::u16string(kPathUnits, u'y');
+    world().commandLine += u" " + longFile + u" D:\\Equipos";
+    EXPECT_EQ(Show(), kPageShown);
+    ExpectShown(kMachines, "long 2");
+}
+
+TEST_F(Historial, DoesNotFollowAJunction) {
+    ArrangeMachines();
+    // Standing for a junction back up to D:\Equipos, whose logs it would
+    // show again, without end, if it were followed.
+    world().directories.insert(u"D:\\Equipos\\PC01\\vuelta");
+    world().reparsePoints.insert(u"D:\\Equipos\\PC01\\vuelta");
+    fake::PutFile(LogIn(u"D:\\Equipos\\PC01\\vuelta"), "through the junction");
+    world().commandLine += u" D:\\Equipos";
+    EXPECT_EQ(Show(), kPageShown);
+    ExpectShown(kMachines);
+    for (const auto& search : fake::CallsNamed("FindFirstFileW"))
+        EXPECT_EQ(search.text.find("vuelta"), std::string::npos) << search.text;
+}
+
+TEST_F(Historial, HoldsOneLogInMemoryAtATime) {
+    ArrangeMachines();
+    std::vector<Expected> shown;
+    for (const auto& machine : kMachines) {
+        fake::PutFile(machine.path, BytesOf(machine.path) + std::string(kMiB, 'r'));
+        shown.push_back({machine.path});
+    }
+    world().commandLine += u" D:\\Equipos";
+    EXPECT_EQ(Show(), kPageShown);
+    auto page = ShownPage();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->logs.size(), kMachines.size());
+    for (size_t i = 0; i < kMachines.size(); ++i)
+        EXPECT_EQ(page->logs[i].log, fake::FileContent(kMachines[i].path));
+    EXPECT_LT(world().peakLiveBytes, 2 * kMiB) << "never two logs of 1 MiB at once";
+    EXPECT_GT(world().peakLiveBytes, kMiB);
+}
+
+TEST_F(Historial, TellsWhyThePageCouldNotBeShownAndLeavesNoHalfPage) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        int32_t exitCode;
+        std::string message;  // the Spanish, then the English
+        std::u16string named;
+        bool pageMade;
+    };
+    const std::string notWritten = "No se pudo escribir";
+    // Larger than the page's pieces many times over, as the log that once
+    // ran the page's buffer past its end when the disk filled.
+    std::string large;
+    while (large.size() < 2 * kMiB) large += "05/03/2024 a las 09:07:03\r\n<\x01";
+    const Case cases[] = {
+        {"a temporary folder that may not be written",
+         [] {
+             fake::TheWorld().faults = {{"CreateFileW", 1, platform::kErrorAccessDenied, true}};
+         },
+         kPageNotWritten, notWritten, u"C:\\Temp\\", false},
+        {"a temporary folder that is gone", [] { fake::TheWorld().tempPath = u"C:\\Gone\\"; },
+         kPageNotWritten, notWritten, u"C:\\Gone\\", false},
+        {"a full disk", [] { fake::TheWorld().freeBytes = 100; }, kPageNotWritten, notWritten,
+         u"C:\\Temp\\", false},
+        {"a disk that fills in the middle of a large log",
+         [&] {
+             fake::PutFile(kLog, large);
+             fake::TheWorld().freeBytes = 200 * 1024;
+         },
+         kPageNotWritten, notWritten, u"C:\\Temp\\", false},
+        {"a write that fails in the middle of a large log",
+         [&] {
+             fake::PutFile(kLog, large);
+             fake::TheWorld().faults = {{"WriteFile", 3, platform::kErrorNotReady}};
+         },
+         kPageNotWritten, notWritten, u"C:\\Temp\\", false},
+        {"a page that cannot be closed",
+         [] {
+             fake::TheWorld().faults = {{"CloseHandle", 4, platform::kErrorDiskFull}};
+         },
+         kPageNotWritten, notWritten, u"C:\\Temp\\", false},
+        {"no program for .html files",
+         [] {
+             fake::TheWorld().faults = {{"ShellExecuteExW", 1}};
+         },
+         kPageNotOpened, "Windows no pudo abrir", kPage, true},
+        {"COM already set up otherwise",
+         [] {
+             fake::TheWorld().faults = {{"CoInitializeEx", 1}};
+         },
+         kPageShown, "", u"", true},
+        // The list of logs, the page's pieces, the lock's record, then the log.
+        {"no memory for the list of logs", [] { fake::TheWorld().failAllocationAt = 1; },
+         kNoMemoryForLog, "No hay memoria", u"", false},
+        {"no memory for the page's pieces", [] { fake::TheWorld().failAllocationAt = 2; },
+         kNoMemoryForLog, "No hay memoria", u"", false},
+        {"no memory for the lock's record", [] { fake::TheWorld().failAllocationAt = 3; },
+         kNoMemoryForLog, "No hay memoria", u"", false},
+        {"no memory for the log", [] { fake::TheWorld().failAllocationAt = 4; }, kNoMemoryForLog,
+         "No hay memoria", u"", false},
+        {"no event to wait on",
+         [] {
+             fake::TheWorld().faults = {{"CreateEventW", 1, platform::kErrorNotEnoughMemory}};
+         },
+         kNoMemoryForLog, "No hay memoria", u"", false},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(c.what);
+        fake::PutFile(kLog, "05/03/2024 a las 09:07:03\r\n");
+        c.arrange();
+        EXPECT_EQ(Show(), c.exitCode);
+        EXPECT_EQ(PagesMade(), c.pageMade ? 1u : 0u) << "no half page left behind";
+        EXPECT_EQ(fake::CountCalls("ShellExecuteExW"), c.pageMade ? 1 : 0);
+        auto boxes = fake::CallsNamed("MessageBoxW");
+        if (c.exitCode == kPageShown) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(fake::CountCalls("CoUninitialize"), 0) << "only a set-up of ours is undone";
+            return;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string& text = boxes[0].text;
+        EXPECT_EQ(text.find("Historial de Arranques\n" + c.message), 0u) << text;
+        size_t english = text.find("\n\nThe history page");
+        if (c.exitCode == kPageNotOpened) english = text.find("\n\nWindows could not open");
+        if (c.exitCode == kNoMemoryForLog) english = text.find("\n\nThere is not enough memory");
+        EXPECT_NE(english, std::string::npos) << text;
+        if (!c.named.empty()) {
+            EXPECT_LT(text.find(fake::Utf8(c.named)), english) << "named in Spanish";
+            EXPECT_NE(text.find(fake::Utf8(c.named), english), std::string::npos)
+                << "and in English";
+        }
+    });
+}
+
+// After a failed write nothing more is asked of the disk, and the buffer
+// never takes a byte beyond its end (the sanitizers would say).
+TEST_F(Historial, StopsWritingAtTheFirstFailedWrite) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        long writes;         // WriteFile calls in all, or -1
+        uint64_t mostAsked;  // bytes asked for in all
+    };
+    const Case cases[] = {
+        {"a disk full after 200 KiB", [] { fake::TheWorld().freeBytes = 200 * 1024; }, -1,
+         200 * 1024 + 64 * 1024},
+        {"the third write failing",
+         [] {
+             fake::TheWorld().faults = {{"WriteFile", 3, platform::kErrorNotReady}};
+         },
+         3, 3 * 64 * 1024},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(c.what);
+        std::string log;
+        while (log.size() < 3 * kMiB) log += "05/03/2024 a las 09:07:03\r\n\x01";
+        fake::PutFile(kLog, log);
+        c.arrange();
+        EXPECT_EQ(Show(), kPageNotWritten);
+        auto writes = fake::CallsNamed("WriteFile");
+        if (c.writes >= 0) {
+            EXPECT_EQ(static_cast<long>(writes.size()), c.writes);
+        }
+        uint64_t asked = 0;
+        for (const auto& write : writes) asked += write.args[1];
+        EXPECT_LE(asked, c.mostAsked);
+        EXPECT_EQ(PagesMade(), 0u);
+    });
+}
+
+// Each run opens the page it wrote, even when another run writes its own
+// in the moment between.
+TEST_F(Historial, OpensThePageItWroteWhateverAnotherRunDoes) {
+    fake::PutFile(kLog, "05/03/2024 a las 09:07:03\r\n");
+    // An earlier run of a process with the same number left its page, and a
+    // folder has the next name: both are passed by.
+    fake::PutFile(kPage, "an earlier page");
+    world().directories.insert(u"C:\\Temp\\Historial de Arranques (startlog) 0000002a-0001.html");
+    const std::u16string ours = u"C:\\Temp\\Historial de Arranques (startlog) 0000002a-0002.html";
+    const std::u16string theirs = u"C:\\Temp\\Historial de Arranques (startlog) 0000002b-0000.html";
+    world().onShellExecute = [&] {
+        // A second run, of another process, with another log.
+        fake::PutFile(kLog, "another log\r\n");
+        world().processId = 0x2B;
+        EXPECT_EQ(ShowHistory({kTemplate.data(), static_cast<uint32_t>(kTemplate.size())},
+                              world().commandLine.c_str()),
+                  kPageShown);
+    };
+    EXPECT_EQ(ShowHistory({kTemplate.data(), static_cast<uint32_t>(kTemplate.size())},
+                          world().commandLine.c_str()),
+              kPageShown);
+    auto opens = fake::CallsNamed("ShellExecuteExW");
+    ASSERT_EQ(opens.size(), 2u);
+    EXPECT_EQ(opens[0].text, "open " + fake::Narrow(ours));
+    EXPECT_EQ(opens[1].text, "open " + fake::Narrow(theirs));
+    auto first = PageAt(ours), second = PageAt(theirs);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->logs.at(0).log, "05/03/2024 a las 09:07:03\r\n");
+    EXPECT_EQ(second->logs.at(0).log, "another log\r\n");
+    EXPECT_EQ(fake::FileContent(kPage), "an earlier page") << "another's page left alone";
+}
+
+TEST_F(Historial, ClearsAwayItsOwnPagesOfEarlierDaysAndNothingElse) {
+    constexpr uint64_t kHour = 36000000000ull;
+    const uint64_t now = world().fileTimeNow;
+    struct Case {
+        std::u16string name;
+        uint64_t writtenAt;
+        bool kept;
+    };
+    const std::u16string prefix = u"C:\\Temp\\Historial de Arranques (startlog) ";
+    const Case cases[] = {
+        {prefix + u"00000001-0000.html", now - 25 * kHour, false},
+        {prefix + u"0000abcd-00ff.html", now - 400 * kHour, false},
+        {prefix + u"00000001-0001.html", now - 23 * kHour, true},
+        {prefix + u"00000001-0002.html", now + 5 * kHour, true},
+        // Not names it gives: another's files, whatever their age.
+        {prefix + u"00000001-0000.html.bak", now - 400 * kHour, true},
+        {prefix + u"0000000G-0000.html", now - 400 * kHour, true},
+        {prefix + u"00000001-00000.html", now - 400 * kHour, true},
+        {prefix + u"00000001-0003.HTML", now - 400 * kHour, true},
+        {u"C:\\Temp\\Historial de Arranques (startlog).html", now - 400 * kHour, true},
+        {u"C:\\Temp\\notas.html", now - 400 * kHour, true},
+    };
+    for (const auto& c : cases) fake::PutFile(c.name, "old").writtenAt = c.writtenAt;
+    world().directories.insert(prefix + u"00000002-0000.html");
+    fake::PutFile(kLog, "05/03/2024 a las 09:07:03\r\n");
+    EXPECT_EQ(Show(), kPageShown);
+    for (const auto& c : cases)
+        EXPECT_EQ(fake::FileContent(c.name).has_value(), c.kept) << fake::Narrow(c.name);
+    EXPECT_TRUE(ShownBlock());
+}
+
+// The lock that lets a start through: a start's open breaks it, the log is
+// let go at once and read again after the start, whose line is then shown.
+TEST_F(Historial, GivesWayToAStartAndReadsAgainAfterIt) {
+    struct Case {
+        const char* what;
+        uint32_t logBytes;
+        bool granted;
+        bool pending;
+        long startsRecorded;
+        long startsLost;
+        long opens;
+    };
+    const Case cases[] = {
+        {"a start during the read of a small log", 100, true, false, 1, 0, 2},
+        {"a start during the first piece of a large log", 3 * kMiB, true, false, 1, 0, 2},
+        {"a start during a slow disk's read", 3 * kMiB, true, true, 1, 0, 2},
+        // Without the lock, as before: the start in that moment fails.
+        {"a start without the lock", 100, false, false, 0, 1, 1},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(c.what);
+        std::string log;
+        while (log.size() < c.logBytes) log += "05/03/2024 a las 09:07:03\r\n";
+        fake::PutFile(kLog, log);
+        world().oplocksGranted = c.granted;
+        world().readsPend = c.pending;
+        world().startAtRead = 1;
+        EXPECT_EQ(Show(), kPageShown);
+        EXPECT_EQ(world().startsRecorded, c.startsRecorded);
+        EXPECT_EQ(world().startsLost, c.startsLost);
+        std::string expected = log + (c.startsRecorded ? world().startLine : "");
+        EXPECT_EQ(fake::FileContent(kLog), expected);
+        auto block = ShownBlock();
+        ASSERT_TRUE(block);
+        EXPECT_EQ(block->state, "whole");
+        EXPECT_EQ(block->log, expected) << "the start's line shown too";
+        long logOpens = 0;
+        for (const auto& open : fake::CallsNamed("CreateFileW"))
+            logOpens += open.text == fake::Narrow(kLog);
+        EXPECT_EQ(logOpens, c.opens);
+        // Let go at once: the handle the start broke in on read no more.
+        uint64_t first = 0;
+        for (const auto& call : world().calls)
+            if (call.name == "ReadFile" && first == 0) first = call.args[0];
+        long readsOnFirst = 0;
+        for (const auto& call : CallsOnHandle(first)) readsOnFirst += call.name == "ReadFile";
+        EXPECT_EQ(readsOnFirst, c.granted ? 1 : 1) << "nothing read after the break";
+    });
+}
+
+TEST_F(Historial, ReadsTheLockedLogInPiecesAndTheUnlockedOneInOneGo) {
+    struct Case {
+        bool granted;
+        std::vector<uint64_t> reads;
+    };
+    const Case cases[] = {
+        {true, {kMiB, kMiB, kMiB / 2}},
+        {false, {5 * kMiB / 2}},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        fake::PutFile(kLog, std::string(5 * kMiB / 2, 'p'));
+        world().oplocksGranted = c.granted;
+        EXPECT_EQ(Show(), kPageShown);
+        std::vector<uint64_t> reads;
+        for (const auto& read : fake::CallsNamed("ReadFile")) reads.push_back(read.args[1]);
+        EXPECT_EQ(reads, c.reads);
+        EXPECT_EQ(ShownBlock()->log, std::string(5 * kMiB / 2, 'p'));
+    });
+}
+
+// Only a disk file is read: a device or a pipe named on the command line is
+// refused, and a pipe's server can never act as the person who ran it.
+TEST_F(Historial, RefusesWhatIsNotAFileOnADisk) {
+    struct Case {
+        std::u16string path;
+        fake::FileKind kind;
+    };
+    const Case cases[] = {
+        {u"C:\\Work\\NUL", fake::FileKind::Character},
+        {u"C:\\Work\\CON", fake::FileKind::Character},
+        {u"\\\\.\\pipe\\registro", fake::FileKind::Pipe},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(fake::Narrow(c.path));
+        world().directories.insert(u"\\\\.\\pipe");
+        fake::PutFile(c.path, "bytes a server would send").kind = c.kind;
+        std::u16string given = c.path.rfind(u"C:\\Work\\", 0) == 0 ? c.path.substr(8) : c.path;
+        world().commandLine += u" " + given;
+        EXPECT_EQ(Show(), kPageShown);
+        auto block = ShownBlock();
+        ASSERT_TRUE(block);
+        EXPECT_EQ(block->state, "refused");
+        EXPECT_EQ(block->error, "device");
+        EXPECT_EQ(block->log, "");
+        EXPECT_EQ(fake::CountCalls("ReadFile"), 0);
+    });
+}
+
+TEST_F(Historial, NamesEveryFolderItCouldNotSearch) {
+    struct Case {
+        const char* what;
+        std::vector<fake::CallFault> faults;
+        std::vector<Expected> shown;
+        std::vector<Unsearched> unsearched;
+    };
+    // The search of D:\Equipos first, then its folders in the reverse of
+    // their names' order: PC1.old, PC1, PC02, ...
+    const Case cases[] = {
+        {"a subfolder denied",
+         {{"FindFirstFileW", 2, platform::kErrorAccessDenied}},
+         {{LogIn(u"D:\\Equipos\\PC01")},
+          {LogIn(u"D:\\Equipos\\PC02\\sub")},
+          {LogIn(u"D:\\Equipos\\PC1")},
+          {LogIn(u"D:\\Equipos")}},
+         {{"5", "D:\\Equipos\\PC1.old\\"}}},
+        {"a subfolder's path too long",
+         {{"FindFirstFileW", 2, 206}},
+         {{LogIn(u"D:\\Equipos\\PC01")},
+          {LogIn(u"D:\\Equipos\\PC02\\sub")},
+          {LogIn(u"D:\\Equipos\\PC1")},
+          {LogIn(u"D:\\Equipos")}},
+         {{"206", "D:\\Equipos\\PC1.old\\"}}},
+        // PC1.old's listing denied after its log: the log is shown, the
+        // folder named all the same, as what came after its log is unknown.
+        {"a listing denied halfway",
+         {{"FindNextFileW", 2, platform::kErrorAccessDenied}},
+         kMachines,
+         {{"5", "D:\\Equipos\\PC1.old\\"}}},
+        // Its first entry, the log at its top, was had before the listing broke.
+        {"the network gone in a listing",
+         {{"FindNextFileW", 1, 59, true}},
+         {{LogIn(u"D:\\Equipos")}},
+         {{"59", "D:\\Equipos\\"}}},
+        {"the folder itself denied",
+         {{"FindFirstFileW", 1, platform::kErrorAccessDenied}},
+         {},
+         {{"5", "D:\\Equipos\\"}}},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(c.what);
+        ArrangeMachines();
+        world().faults = c.faults;
+        world().commandLine += u" D:\\Equipos";
+        EXPECT_EQ(Show(), kPageShown);
+        auto page = ShownPage();
+        ASSERT_TRUE(page);
+        ASSERT_EQ(page->logs.size(), c.shown.size());
+        for (size_t i = 0; i < c.shown.size(); ++i)
+            EXPECT_EQ(page->logs[i].name, fake::Utf8(c.shown[i].path));
+        EXPECT_EQ(page->unsearched, c.unsearched);
+        EXPECT_EQ(page->leftOut, "");
+    });
+}
+
+TEST_F(Historial, NamesSixteenFoldersItCouldNotSearchAndCountsTheRest) {
+    world().directories.insert(u"D:");
+    world().directories.insert(u"D:\\Aulas");
+    for (int i = 0; i < 20; ++i)
+        world().directories.insert(u"D:\\Aulas\\PC" + fake::Utf16(std::to_string(10 + i)));
+    world().faults = {{"FindFirstFileW", 2, platform::kErrorAccessDenied, true}};
+    world().commandLine += u" D:\\Aulas";
+    EXPECT_EQ(Show(), kPageShown);
+    auto page = ShownPage();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->logs.empty()) << "no made-up log for a folder it could not search";
+    ASSERT_EQ(page->unsearched.size(), kMostUnsearched);
+    EXPECT_EQ(page->unsearched[0], (Unsearched{"5", "D:\\Aulas\\PC29\\"}));
+    EXPECT_EQ(page->leftOut, "unsearched 4");
+}
+
+// Paths from 260 units on reach Windows in their \\?\ form, made whole.
+TEST_F(Historial, OpensLongPathsInTheirLongForm) {
+    struct Case {
+        std::u16string folder;
+        std::u16string given;  // the folder as named on the command line
+        std::string opened;    // the start of the name the log is opened by
+    };
+    const std::u16string deep = std::u16string(120, u'a') + u"\\" + std::u16string(120, u'b');
+    const Case cases[] = {
+        {u"D:\\" + deep, u"D:\\" + deep, "\\\\?\\D:\\aaa"},
+        {u"\\\\servidor\\equipos\\" + deep, u"\\\\servidor\\equipos\\" + deep,
+         "\\\\?\\UNC\\servidor\\equipos\\aaa"},
+        {u"C:\\Work\\" + deep, deep, "\\\\?\\C:\\Work\\aaa"},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(fake::Narrow(c.given));
+        std::u16string at;
+        for (size_t slash = c.folder.find(u'\\', 3); slash != std::u16string::npos;
+             slash = c.folder.find(u'\\', slash + 1))
+            world().directories.insert(c.folder.substr(0, slash));
+        world().directories.insert(c.folder);
+        world().directories.insert(u"D:");
+        fake::PutFile(LogIn(c.folder), "05/03/2024 a las 09:07:03\r\n");
+        world().commandLine += u" \"" + LogIn(c.given) + u"\" \"" + c.given + u"\"";
+        EXPECT_EQ(Show(), kPageShown);
+        auto page = ShownPage();
+        ASSERT_TRUE(page);
+        ASSERT_EQ(page->logs.size(), 2u);
+        for (const auto& log : page->logs) {
+            EXPECT_EQ(log.state, "whole");
+            EXPECT_EQ(log.log, "05/03/2024 a las 09:07:03\r\n");
+        }
+        // Named as given, never in the form Windows was handed.
+        EXPECT_EQ(page->logs[0].name, fake::Utf8(LogIn(c.given)));
+        EXPECT_EQ(page->logs[1].name, fake::Utf8(LogIn(c.given)));
+        bool openedLong = false;
+        for (const auto& open : fake::CallsNamed("CreateFileW"))
+            openedLong |= open.text.rfind(c.opened, 0) == 0;
+        EXPECT_TRUE(openedLong);
+    });
+}
+
+// The page's room for logs: once a log would take the carried bytes past
+// it, that log and the ones after it are counted, not carried.
+TEST_F(Historial, LeavesOutTheLogsThatWouldMakeThePageTooLarge) {
+    world().directories.insert(u"D:");
+    world().directories.insert(u"D:\\Copias");
+    // Zero bytes, each escaped into four: 4 MiB, then the page's whole room,
+    // which no longer fits.
+    fake::PutFile(u"D:\\Copias\\uno.txt", "").hole = kMiB;
+    fake::PutFile(u"D:\\Copias\\dos.txt", "").hole = kMostPageLogBytes / 4;
+    fake::PutFile(u"D:\\Copias\\tres.txt", "05/03/2024 a las 09:07:03\r\n");
+    world().commandLine += u" D:\\Copias\\uno.txt D:\\Copias\\dos.txt D:\\Copias\\tres.txt";
+    EXPECT_EQ(Show(), kPageShown);
+    auto page = ShownPage();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->logs.size(), 1u);
+    EXPECT_EQ(page->logs[0].log, std::string(kMiB, '\0'));
+    EXPECT_EQ(page->leftOut, "size 2");
+    EXPECT_LT(fake::FileContent(kPage)->size(), 5 * kMiB);
+}

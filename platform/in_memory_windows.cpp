@@ -1,0 +1,977 @@
+#include "platform/in_memory_windows.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace fake {
+namespace {
+
+World* world = nullptr;
+std::jmp_buf* exitJump = nullptr;
+std::map<std::string, long> callCounts;
+long fallibleCalls = 0;
+std::vector<void*> tlsValues;
+std::vector<bool> tlsInUse;
+
+std::u16string Upper(std::u16string text) {
+    for (auto& unit : text)
+        if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - 32);
+    return text;
+}
+
+// The \\?\ forms name what the plain ones do.
+std::u16string WithoutLongForm(const std::u16string& name) {
+    if (name.rfind(u"\\\\?\\UNC\\", 0) == 0) return u"\\" + name.substr(7);
+    if (name.rfind(u"\\\\?\\", 0) == 0) return name.substr(4);
+    return name;
+}
+
+// The plain form stops at 259 units, as Windows does for a program that has
+// not declared itself aware of longer paths.
+bool TooLongUnprefixed(const std::u16string& name) {
+    return name.size() >= 260 && name.rfind(u"\\\\?\\", 0) != 0;
+}
+
+std::u16string FullPath(const std::u16string& given) {
+    std::u16string name = WithoutLongForm(given);
+    bool absolute = (name.size() >= 2 && name[1] == u':') || name.rfind(u"\\\\", 0) == 0;
+    return Upper(absolute ? name : world->currentDirectory + u"\\" + name);
+}
+
+std::u16string ParentOf(const std::u16string& path) {
+    auto slash = path.rfind(u'\\');
+    return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
+}
+
+std::u16string LastName(const std::u16string& path) {
+    auto slash = path.rfind(u'\\');
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsDirectory(const std::u16string& path) {
+    for (const auto& directory : world->directories)
+        if (Upper(directory) == path) return true;
+    return false;
+}
+
+Call& Record(const std::string& name, std::vector<uint64_t> args, std::string text = {}) {
+    world->calls.push_back({name, std::move(args), std::move(text)});
+    return world->calls.back();
+}
+
+uint64_t Pointer(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
+
+// Counts a call that can be made to fail and gives the fault that hits it.
+const CallFault* FaultFor(const std::string& name) {
+    world->calls.back().fallible = true;
+    long nthOfName = ++callCounts[name];
+    long nthOverall = ++fallibleCalls;
+    for (const auto& fault : world->faults) {
+        long nth = fault.name.empty() ? nthOverall : fault.name == name ? nthOfName : -1;
+        if (nth < 0) continue;
+        if (nth == fault.nth || (fault.persistent && nth > fault.nth)) return &fault;
+    }
+    return nullptr;
+}
+
+// True when a fault hits this call: the call then fails with the fault's
+// error as the last error, and gives its failure value.
+bool Faulted(const std::string& name) {
+    const CallFault* fault = FaultFor(name);
+    if (fault) world->lastError = fault->error;
+    return fault != nullptr;
+}
+
+// Numbers of the system that the program does not name itself.
+constexpr Dword kErrorInvalidHandle = 6;
+constexpr Dword kFileTypeChar = 2;
+constexpr Dword kFileTypePipe = 3;
+constexpr Dword kReportedMajorVersion = 10;
+const auto kModuleBase = reinterpret_cast<platform::ModuleHandle>(0x400000);
+
+// The file behind an open handle; nothing, with ERROR_INVALID_HANDLE, for a
+// handle that is not open.
+File* OpenFileOf(platform::Handle handle) {
+    auto open = world->openHandles.find(Pointer(handle));
+    if (open != world->openHandles.end() && !world->folderHandles.count(Pointer(handle)))
+        return &world->files[open->second];
+    world->lastError = kErrorInvalidHandle;
+    return nullptr;
+}
+
+bool IsLeadByte(uint8_t byte) {
+    return world->doubleByteCodePage &&
+           ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC));
+}
+
+void ReportMisuse(const std::string& what) {
+    std::fprintf(stderr, "misuse of the in-memory Windows: %s\n", what.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+void (*Misuse)(const std::string& what) = ReportMisuse;
+
+World& TheWorld() { return *world; }
+
+long LiveTlsIndexes() {
+    long live = 0;
+    for (bool inUse : tlsInUse) live += inUse;
+    return live;
+}
+
+void Reset() {
+    if (world) {
+        for (auto& [block, size] : world->liveBlocks) std::free(block);
+        delete world;
+    }
+    world = new World;
+    callCounts.clear();
+    fallibleCalls = 0;
+    tlsValues.clear();
+    tlsInUse.clear();
+}
+
+std::optional<unsigned> RunUntilExit(const std::function<void()>& body) {
+    // ExitProcess jumps back here. The routines it leaves hold nothing that
+    // needs destroying: the program's frames are plain data.
+    std::jmp_buf jump;
+    exitJump = &jump;
+    if (setjmp(jump) == 0) {
+        body();
+        exitJump = nullptr;
+        return std::nullopt;
+    }
+    exitJump = nullptr;
+    return world->exitCode;
+}
+
+std::u16string FileKey(const std::u16string& path) { return FullPath(path); }
+
+std::optional<std::string> FileContent(const std::u16string& path) {
+    auto found = world->files.find(Upper(path));
+    if (found == world->files.end()) return std::nullopt;
+    return std::string(found->second.hole, '\0') + found->second.bytes;
+}
+
+File& PutFile(const std::u16string& path, std::string bytes) {
+    File& file = world->files[Upper(path)];
+    file.bytes = std::move(bytes);
+    file.name = LastName(path);
+    file.writtenAt = world->fileTimeNow;
+    return file;
+}
+
+std::u16string Utf16(const std::string& bytes) {
+    std::u16string text;
+    for (unsigned char byte : bytes) text.push_back(byte);
+    return text;
+}
+
+std::string Narrow(const std::u16string& text) {
+    std::string bytes;
+    for (char16_t unit : text) bytes.push_back(unit < 0x100 ? static_cast<char>(unit) : '#');
+    return bytes;
+}
+
+std::string Utf8(const std::u16string& text) {
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t code = text[i];
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size())
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (code < 0x80) {
+            bytes += static_cast<char>(code);
+        } else if (code < 0x800) {
+            bytes += static_cast<char>(0xC0 | code >> 6);
+            bytes += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            bytes += static_cast<char>(0xE0 | code >> 12);
+            bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            bytes += static_cast<char>(0xF0 | code >> 18);
+            bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return bytes;
+}
+
+std::vector<Call> CallsNamed(const std::string& name) {
+    std::vector<Call> named;
+    for (const auto& call : world->calls)
+        if (call.name == name) named.push_back(call);
+    return named;
+}
+
+long CountCalls(const std::string& name) { return static_cast<long>(CallsNamed(name).size()); }
+
+bool ErrorModeRestoredAfterEachCall() {
+    const unsigned disciplineMode =
+        platform::kSemFailCriticalErrors | platform::kSemNoOpenFileErrorBox;
+    std::vector<Call> switches = CallsNamed("SetErrorMode");
+    if (switches.size() % 2 != 0) return false;
+    for (size_t i = 0; i < switches.size(); i += 2) {
+        if (switches[i].args[0] != disciplineMode) return false;
+        if (switches[i + 1].args[0] != switches[i].args[1]) return false;
+    }
+    return true;
+}
+
+}  // namespace fake
+
+using namespace fake;
+
+namespace platform {
+
+unsigned SetErrorMode(unsigned mode) {
+    unsigned previous = world->errorMode;
+    world->errorMode = mode;
+    Record("SetErrorMode", {mode, previous});
+    return previous;
+}
+
+void SetLastError(Dword code) {
+    Record("SetLastError", {code});
+    world->lastError = code;
+}
+
+Dword GetLastError() {
+    Record("GetLastError", {world->lastError});
+    return world->lastError;
+}
+
+void* HeapAlloc(size_t bytes) {
+    long nth = ++world->allocations;
+    bool fails = world->failAllocationAt != 0 &&
+                 (nth == world->failAllocationAt ||
+                  (world->allocationsFailFromThen && nth > world->failAllocationAt));
+    Record("HeapAlloc", {bytes, fails});
+    if (fails) return nullptr;
+    void* block = std::malloc(bytes);
+    world->liveBlocks[block] = bytes;
+    world->liveBytes += bytes;
+    if (world->liveBytes > world->peakLiveBytes) world->peakLiveBytes = world->liveBytes;
+    return block;
+}
+
+void HeapFree(void* block) {
+    Record("HeapFree", {Pointer(block)});
+    auto live = world->liveBlocks.find(block);
+    if (live == world->liveBlocks.end()) {
+        Misuse("HeapFree of a block that is not allocated");
+        return;
+    }
+    world->liveBytes -= live->second;
+    world->liveBlocks.erase(live);
+    std::free(block);
+}
+
+Dword TlsAlloc() {
+    Record("TlsAlloc", {});
+    if (Faulted("TlsAlloc")) return kTlsOutOfIndexes;
+    tlsValues.push_back(nullptr);
+    tlsInUse.push_back(true);
+    return static_cast<Dword>(tlsValues.size() - 1);
+}
+
+Bool TlsSetValue(Dword index, void* value) {
+    Record("TlsSetValue", {index, Pointer(value)});
+    if (Faulted("TlsSetValue")) return 0;
+    if (index >= tlsValues.size() || !tlsInUse[index]) return 0;
+    tlsValues[index] = value;
+    return 1;
+}
+
+void* TlsGetValue(Dword index) {
+    if (index >= tlsValues.size() || !tlsInUse[index]) return nullptr;
+    return tlsValues[index];
+}
+
+Bool TlsFree(Dword index) {
+    Record("TlsFree", {index});
+    if (index >= tlsValues.size() || !tlsInUse[index]) return 0;
+    tlsInUse[index] = false;
+    return 1;
+}
+
+ModuleHandle GetModuleHandleA(const char* moduleName) {
+    Record("GetModuleHandleA", {Pointer(moduleName)});
+    if (Faulted("GetModuleHandleA")) return nullptr;
+    return kModuleBase;
+}
+
+ModuleHandle GetModuleHandleW(const WideChar* moduleName) {
+    Record("GetModuleHandleW", {Pointer(moduleName)});
+    if (Faulted("GetModuleHandleW")) return nullptr;
+    return kModuleBase;
+}
+
+Dword GetModuleFileNameA(ModuleHandle module, char* fileName, Dword size) {
+    Record("GetModuleFileNameA", {Pointer(module), size});
+    if (Faulted("GetModuleFileNameA")) return 0;
+    const std::string& path = world->modulePath;
+    if (path.size() < size) {
+        path.copy(fileName, path.size());
+        fileName[path.size()] = 0;
+        return static_cast<Dword>(path.size());
+    }
+    if (world->unterminatedCutPath) {
+        path.copy(fileName, size);
+    } else {
+        path.copy(fileName, size - 1);
+        fileName[size - 1] = 0;
+        world->lastError = kErrorInsufficientBuffer;
+    }
+    return size;
+}
+
+Bool GetVersionExA(PlatformRecord* record) {
+    Record("GetVersionExA", {record->dwOSVersionInfoSize});
+    if (Faulted("GetVersionExA")) return 0;
+    record->dwMajorVersion = kReportedMajorVersion;
+    record->dwPlatformId = world->platformId;
+    return 1;
+}
+
+void GetStartupInfoA(StartupRecord* record) {
+    Record("GetStartupInfoA", {record->cb, record->dwFlags});
+    record->dwFlags = world->startupFlags;
+    record->wShowWindow = world->showWindow;
+}
+
+const WideChar* GetCommandLineW() {
+    Record("GetCommandLineW", {});
+    return world->commandLine.c_str();
+}
+
+int MessageBoxA(void* owner, const char* text, const char* caption, unsigned style) {
+    Record("MessageBoxA", {Pointer(owner), Pointer(caption), style}, text);
+    return 1;
+}
+
+void ExitProcess(unsigned exitCode) {
+    Record("ExitProcess", {exitCode});
+    world->exitCode = exitCode;
+    if (!exitJump) {
+        Misuse("ExitProcess(" + std::to_string(exitCode) + ") outside RunUntilExit");
+        std::abort();
+    }
+    std::longjmp(*exitJump, 1);
+}
+
+void GetLocalTime(ClockRecord* clock) {
+    Record("GetLocalTime", {});
+    // The call has no failure result; a fault only leaves a last error.
+    Faulted("GetLocalTime");
+    *clock = world->clock;
+}
+
+Bool IsDBCSLeadByte(uint8_t byte) {
+    Record("IsDBCSLeadByte", {byte});
+    return IsLeadByte(byte);
+}
+
+int MultiByteToWideChar(unsigned codePage, Dword flags, const char* bytes, int byteCount,
+                        WideChar* wide, int wideCount) {
+    Record("MultiByteToWideChar",
+           {codePage, flags, static_cast<uint64_t>(byteCount), static_cast<uint64_t>(wideCount)},
+           std::string(bytes, byteCount));
+    if (Faulted("MultiByteToWideChar")) return 0;
+    std::u16string converted;
+    for (int i = 0; i < byteCount; ++i) {
+        uint8_t byte = static_cast<uint8_t>(bytes[i]);
+        if (IsLeadByte(byte) && i + 1 < byteCount) {
+            converted.push_back(static_cast<char16_t>(
+                0x4E00 + ((byte << 8 | static_cast<uint8_t>(bytes[++i])) & 0x0FFF)));
+        } else {
+            converted.push_back(byte);
+        }
+    }
+    if (wideCount == 0) return static_cast<int>(converted.size());
+    if (static_cast<int>(converted.size()) > wideCount) {
+        world->lastError = kErrorInsufficientBuffer;
+        return 0;
+    }
+    converted.copy(wide, converted.size());
+    return static_cast<int>(converted.size());
+}
+
+Handle CreateFileW(const WideChar* fileName, Dword desiredAccess, Dword shareMode,
+                   SecurityAttributes* attributes, Dword creationDisposition,
+                   Dword flagsAndAttributes, Handle templateFile) {
+    std::u16string name(fileName);
+    Record("CreateFileW",
+           {desiredAccess, shareMode, attributes ? attributes->nLength : 0,
+            attributes ? Pointer(attributes->lpSecurityDescriptor) : 0,
+            attributes ? static_cast<uint64_t>(attributes->bInheritHandle) : 0, creationDisposition,
+            flagsAndAttributes, Pointer(templateFile)},
+           Narrow(name));
+    auto fail = [](Dword error) {
+        world->lastError = error;
+        return InvalidHandleValue();
+    };
+    if (Faulted("CreateFileW")) return InvalidHandleValue();
+    if (TooLongUnprefixed(name)) return fail(kErrorPathNotFound);
+    std::u16string path = FullPath(name);
+    if (world->notReady) return fail(kErrorNotReady);
+    bool dataAccess = (desiredAccess & (kGenericRead | kGenericWrite)) != 0;
+    // A folder is known with or without its trailing backslash.
+    std::u16string folder = path;
+    while (folder.size() > 2 && folder.back() == u'\\') folder.pop_back();
+    if (IsDirectory(folder)) {
+        if (!(flagsAndAttributes & kFileFlagBackupSemantics) || dataAccess)
+            return fail(kErrorAccessDenied);
+        static uintptr_t nextFolder = 0x5000000;
+        uintptr_t handle = nextFolder += 4;
+        world->openHandles[handle] = folder;
+        world->folderHandles.insert(handle);
+        return reinterpret_cast<Handle>(handle);
+    }
+    if (!IsDirectory(ParentOf(path))) return fail(kErrorPathNotFound);
+    auto existing = world->files.find(path);
+    bool writes = (desiredAccess & kGenericWrite) != 0;
+    if (existing == world->files.end()) {
+        if (creationDisposition == kOpenExisting) return fail(kErrorFileNotFound);
+        if (world->writeProtected) return fail(kErrorWriteProtect);
+        world->files[path].name = LastName(WithoutLongForm(name));
+        world->files[path].writtenAt = world->fileTimeNow;
+    } else {
+        if (creationDisposition == kCreateNew) return fail(kErrorFileExists);
+        if (existing->second.readOnly && writes) return fail(kErrorAccessDenied);
+        if (world->writeProtected) return fail(kErrorWriteProtect);
+        // An open for attributes alone shares with anything.
+        if (dataAccess) {
+            if (existing->second.heldByOther) return fail(kErrorSharingViolation);
+            for (const auto& [handle, openPath] : world->openHandles)
+                if (openPath == path) return fail(kErrorSharingViolation);
+        }
+        if (creationDisposition == kOpenAlways) world->lastError = kErrorAlreadyExists;
+    }
+    static uintptr_t nextHandle = 0x100;
+    uintptr_t handle = nextHandle += 4;
+    world->openHandles[handle] = path;
+    world->positions[handle] = 0;
+    return reinterpret_cast<Handle>(handle);
+}
+
+Dword GetFileType(Handle file) {
+    Record("GetFileType", {Pointer(file)});
+    if (Faulted("GetFileType")) return 0;
+    if (world->folderHandles.count(Pointer(file))) return kFileTypeDisk;
+    File* open = OpenFileOf(file);
+    if (!open) return 0;
+    switch (open->kind) {
+        case FileKind::Disk:
+            return kFileTypeDisk;
+        case FileKind::Character:
+            return kFileTypeChar;
+        case FileKind::Pipe:
+            return kFileTypePipe;
+    }
+    return 0;
+}
+
+Dword SetFilePointer(Handle file, int32_t distanceToMove, int32_t* distanceToMoveHigh,
+                     Dword moveMethod) {
+    Record("SetFilePointer",
+           {Pointer(file), static_cast<uint64_t>(distanceToMove),
+            distanceToMoveHigh ? static_cast<uint64_t>(*distanceToMoveHigh) : ~0ull, moveMethod});
+    if (Faulted("SetFilePointer")) return kInvalidSetFilePointer;
+    auto open = world->openHandles.find(Pointer(file));
+    bool known = moveMethod == kFileEnd || moveMethod == kFileBegin;
+    if (open == world->openHandles.end() || !known || !distanceToMoveHigh) {
+        world->lastError = kErrorInvalidParameter;
+        return kInvalidSetFilePointer;
+    }
+    uint64_t to = moveMethod == kFileEnd
+                      ? world->files[open->second].size()
+                      : static_cast<uint64_t>(static_cast<uint32_t>(*distanceToMoveHigh)) << 32 |
+                            static_cast<uint32_t>(distanceToMove);
+    world->positions[Pointer(file)] = to;
+    *distanceToMoveHigh = static_cast<int32_t>(to >> 32);
+    world->lastError = kErrorSuccess;
+    return static_cast<Dword>(to);
+}
+
+Bool WriteFile(Handle file, const void* buffer, Dword bytesToWrite, Dword* bytesWritten,
+               void* overlapped) {
+    auto bytes = static_cast<const char*>(buffer);
+    // The bytes of a large write are kept in the file, not twice: the record
+    // keeps its first kRecordedWriteBytes.
+    constexpr Dword kRecordedWriteBytes = 4096;
+    Record("WriteFile", {Pointer(file), bytesToWrite, Pointer(overlapped)},
+           std::string(bytes,
+                       bytesToWrite < kRecordedWriteBytes ? bytesToWrite : kRecordedWriteBytes));
+    *bytesWritten = 0;
+    const CallFault* fault = FaultFor("WriteFile");
+    if (fault && !fault->shortWrite) {
+        world->lastError = fault->error;
+        return 0;
+    }
+    File* open = OpenFileOf(file);
+    if (!open) return 0;
+    File& target = *open;
+    uint64_t& position = world->positions[Pointer(file)];
+    if (position < target.hole) {
+        Misuse("a write inside a file's unstored leading zeros");
+        return 0;
+    }
+    Dword count = fault ? bytesToWrite / 2 : bytesToWrite;
+    bool full = count > world->freeBytes;
+    if (full) count = static_cast<Dword>(world->freeBytes);
+    target.bytes.replace(position - target.hole, count, bytes, count);
+    position += count;
+    world->freeBytes -= count;
+    target.writtenAt = world->fileTimeNow;
+    *bytesWritten = count;
+    if (full) {
+        world->lastError = kErrorDiskFull;
+        return 0;
+    }
+    return 1;
+}
+
+namespace {
+
+void Signal(Handle event) {
+    auto found = world->events.find(Pointer(event));
+    if (found != world->events.end()) found->second = true;
+}
+
+// Ends the lock requested on `file`, if any, as Windows does at a break or
+// when the handle is closed: the request's record completed, its event set.
+void EndLock(uintptr_t file) {
+    auto lock = world->pendingLocks.find(file);
+    if (lock == world->pendingLocks.end()) return;
+    lock->second->Internal = 0;
+    Signal(lock->second->hEvent);
+    world->pendingLocks.erase(lock);
+}
+
+// A start that broke a lock goes on once nobody holds the file.
+void LetWaitingStartIn(const std::u16string& path) {
+    auto found = world->files.find(path);
+    if (found == world->files.end() || !found->second.startWaiting) return;
+    for (const auto& [handle, openPath] : world->openHandles)
+        if (openPath == path) return;
+    found->second.startWaiting = false;
+    found->second.bytes += world->startLine;
+    ++world->startsRecorded;
+}
+
+}  // namespace
+
+Bool CloseHandle(Handle object) {
+    Record("CloseHandle", {Pointer(object)});
+    auto open = world->openHandles.find(Pointer(object));
+    std::u16string path = open != world->openHandles.end() ? open->second : std::u16string();
+    EndLock(Pointer(object));
+    bool known = world->openHandles.erase(Pointer(object)) == 1;
+    known |= world->events.erase(Pointer(object)) == 1;
+    world->folderHandles.erase(Pointer(object));
+    world->positions.erase(Pointer(object));
+    if (!path.empty()) LetWaitingStartIn(path);
+    // A failed close still leaves the handle closed, as the system does.
+    if (Faulted("CloseHandle")) return 0;
+    if (!known) {
+        world->lastError = kErrorInvalidHandle;
+        return 0;
+    }
+    return 1;
+}
+
+// historial.exe's calls (platform/shell_platform.h).
+
+Dword GetModuleFileNameW(ModuleHandle module, WideChar* fileName, Dword size) {
+    Record("GetModuleFileNameW", {Pointer(module), size});
+    if (Faulted("GetModuleFileNameW")) return 0;
+    std::u16string path = Utf16(world->modulePath);
+    Dword count = static_cast<Dword>(path.size() < size ? path.size() : size - 1);
+    path.copy(fileName, count);
+    fileName[count] = 0;
+    if (count < path.size()) {
+        world->lastError = kErrorInsufficientBuffer;
+        return size;
+    }
+    return count;
+}
+
+Dword GetFullPathNameW(const WideChar* fileName, Dword size, WideChar* path, WideChar** filePart) {
+    Record("GetFullPathNameW", {size}, Utf8(fileName));
+    if (Faulted("GetFullPathNameW")) return 0;
+    std::u16string name(fileName);
+    bool absolute = (name.size() >= 2 && name[1] == u':') || name.rfind(u"\\\\", 0) == 0;
+    std::u16string full = absolute ? name : world->currentDirectory + u"\\" + name;
+    if (full.size() >= size) return static_cast<Dword>(full.size() + 1);
+    full.copy(path, full.size());
+    path[full.size()] = 0;
+    if (filePart) *filePart = nullptr;
+    return static_cast<Dword>(full.size());
+}
+
+Bool GetFileInformationByHandle(Handle file, FileInformation* information) {
+    Record("GetFileInformationByHandle", {Pointer(file)});
+    if (Faulted("GetFileInformationByHandle")) return 0;
+    *information = FileInformation{};
+    auto open = world->openHandles.find(Pointer(file));
+    if (open == world->openHandles.end()) {
+        world->lastError = kErrorInvalidHandle;
+        return 0;
+    }
+    if (world->folderHandles.count(Pointer(file))) {
+        bool reparse = false;
+        for (const auto& point : world->reparsePoints) reparse |= Upper(point) == open->second;
+        information->dwFileAttributes =
+            kFileAttributeDirectory | (reparse ? kFileAttributeReparsePoint : 0);
+        return 1;
+    }
+    const File& found = world->files[open->second];
+    information->dwFileAttributes = found.readOnly ? 0x1 : kFileAttributeNormal;
+    information->nFileSizeHigh = static_cast<Dword>(found.size() >> 32);
+    information->nFileSizeLow = static_cast<Dword>(found.size());
+    return 1;
+}
+
+Bool GetFileSizeEx(Handle file, int64_t* size) {
+    Record("GetFileSizeEx", {Pointer(file)});
+    if (Faulted("GetFileSizeEx")) return 0;
+    File* open = OpenFileOf(file);
+    if (!open) return 0;
+    *size = static_cast<int64_t>(open->size());
+    return 1;
+}
+
+namespace {
+
+// A start of startlog.exe in this moment: it breaks every lock on the file,
+// and waits; with none to break, its open fails and its line is lost.
+void StartArrives(File& file, const std::u16string& path) {
+    bool broke = false;
+    for (const auto& [handle, openPath] : world->openHandles) {
+        if (openPath != path || !world->pendingLocks.count(handle)) continue;
+        EndLock(handle);
+        broke = true;
+    }
+    if (broke) {
+        file.startWaiting = true;
+    } else {
+        ++world->startsLost;
+    }
+}
+
+}  // namespace
+
+// Reads from the handle's position, or from the offset an overlapped read
+// names; the unstored leading zeros read as zeros.
+Bool ReadFile(Handle file, void* buffer, Dword bytesToRead, Dword* bytesRead,
+              Overlapped* overlapped) {
+    Record("ReadFile", {Pointer(file), bytesToRead, Pointer(overlapped)});
+    if (bytesRead) *bytesRead = 0;
+    if (Faulted("ReadFile")) return 0;
+    File* open = OpenFileOf(file);
+    if (!open) return 0;
+    if (world->startAtRead != 0 && CountCalls("ReadFile") == world->startAtRead)
+        StartArrives(*open, world->openHandles[Pointer(file)]);
+    uint64_t& position = world->positions[Pointer(file)];
+    uint64_t from = overlapped
+                        ? (static_cast<uint64_t>(overlapped->OffsetHigh) << 32 | overlapped->Offset)
+                        : position;
+    if (overlapped && from >= open->size()) {
+        world->lastError = kErrorHandleEof;
+        return 0;
+    }
+    uint64_t left = from < open->size() ? open->size() - from : 0;
+    Dword count = static_cast<Dword>(left < bytesToRead ? left : bytesToRead);
+    auto* target = static_cast<char*>(buffer);
+    uint64_t zeros = from < open->hole ? std::min<uint64_t>(open->hole - from, count) : 0;
+    std::memset(target, 0, zeros);
+    if (count > zeros) open->bytes.copy(target + zeros, count - zeros, from + zeros - open->hole);
+    from += count;
+    if (!overlapped) {
+        position = from;
+        *bytesRead = count;
+        return 1;
+    }
+    overlapped->Internal = 0;
+    overlapped->InternalHigh = count;
+    if (overlapped->hEvent) Signal(overlapped->hEvent);
+    if (bytesRead) *bytesRead = count;
+    if (!world->readsPend) return 1;
+    world->lastError = kErrorIoPending;
+    return 0;
+}
+
+Bool DeviceIoControl(Handle device, Dword code, void* in, Dword inSize, void* out, Dword outSize,
+                     Dword* returned, Overlapped* overlapped) {
+    Record("DeviceIoControl", {Pointer(device), code, inSize, outSize, Pointer(overlapped)});
+    if (returned) *returned = 0;
+    if (Faulted("DeviceIoControl")) return 0;
+    if (!OpenFileOf(device)) return 0;
+    const auto* request = static_cast<const OplockRequest*>(in);
+    bool wellFormed = code == kFsctlRequestOplock && overlapped &&
+                      inSize == sizeof(OplockRequest) && outSize == sizeof(OplockAnswer) && out &&
+                      request->StructureVersion == 1 &&
+                      request->StructureLength == sizeof(OplockRequest) &&
+                      request->Flags == kRequestOplockInputFlagRequest;
+    if (!wellFormed) {
+        world->lastError = kErrorInvalidParameter;
+        return 0;
+    }
+    if (!world->oplocksGranted) {
+        world->lastError = world->oplockRefusal;
+        return 0;
+    }
+    auto event = world->events.find(Pointer(overlapped->hEvent));
+    if (event == world->events.end()) {
+        Misuse("a lock requested without an event of its own to wait on");
+        return 0;
+    }
+    event->second = false;
+    world->pendingLocks[Pointer(device)] = overlapped;
+    world->lastError = kErrorIoPending;
+    return 0;
+}
+
+Bool GetOverlappedResult(Handle file, Overlapped* overlapped, Dword* transferred, Bool wait) {
+    Record("GetOverlappedResult",
+           {Pointer(file), Pointer(overlapped), static_cast<uint64_t>(wait)});
+    if (Faulted("GetOverlappedResult")) return 0;
+    if (world->pendingLocks.count(Pointer(file)) &&
+        world->pendingLocks[Pointer(file)] == overlapped) {
+        Misuse("a wait on a lock's request, which lasts as long as the lock");
+        return 0;
+    }
+    *transferred = static_cast<Dword>(overlapped->InternalHigh);
+    return 1;
+}
+
+Handle CreateEventW() {
+    Record("CreateEventW", {});
+    if (Faulted("CreateEventW")) return nullptr;
+    static uintptr_t nextEvent = 0x9000000;
+    uintptr_t handle = nextEvent += 4;
+    world->events[handle] = false;
+    return reinterpret_cast<Handle>(handle);
+}
+
+// Never blocks: a wait that could only end by a timeout the test did not
+// want is a misuse.
+Dword WaitForSingleObject(Handle object, Dword milliseconds) {
+    Record("WaitForSingleObject", {Pointer(object), milliseconds});
+    auto event = world->events.find(Pointer(object));
+    if (event == world->events.end()) {
+        Misuse("a wait on something that is not an open event");
+        return 0xFFFFFFFFu;
+    }
+    if (event->second) return kWaitObject0;
+    if (milliseconds == 0xFFFFFFFFu) Misuse("a wait without end on an event nobody sets");
+    return kWaitTimeout;
+}
+
+namespace {
+
+// Gives the search's next entry, or ERROR_NO_MORE_FILES.
+Bool GiveEntry(Search& search, FoundEntry* found) {
+    if (search.next == search.entries.size()) {
+        world->lastError = kErrorNoMoreFiles;
+        return 0;
+    }
+    const auto& [name, attributes] = search.entries[search.next];
+    uint64_t written = search.written[search.next++];
+    *found = FoundEntry{};
+    found->dwFileAttributes = attributes;
+    found->ftLastWriteTime = {static_cast<Dword>(written), static_cast<Dword>(written >> 32)};
+    size_t count = name.size() < 259 ? name.size() : 259;
+    name.copy(found->cFileName, count);
+    found->cFileName[count] = 0;
+    return 1;
+}
+
+}  // namespace
+
+// Knows the masks "*" and a whole name. The entries come in the reverse of
+// their names' order, so that a program that needs them in order must sort.
+Handle FindFirstFileW(const WideChar* pattern, FoundEntry* found) {
+    Record("FindFirstFileW", {}, Utf8(pattern));
+    if (Faulted("FindFirstFileW")) return InvalidHandleValue();
+    if (TooLongUnprefixed(pattern)) {
+        world->lastError = kErrorPathNotFound;
+        return InvalidHandleValue();
+    }
+    std::u16string path = FullPath(pattern);
+    std::u16string folder = ParentOf(path);
+    std::u16string mask = LastName(path);
+    if (world->notReady) {
+        world->lastError = kErrorNotReady;
+        return InvalidHandleValue();
+    }
+    if (!IsDirectory(folder)) {
+        world->lastError = kErrorPathNotFound;
+        return InvalidHandleValue();
+    }
+    std::map<std::u16string, std::pair<std::u16string, Dword>> byName;
+    std::map<std::u16string, uint64_t> writtenAt;
+    // One "*" at most, standing for any units.
+    auto matches = [&](const std::u16string& name) {
+        size_t star = mask.find(u'*');
+        if (star == std::u16string::npos) return Upper(name) == mask;
+        std::u16string upper = Upper(name);
+        size_t after = mask.size() - star - 1;
+        return upper.size() >= star + after && upper.compare(0, star, mask, 0, star) == 0 &&
+               upper.compare(upper.size() - after, after, mask, star + 1, after) == 0;
+    };
+    auto add = [&](const std::u16string& name, Dword attributes, uint64_t written = 0) {
+        if (!matches(name)) return;
+        byName[Upper(name)] = {name, attributes};
+        writtenAt[Upper(name)] = written;
+    };
+    for (const auto& directory : world->directories) {
+        if (Upper(ParentOf(directory)) != folder) continue;
+        bool reparse = false;
+        for (const auto& point : world->reparsePoints) reparse |= Upper(point) == Upper(directory);
+        add(LastName(directory),
+            kFileAttributeDirectory | (reparse ? kFileAttributeReparsePoint : 0));
+    }
+    for (const auto& [key, file] : world->files)
+        if (ParentOf(key) == folder)
+            add(file.name.empty() ? LastName(key) : file.name,
+                file.readOnly ? 0x1 : kFileAttributeNormal, file.writtenAt);
+    Search search;
+    // A drive's root has no "." and "..".
+    if (folder.size() > 2) {
+        add(u".", kFileAttributeDirectory);
+        add(u"..", kFileAttributeDirectory);
+    }
+    for (auto entry = byName.rbegin(); entry != byName.rend(); ++entry) {
+        search.entries.push_back(entry->second);
+        search.written.push_back(writtenAt[entry->first]);
+    }
+    if (search.entries.empty()) {
+        world->lastError = kErrorFileNotFound;
+        return InvalidHandleValue();
+    }
+    static uintptr_t nextSearch = 0x7000000;
+    uintptr_t handle = nextSearch += 4;
+    GiveEntry(world->openSearches[handle] = search, found);
+    return reinterpret_cast<Handle>(handle);
+}
+
+Bool FindNextFileW(Handle search, FoundEntry* found) {
+    Record("FindNextFileW", {Pointer(search)});
+    if (Faulted("FindNextFileW")) return 0;
+    auto open = world->openSearches.find(Pointer(search));
+    if (open == world->openSearches.end()) {
+        world->lastError = kErrorInvalidHandle;
+        return 0;
+    }
+    return GiveEntry(open->second, found);
+}
+
+Bool FindClose(Handle search) {
+    Record("FindClose", {Pointer(search)});
+    if (world->openSearches.erase(Pointer(search)) == 1) return 1;
+    world->lastError = kErrorInvalidHandle;
+    return 0;
+}
+
+Bool DeleteFileW(const WideChar* fileName) {
+    Record("DeleteFileW", {}, Utf8(fileName));
+    if (Faulted("DeleteFileW")) return 0;
+    if (TooLongUnprefixed(fileName)) {
+        world->lastError = kErrorPathNotFound;
+        return 0;
+    }
+    std::u16string path = FullPath(fileName);
+    if (world->files.find(path) == world->files.end()) {
+        world->lastError = kErrorFileNotFound;
+        return 0;
+    }
+    for (const auto& [handle, openPath] : world->openHandles) {
+        if (openPath != path) continue;
+        world->lastError = kErrorSharingViolation;
+        return 0;
+    }
+    world->files.erase(path);
+    return 1;
+}
+
+Dword GetTempPathW(Dword size, WideChar* path) {
+    Record("GetTempPathW", {size});
+    if (Faulted("GetTempPathW")) return 0;
+    const std::u16string& temp = world->tempPath;
+    if (temp.size() >= size) return static_cast<Dword>(temp.size() + 1);
+    temp.copy(path, temp.size());
+    path[temp.size()] = 0;
+    return static_cast<Dword>(temp.size());
+}
+
+void GetSystemTimeAsFileTime(FileClock* now) {
+    Record("GetSystemTimeAsFileTime", {});
+    *now = {static_cast<Dword>(world->fileTimeNow), static_cast<Dword>(world->fileTimeNow >> 32)};
+}
+
+Dword GetCurrentProcessId() {
+    Record("GetCurrentProcessId", {});
+    return world->processId;
+}
+
+void Sleep(Dword milliseconds) { Record("Sleep", {milliseconds}); }
+
+// COM as the shell needs it: counted, so that each set-up is undone.
+int32_t CoInitializeEx(void* reserved, Dword flags) {
+    Record("CoInitializeEx", {Pointer(reserved), flags});
+    if (Faulted("CoInitializeEx")) return static_cast<int32_t>(0x80010106u);  // RPC_E_CHANGED_MODE
+    return 0;
+}
+
+void CoUninitialize() { Record("CoUninitialize", {}); }
+
+// The shell's own failure numbers are at most 32; SE_ERR_NOASSOC is what it
+// gives when no program opens the file.
+Bool ShellExecuteExW(ShellExecuteRecord* record) {
+    Record("ShellExecuteExW",
+           {record->cbSize, record->fMask, Pointer(record->hwnd), Pointer(record->lpParameters),
+            Pointer(record->lpDirectory), static_cast<uint64_t>(record->nShow)},
+           Utf8(record->lpVerb) + " " + Utf8(record->lpFile));
+    if (world->onShellExecute) {
+        auto run = std::move(world->onShellExecute);
+        run();
+    }
+    constexpr uintptr_t kSeErrNoAssoc = 31;
+    if (Faulted("ShellExecuteExW")) {
+        record->hInstApp = reinterpret_cast<void*>(kSeErrNoAssoc);
+        return 0;
+    }
+    record->hInstApp = reinterpret_cast<void*>(static_cast<uintptr_t>(42));
+    return 1;
+}
+
+int MessageBoxW(void* owner, const WideChar* text, const WideChar* caption, unsigned style) {
+    Record("MessageBoxW", {Pointer(owner), style}, Utf8(caption) + "\n" + Utf8(text));
+    if (Faulted("MessageBoxW")) return 0;
+    return 1;
+}
+
+}  // namespace platform
+
+namespace fake {
+
+void MarkStart() {
+    world->calls.clear();
+    world->allocations = 0;
+    world->blocksAtStart = world->liveBlocks.size();
+    world->peakLiveBytes = world->liveBytes;
+    callCounts.clear();
+    fallibleCalls = 0;
+}
+
+bool HeapBalanced() { return world->liveBlocks.size() == world->blocksAtStart; }
+
+}  // namespace fake

@@ -1,0 +1,49 @@
+#include "startlog/process_frame.h"
+
+#include "startlog/startup_log.h"
+#include "startlog/statement_error.h"
+
+const platform::WideChar* CommandLineTail(const platform::WideChar* commandLine) {
+    const platform::WideChar* at = commandLine;
+    if (*at == u'"') {
+        ++at;
+        while (*at != 0 && *at != u'"') ++at;
+        if (*at == u'"') ++at;
+    } else if (*at != u' ' && *at != 0) {
+        ++at;
+        while (*at > u' ') ++at;
+    }
+    while (*at == u' ') ++at;
+    return at;
+}
+
+int32_t ShowState(const platform::StartupRecord& startup) {
+    if (startup.dwFlags & platform::kStartfUseShowWindow) return startup.wShowWindow;
+    return platform::kSwShowDefault;
+}
+
+void RunProcess() {
+    platform::PlatformRecord version{};
+    version.dwOSVersionInfoSize = sizeof(version);
+    platform::GetVersionExA(&version);
+    if (version.dwPlatformId != platform::kPlatformWin32Nt) {
+        platform::MessageBoxA(nullptr, "Win98 No Support", nullptr,
+                              platform::kMbOkTaskModalSetForeground);
+        platform::ExitProcess(255);
+    }
+
+    platform::StartupRecord startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = 0;
+    platform::GetStartupInfoA(&startup);
+    int32_t showState = ShowState(startup);
+    const platform::WideChar* tail = CommandLineTail(platform::GetCommandLineW());
+    platform::ModuleHandle instance = platform::GetModuleHandleW(nullptr);
+    if (!SetUpThreadState()) platform::ExitProcess(255);
+
+    ZeroBytes(ProgramDirectory, kProgramDirectorySize);
+    int32_t result = RecordStartup(instance, 0, tail, showState);
+
+    ReleaseThreadState();
+    platform::ExitProcess(static_cast<unsigned>(result));
+}

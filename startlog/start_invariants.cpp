@@ -1,0 +1,132 @@
+#include "startlog/start_invariants.h"
+
+#include <cstdio>
+
+#include "startlog/platform_call.h"
+#include "startlog/process_frame.h"
+#include "startlog/startup_log.h"
+
+namespace fake {
+
+const std::u16string kStartLog = job::kDefaultLog;
+
+namespace {
+
+bool StartsWith(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+
+// The lines a start may write: the whole line, or the forms it takes when the
+// memory for one of its texts could not be had. Formatted here on their own,
+// not by the program's routines.
+std::vector<std::string> AcceptableLines(const platform::ClockRecord& c) {
+    char date[64];
+    char time[64];
+    std::snprintf(date, sizeof date, "%02u/%02u/%02u%02u", c.wDay % 100u, c.wMonth % 100u,
+                  c.wYear / 100u % 100u, c.wYear % 100u);
+    std::snprintf(time, sizeof time, "%02u:%02u:%02u", c.wHour % 100u, c.wMinute % 100u,
+                  c.wSecond % 100u);
+    std::vector<std::string> lines{""};
+    for (std::string dayFirst : {std::string(date), std::string("//"), std::string()})
+        for (std::string clock : {std::string(time), std::string()})
+            lines.push_back(dayFirst + " a las " + clock);
+    return lines;
+}
+
+// What one start may add: the start of a line, then the start of its line
+// end. The line end follows a text that was cut short, as the line end is
+// written whatever became of the text, so that the next line starts afresh.
+bool IsAppendedLine(const std::string& appended, const platform::ClockRecord& clock) {
+    for (const auto& line : AcceptableLines(clock)) {
+        size_t kept = 0;
+        while (kept < appended.size() && kept < line.size() && appended[kept] == line[kept]) ++kept;
+        if (StartsWith("\r\n", appended.substr(kept))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+unsigned RunStart(const Start& start) {
+    job::BeginProcessWorld();
+    World& w = TheWorld();
+    w.clock = start.clock;
+    w.modulePath = start.modulePath;
+    w.doubleByteCodePage = start.doubleByteCodePage;
+    if (start.oldLog) PutFile(kStartLog, *start.oldLog);
+    w.faults = start.faults;
+    w.failAllocationAt = start.failAllocationAt;
+    w.allocationsFailFromThen = start.allocationsFailFromThen;
+    std::optional<unsigned> exit = RunUntilExit(RunProcess);
+    if (!exit) Misuse("the process frame returned");
+    unsigned code = exit.value_or(~0u);
+    // A start that ended on a fatal number leaves its thread's state and the
+    // log open; the system would release both at the end of the process.
+    job::Observations seen = job::Observed();
+    std::vector<Call> calls = w.calls;
+    w.faults.clear();
+    job::EndJobWorld();
+    w.calls = calls;
+    job::Observed() = seen;
+    return code;
+}
+
+std::vector<std::string> BrokenInvariants(const Start& start) {
+    World& w = TheWorld();
+    std::vector<std::string> broken;
+    auto require = [&](bool holds, const std::string& what) {
+        if (!holds) broken.push_back(what);
+    };
+
+    bool fatal = false;
+    const std::vector<job::RecordedError>& recorded = job::Observed().recorded;
+    for (const auto& error : recorded) fatal |= error.number >= kFirstFatalError;
+    bool refused = CountCalls("MessageBoxA") > 0;
+    bool started = CountCalls("GetModuleFileNameA") > 0;
+    require(w.exitCode.has_value(), "the process did not end");
+    unsigned expected = fatal || refused || !started ? 255 : 0;
+    require(w.exitCode == expected, "exit code " + std::to_string(w.exitCode.value_or(~0u)) +
+                                        ", expected " + std::to_string(expected));
+    if (refused) require(!started, "the job ran after the platform message");
+
+    if (fatal) {
+        // The fatal number is the last thing that happened before the exit.
+        size_t n = w.calls.size();
+        require(n >= 1 && w.calls[n - 1].name == "ExitProcess" && !recorded.empty() &&
+                    recorded.back().number >= kFirstFatalError &&
+                    recorded.back().callsBefore == n - 1,
+                "something ran after a fatal number");
+    } else {
+        require(w.openHandles.empty(), "a handle was left open");
+        require(w.liveBlocks.empty(), "the heap does not balance");
+        require(LiveTlsIndexes() == 0, "the thread's state was not released");
+    }
+    require(ErrorModeRestoredAfterEachCall(), "an error mode was not restored");
+
+    const std::u16string logKey = FileKey(kStartLog);
+    for (const auto& [path, file] : w.files) {
+        std::string old = path == logKey && start.oldLog ? *start.oldLog : std::string();
+        std::string now = std::string(file.hole, '\0') + file.bytes;
+        if (!StartsWith(now, old)) {
+            broken.push_back("the old bytes of " + Narrow(path) + " changed");
+            continue;
+        }
+        if (!IsAppendedLine(now.substr(old.size()), start.clock))
+            broken.push_back("appended to " + Narrow(path) + ": " + now.substr(old.size()));
+    }
+    if (start.oldLog) require(w.files.count(logKey) == 1, "the old log is gone");
+
+    std::vector<StatementError> allowed{kOutOfMemory, kBadFileNumber, kBadFileMode,
+                                        kDiskFull,    kBadFileName,   kUnspecifiedError};
+    for (const auto& fault : start.faults) allowed.push_back(MapWin32Error(fault.error));
+    // Other module paths may name folders this world does not have.
+    if (start.modulePath != Start{}.modulePath) allowed.push_back(MapWin32Error(3));
+    for (const auto& error : recorded) {
+        bool known = false;
+        for (StatementError number : allowed) known |= number == error.number;
+        require(known, "unexpected number " + std::to_string(error.number));
+    }
+    return broken;
+}
+
+}  // namespace fake

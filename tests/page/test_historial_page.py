@@ -1,0 +1,477 @@
+"""The page that the real historial.exe writes, opened in headless Chromium
+and in headless Firefox: each shows what the same log shows when it is given
+to the page through its file input, in the same browser, and no script error.
+Pages written as it writes them (harness/browsers/carried_log.py) stand for
+what a run seldom gives: logs refused for each kind of reason, folders that
+could not be searched, logs left out, and blocks that break the rules.
+
+historial.exe runs under Wine, once for each log: a log that startlog.exe
+wrote there and every odd log of harness/browsers/logs.py, each beside the
+program in turn. Its pages are taken once for the module; each browser then
+opens all of them in one session. Screenshots of the page with the real log
+go to build/e2e-artifacts/.
+"""
+import pathlib
+import shutil
+import unittest
+from types import SimpleNamespace
+
+from selenium.webdriver.common.by import By
+
+from browsers import browser, carried_log, firefox, logs
+from history_browser.logs import R1
+from winrun import historial, log, patience, wine
+
+STARTS = 4
+# What the page reports, read the same way in both browsers: the summary as
+# shown, its count of lines, the lines it lists as not read, and what it says
+# instead of results.
+REPORT = """(() => {
+  const byId = (id) => document.getElementById(id);
+  const status = byId("read-status").textContent;
+  return {
+    shown: StartLogProbe.shownCount,
+    results: !byId("results").hidden,
+    summary: Object.fromEntries(Array.from(document.querySelectorAll("#summary dd"),
+                                           (dd) => [dd.dataset.k, dd.textContent])),
+    lines: (status.match(/[\d.,\u00a0]+ l[ií]neas?/) || [""])[0],
+    unreadLines: Array.from(document.querySelectorAll("#unread-table tbody tr"),
+                            (row) => Number(row.cells[0].textContent)),
+    note: byId("log-note").hidden ? "" : byId("log-note").textContent,
+    status: status,
+    state: document.querySelector(".startlog-log") ? document.querySelector(".startlog-log").dataset.state : null,
+    machines: Array.from(document.querySelectorAll("#machine-table tbody tr"), (row) =>
+      [row.querySelector("input").value].concat(Array.from(row.cells, (cell) => cell.textContent).slice(1))),
+  };
+})()"""
+# Once the page has started and shown the log it carries, or said why not.
+SETTLED = ("!!window.StartLogProbe && (StartLogProbe.shownCount > 0 || "
+           "!document.getElementById('log-note').hidden)")
+# What a page with notes shows: each line of them, results or none, how many
+# logs it has shown and the path it gives the file dialog.
+NOTES = """(() => {
+  const byId = (id) => document.getElementById(id);
+  return { notes: byId("log-note").hidden ? [] : byId("log-note").innerText.split("\\n"), results: !byId("results").hidden,
+           shown: StartLogProbe.shownCount, path: byId("log-path").value };
+})()"""
+# Once a page made here has shown the logs it carries; one with none to show
+# has settled as soon as it has started.
+CARRIED_SETTLED = "!!window.StartLogProbe && (StartLogProbe.shownCount > 0 || !StartLogProbe.state.status)"
+THROWN_LATER = "setTimeout(() => { throw new Error('startlog: the watch for script errors'); }, 0)"
+
+
+class Written:
+    """A page historial.exe wrote, beside a copy of the log it read."""
+
+    def __init__(self, name, data, folder):
+        self.name, self.data = name, data
+        self.log = folder / log.NAME
+        self.page = folder / "historial.html"
+
+    @property
+    def state(self):
+        """What historial.exe says of this log: a log of no bytes holds no start."""
+        return "whole" if self.data else "empty"
+
+
+written = []
+program_log_name = None
+# The joined page's text, for pages made here as historial.exe writes them.
+joined = None
+# The page historial.exe wrote when given a folder of several machines' logs.
+machines_page = None
+
+
+def setUpModule():
+    """Runs startlog.exe, then historial.exe once for each log; keeps each page."""
+    global program_log_name, machines_page, joined
+    root = browser.temporary_folder("startlog-historial-page-")
+    unittest.addModuleCleanup(shutil.rmtree, root, ignore_errors=True)
+    joined = browser.page_for_test(root).read_text(encoding="utf-8")
+    prefix = wine.target().prefix("historial-page")
+    record = root / "opened.txt"
+    historial.register_stand_in(prefix, record)
+    program = root / "programa"
+    program.mkdir()
+    for name in ("startlog", "historial"):
+        shutil.copy(getattr(wine.target().programs, name), program / f"{name}.exe")
+    beside = program / log.NAME
+    program_log_name = wine.windows_path(beside)
+
+    def keep_page(name, data):
+        """Runs historial.exe on the log beside it, `data`; keeps the page it
+        wrote beside a copy of that log, for the file input."""
+        folder = root / "pages" / f"{len(written):02}"
+        folder.mkdir(parents=True)
+        case = Written(name, data, folder)
+        asked, page = historial.show_history(prefix, program / "historial.exe", record, cwd=root)
+        if not historial.PAGE_NAME.fullmatch(historial.asked_name(asked)):
+            raise AssertionError(f"{name}: the stand-in was asked to open {asked}")
+        shutil.copyfile(page, case.page)
+        case.log.write_bytes(data)
+        written.append(case)
+
+    for _ in range(STARTS):
+        wine.run(prefix, program / "startlog.exe", cwd=root).expect(0)
+    keep_page("a log startlog.exe wrote", beside.read_bytes())
+    for name, data, *_ in logs.ODD_LOGS:
+        beside.write_bytes(data)
+        keep_page(name, data)
+    folder = root / "machines"
+    logs.write_tree(folder, dict(logs.FOLDER_LOGS, **dict([logs.NOT_A_LOG])))
+    _, page = historial.show_history(prefix, program / "historial.exe", record,
+                                     args=[wine.windows_path(folder / "registros")], cwd=root)
+    machines_page = pathlib.Path(shutil.copyfile(page, root / "machines.html"))
+
+
+AT = "05/03/2024 09:07:03"
+PC01 = "\\\\servidor\\registros\\PC01\\Registro de Arranques.txt"
+PC02 = "\\\\servidor\\registros\\PC02"
+FOLDER = "C:\\Users\\Ana\\Documents\\Año 2024"
+# The page's words for a log refused, a folder not searched and logs left
+# out, in Spanish and in English.
+REFUSED = (f"{PC01} está, pero no se pudo leer: {{}}.", f"{PC01} is there but could not be read: {{}}.")
+NOT_SEARCHED = ("No se pudo buscar en la carpeta {}: {}. Los registros que haya en ella no se muestran.",
+                "The folder {} could not be searched: {}. Any logs in it are not shown.")
+DENIED_FOLDER = ("no tiene permiso para abrirla", "you are not allowed to open it")
+MOST = ("Se encontraron {} registros más, que no se muestran: como mucho se muestran 100.",
+        "{} more logs were found and are not shown: at most 100 are.")
+WHOLE = ("whole", R1 + b"\r\n", PC01)
+
+
+def both(pair, *values):
+    """A pair of texts, Spanish and English, each filled in with its values."""
+    return tuple(text.format(*(value[i] if isinstance(value, tuple) else value for value in values))
+                 for i, text in enumerate(pair))
+
+
+# Pages as historial.exe writes them: the logs (state, bytes, path and, when
+# refused, the Windows error), the folders it could not search, the logs it
+# left out by reason; the lines of notes in both languages, and whether the
+# page shows results.
+NOTED = [
+    ("a log refused: no permission", [("refused", b"", PC01, 5)], [], {},
+     [both(REFUSED, ("no tiene permiso para leerlo (o es una carpeta)", "you are not allowed to read it (or it is a folder)"))],
+     False),
+    ("a log refused: a device", [("refused", b"", "\\\\.\\NUL", "device")], [], {},
+     [("\\\\.\\NUL no es un archivo sino un dispositivo o una tubería, así que no se lee.",
+       "\\\\.\\NUL is not a file but a device or a pipe, so it is not read.")], False),
+    ("a log refused: a data error", [("refused", b"", PC01, 23)], [], {},
+     [both(REFUSED, ("error de Windows 23", "Windows error 23"))], False),
+    ("a log refused: in use", [("refused", b"", PC01, 32)], [], {},
+     [both(REFUSED, ("está en uso por otro programa", "another program is using it"))], False),
+    ("a folder not searched beside a log", [WHOLE], [(5, FOLDER)], {}, [both(NOT_SEARCHED, FOLDER, DENIED_FOLDER)], True),
+    ("only folders not searched, no log", [], [(59, PC02), (1920, FOLDER)], {},
+     [both(NOT_SEARCHED, PC02, ("error de Windows 59", "Windows error 59")),
+      both(NOT_SEARCHED, FOLDER, ("error de Windows 1920", "Windows error 1920"))], False),
+    ("logs beyond the 100 shown", [WHOLE], [], {"most": 120}, [both(MOST, 120)], True),
+    ("a log whose path is too long", [WHOLE], [], {"long": 1},
+     [("Se dejó fuera 1 registro cuya ruta es demasiado larga para este programa (más de 1023 caracteres).",
+       "1 log was left out: its path is too long for this program (over 1,023 characters).")], True),
+    ("logs beyond the page's size", [WHOLE], [], {"size": 3},
+     [("Se dejaron fuera 3 registros: con ellos la página pasaría de su tamaño máximo, 256 MiB.",
+       "3 logs were left out: with them the page would go over its size limit, 256 MiB.")], True),
+    ("sixteen folders not searched and more", [WHOLE], [(5, f"{FOLDER}\\{n}") for n in range(16)], {"unsearched": 2},
+     [both(NOT_SEARCHED, f"{FOLDER}\\{n}", DENIED_FOLDER) for n in range(16)] +
+     [("No se pudo buscar en 2 carpetas más: los registros que haya en ellas no se muestran.",
+       "2 more folders could not be searched: any logs in them are not shown.")], True),
+    ("every reason, no log", [], [], {"unsearched": 1, "size": 1, "long": 2, "most": 12345},
+     [both(MOST, ("12.345", "12,345")),
+      ("Se dejaron fuera 2 registros cuyas rutas son demasiado largas para este programa (más de 1023 caracteres).",
+       "2 logs were left out: their paths are too long for this program (over 1,023 characters)."),
+      ("Se dejó fuera 1 registro: con él la página pasaría de su tamaño máximo, 256 MiB.",
+       "1 log was left out: with it the page would go over its size limit, 256 MiB."),
+      ("No se pudo buscar en 1 carpeta más: los registros que haya en ella no se muestran.",
+       "1 more folder could not be searched: any logs in it are not shown.")], False),
+]
+
+LOG_BLOCKS = carried_log.blocks(*WHOLE, AT)
+FOLDER_BLOCK = carried_log.unsearched_block(5, FOLDER)
+
+
+def refused_block(error):
+    """A refused log's blocks with `error` as the data-error's text, or none."""
+    return carried_log.blocks("refused", b"", PC01, AT, 5).replace(' data-error="5"', "" if error is None else
+                                                                    f' data-error="{error}"')
+
+
+def folder_block(error="5", path=carried_log.escaped(FOLDER.encode())):
+    """A folder's block with its text as given, escaped or not."""
+    error = "" if error is None else f' data-error="{error}"'
+    return f'<script type="text/plain" class="startlog-unsearched"{error}>{path}</script>'
+
+
+def left_out_block(reason, count):
+    reason = "" if reason is None else f' data-reason="{reason}"'
+    return f'<script type="text/plain" class="startlog-left-out"{reason}>{count}</script>'
+
+
+# Blocks that break the rules: the page says it is damaged and shows nothing.
+DAMAGED = [
+    ("an unknown reason", LOG_BLOCKS + left_out_block("many", 3)),
+    ("a reason twice", LOG_BLOCKS + left_out_block("most", 3) + left_out_block("most", 2)),
+    ("reasons out of order", LOG_BLOCKS + left_out_block("size", 3) + left_out_block("most", 2)),
+    ("a count without its reason", LOG_BLOCKS + left_out_block(None, 7)),
+    ("a count of none", LOG_BLOCKS + left_out_block("most", 0)),
+    ("a count with a leading zero", LOG_BLOCKS + left_out_block("most", "07")),
+    ("an error on a whole log", LOG_BLOCKS.replace('data-state="whole"', 'data-state="whole" data-error="5"')),
+    ("a refused log without its error", refused_block(None)),
+    ("an error with a leading zero", refused_block("05")),
+    ("an error that is no number", refused_block("5a")),
+    ("an empty error", refused_block("")),
+    ("an error beyond 32 bits", refused_block("4294967296")),
+    ("a folder said to be a device", LOG_BLOCKS + folder_block("device")),
+    ("a folder without its error", LOG_BLOCKS + folder_block(None)),
+    ("a folder's path with a backslash alone", LOG_BLOCKS + folder_block(path="C:\\Users")),
+    ("a folder without a path", LOG_BLOCKS + folder_block(path="")),
+    ("a folder before a log", FOLDER_BLOCK + LOG_BLOCKS),
+    ("a count before a folder", left_out_block("most", 1) + FOLDER_BLOCK),
+    ("a count before a log", left_out_block("most", 1) + LOG_BLOCKS),
+    ("seventeen folders", FOLDER_BLOCK * 17),
+]
+DAMAGED_NOTE = "Esta página está dañada y no muestra el registro. Vuelva a abrir el historial."
+
+
+class InChromium:
+    """Headless Chromium through Selenium, as the page's other tests use it."""
+    name = "chromium"
+    takes_folders = True
+
+    def __init__(self, root):
+        self.driver = browser.start_browser(root / "chromium-profile")
+        self.pids = [self.driver.service.process.pid]
+
+    def open(self, page):
+        self.script_errors()  # what came before this page is not its own
+        self.driver.get(pathlib.Path(page).as_uri())
+
+    def value(self, expression):
+        return self.driver.execute_script(f"return {expression};")
+
+    def choose_file(self, *paths, field="log-file"):
+        self.driver.find_element(By.ID, field).send_keys("\n".join(map(str, paths)))
+
+    def save_screenshot(self, path):
+        self.driver.save_screenshot(str(path))
+
+    def script_errors(self):
+        """Errors thrown and console.error alike since the last call: the
+        browser's log gives each entry once."""
+        return [entry["message"] for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
+
+    def close(self):
+        self.driver.quit()
+
+
+class InFirefox:
+    """Headless Firefox through WebDriver BiDi (harness/browsers/firefox.py)."""
+    name = "firefox"
+    # This Firefox's input.setFiles refuses a folder ("File error: Is directory").
+    takes_folders = False
+
+    def __init__(self, root):
+        self.firefox = firefox.start_firefox(root / "firefox")
+        self.pids = [self.firefox.process.pid]
+        self.seen = 0
+        try:
+            self.firefox.subscribe("log.entryAdded")
+            self.context = self.firefox.first_tab()
+            # As large as Chromium's window, for screenshots alike.
+            self.firefox.set_viewport(self.context, 1200, 1000)
+        except BaseException:
+            self.firefox.close()
+            raise
+
+    def open(self, page):
+        self.script_errors()
+        self.firefox.navigate(self.context, pathlib.Path(page).as_uri())
+
+    def value(self, expression):
+        return self.firefox.evaluate(self.context, expression)
+
+    def choose_file(self, *paths, field="log-file"):
+        self.firefox.set_files(self.context, "#" + field, list(paths))
+
+    def save_screenshot(self, path):
+        self.firefox.save_screenshot(self.context, path)
+
+    def script_errors(self):
+        """Errors thrown and console.error alike since the last call."""
+        entries = self.firefox.log_entries(self.context)
+        errors = [entry.get("text") for entry in entries[self.seen:] if entry.get("level") == "error"]
+        self.seen = len(entries)
+        return errors
+
+    def close(self):
+        self.firefox.close()
+
+
+class WrittenPageCase:
+    """The tests, for one browser; one session of it for the class."""
+    browser_class = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = browser.temporary_folder(f"startlog-historial-{cls.browser_class.name}-")
+        try:
+            cls.tab = cls.browser_class(cls.root)
+        except BaseException:
+            shutil.rmtree(cls.root, ignore_errors=True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tab.close()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def until(self, condition, what):
+        """Waits until `condition()` holds while the browser makes progress."""
+        if not patience.until(condition, f"{self.tab.name}: {what}", self.tab.pids):
+            raise AssertionError(f"{self.tab.name} ended before {what}")
+
+    def open_written(self, case):
+        """Opens a written page; gives what it reports once it has settled."""
+        self.tab.open(case.page)
+        self.until(lambda: self.tab.value(SETTLED), f"{case.name}: the written page to settle")
+        return self.tab.value(REPORT)
+
+    def give_log(self, case, *more, field="log-file"):
+        """Gives the page the same log (or logs, or a folder) through a file
+        input; gives what it then reports."""
+        before = self.tab.value("StartLogProbe.shownCount")
+        self.tab.choose_file(getattr(case, "log", case), *more, field=field)
+        self.until(lambda: self.tab.value("StartLogProbe.shownCount") > before,
+                   f"{getattr(case, 'name', case)}: the chosen log shown")
+        return self.tab.value(REPORT)
+
+    def assert_counts(self, report, data, where):
+        expected = logs.reading_of(data)
+        summary = report["summary"]
+        if not expected.starts:
+            # A file with no start says so, with no summary to mislead.
+            self.assertEqual(summary, {}, where)
+            self.assertIn("no tiene ningún arranque", report["status"], where)
+        else:
+            self.assertEqual([browser.shown_number(summary[key]) for key in ("starts", "days", "unreadCount")],
+                             [len(expected.starts), len(expected.days), len(expected.unread_lines)], where)
+        self.assertEqual(report["unreadLines"], expected.unread_lines, where)
+        self.assertEqual(browser.shown_number(report["lines"]), len(logs.lines_of(data)), where)
+
+    def test_each_written_page_shows_what_the_file_input_shows(self):
+        self.assertEqual(len(written), 1 + len(logs.ODD_LOGS))
+        for case in written:
+            with self.subTest(case.name):
+                carried = self.open_written(case)
+                self.assertEqual(carried["state"], case.state)
+                self.assertEqual(self.tab.script_errors(), [], "opening the written page")
+                given = self.give_log(case)
+                self.assertEqual(self.tab.script_errors(), [], "giving the log")
+                self.assert_counts(given, case.data, "the log given through the file input")
+                if case.state == "empty":
+                    self.assertEqual((carried["results"], carried["shown"]), (False, 0))
+                    self.assertIn(program_log_name, carried["note"])
+                    continue
+                self.assertIn(program_log_name, carried["status"])
+                if logs.reading_of(case.data).starts:
+                    self.assertTrue(carried["status"].startswith(f"Leído {program_log_name} el "), carried["status"])
+                self.assertEqual((carried["results"], carried["note"]), (True, ""))
+                self.assertEqual({key: carried[key] for key in ("summary", "lines", "unreadLines")},
+                                 {key: given[key] for key in ("summary", "lines", "unreadLines")})
+
+    def test_the_page_of_the_log_startlog_wrote(self):
+        case = written[0]
+        self.assertEqual(len(log.records(case.data) or []), STARTS, case.data)
+        report = self.open_written(case)
+        self.assert_counts(report, case.data, "the log startlog.exe wrote")
+        self.assertEqual(browser.shown_number(report["summary"]["starts"]), STARTS)
+        self.assertEqual(self.tab.script_errors(), [])
+        browser.ARTIFACTS.mkdir(parents=True, exist_ok=True)
+        shot = browser.ARTIFACTS / f"historial-page-{self.tab.name}.png"
+        self.tab.save_screenshot(shot)
+        self.assertEqual(shot.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
+
+    def assert_machines(self, report, names, where):
+        """Each machine's starts, days with a start and lines not read, and
+        all of them together, as the reader in logs.py finds them."""
+        readings = [logs.reading_of(data) for data in logs.FOLDER_LOGS.values()]
+        self.assertEqual([row[0] for row in report["machines"]], names, where)
+        self.assertEqual([[row[1], row[2], row[6]] for row in report["machines"]],
+                         [[str(len(r.starts)), str(len(r.days)), str(len(r.unread_lines))] for r in readings], where)
+        starts = [moment for r in readings for moment in r.starts]
+        self.assertEqual([browser.shown_number(report["summary"][key]) for key in ("starts", "days", "unreadCount")],
+                         [len(starts), len({moment.date() for moment in starts}), 1], where)
+
+    def test_several_machines_given_by_hand_or_to_historial(self):
+        carried = self.open_written(SimpleNamespace(name="a folder given to historial.exe", page=machines_page))
+        self.assertEqual(self.tab.script_errors(), [], "opening the page of a folder")
+        self.assert_machines(carried, logs.NAMES, "the folder given to historial.exe")
+        folder = self.root / "machines"
+        logs.write_tree(folder, dict(logs.FOLDER_LOGS, **dict([logs.NOT_A_LOG])))
+        for what, paths, field, names in [
+                ("a folder", [folder / "registros"], "log-folder", logs.NAMES),
+                ("several logs", [folder / path for path in logs.FOLDER_LOGS], "log-file", [log.NAME] + [
+                    f"{log.NAME} ({n})" for n in (2, 3)])]:
+            with self.subTest(what):
+                if field == "log-folder" and not self.tab.takes_folders:
+                    self.skipTest(f"{self.tab.name}'s driver cannot give a folder to an input")
+                report = self.give_log(paths[0], *paths[1:], field=field)
+                self.assertEqual(self.tab.script_errors(), [], what)
+                self.assert_machines(report, names, what)
+
+    def in_language(self, language):
+        if self.tab.value("document.documentElement.lang") != language:
+            self.tab.value('document.getElementById("language").click()')
+
+    def open_carried(self, what, text):
+        """Opens a page made here, `text`; gives what it shows once it has
+        shown the logs it carries, or, carrying none to show, at once."""
+        page = self.root / f"carried-{len(list(self.root.glob('carried-*')))}.html"
+        page.write_text(text, encoding="utf-8")
+        self.tab.open(page)
+        self.until(lambda: self.tab.value(CARRIED_SETTLED), f"{what}: the page settled")
+        return self.tab.value(NOTES)
+
+    def test_what_a_page_says_of_logs_refused_folders_not_searched_and_logs_left_out(self):
+        self.addCleanup(self.in_language, "es")
+        for what, carried, unsearched, left_out, lines, results in NOTED:
+            with self.subTest(what):
+                shown = self.open_carried(what, carried_log.page_with_logs(joined, carried, left_out, AT, unsearched))
+                self.assertEqual(shown["shown"], int(results))
+                # For the file dialog, the first log named, when there is one.
+                if carried:
+                    self.assertEqual(shown["path"], carried[0][2])
+                for language, index in [("es", 0), ("en", 1)]:
+                    self.in_language(language)
+                    report = self.tab.value(NOTES)
+                    self.assertEqual(report["notes"], [line[index] for line in lines], language)
+                    self.assertEqual(report["results"], results, language)
+                self.assertEqual(self.tab.script_errors(), [])
+
+    def test_a_page_whose_blocks_break_the_rules_says_it_is_damaged(self):
+        for what, blocks_text in DAMAGED:
+            with self.subTest(what):
+                self.open_carried(what, carried_log.page_with_blocks(joined, blocks_text))
+                self.in_language("es")
+                report = self.tab.value(NOTES)
+                self.assertEqual((report["notes"], report["results"], report["shown"]), ([DAMAGED_NOTE], False, 0))
+                self.assertEqual(self.tab.script_errors(), [])
+
+    def test_a_script_error_would_be_seen(self):
+        # The pages' clean record means something only if a throw shows up.
+        self.open_written(written[0])
+        self.tab.value(THROWN_LATER)
+        found = []
+        self.until(lambda: found.extend(self.tab.script_errors()) or found, "the thrown error reported")
+        self.assertTrue(any("the watch for script errors" in error for error in found), found)
+
+
+class ChromiumTest(WrittenPageCase, unittest.TestCase):
+    browser_class = InChromium
+
+
+class FirefoxTest(WrittenPageCase, unittest.TestCase):
+    browser_class = InFirefox
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
