@@ -130,7 +130,7 @@ struct LogReading {
     char* block;        // the heap block read into, or null
     const char* bytes;  // what the page shows of it
     uint32_t length;
-    platform::ClockRecord readAt;
+    platform::SystemTime readAt;
     platform::Dword error;  // for a refused log: why
     bool outOfMemory;
 };

@@ -177,7 +177,7 @@ void PutTwoDigits(PageWriter& writer, uint32_t value) {
 }
 
 // DD/MM/YYYY HH:MM:SS, as the log's own records give the day first.
-void PutClock(PageWriter& writer, const platform::ClockRecord& clock) {
+void PutClock(PageWriter& writer, const platform::SystemTime& clock) {
     PutTwoDigits(writer, clock.wDay);
     PutByte(writer, '/');
     PutTwoDigits(writer, clock.wMonth);

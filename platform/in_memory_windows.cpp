@@ -57,7 +57,7 @@ bool IsDirectory(const std::u16string& path) {
     return false;
 }
 
-Call& Record(const std::string& name, std::vector<uint64_t> args, std::string text = {}) {
+Call& NoteCall(const std::string& name, std::vector<uint64_t> args, std::string text = {}) {
     world->calls.push_back({name, std::move(args), std::move(text)});
     return world->calls.back();
 }
@@ -233,17 +233,17 @@ namespace platform {
 unsigned SetErrorMode(unsigned mode) {
     unsigned previous = world->errorMode;
     world->errorMode = mode;
-    Record("SetErrorMode", {mode, previous});
+    NoteCall("SetErrorMode", {mode, previous});
     return previous;
 }
 
 void SetLastError(Dword code) {
-    Record("SetLastError", {code});
+    NoteCall("SetLastError", {code});
     world->lastError = code;
 }
 
 Dword GetLastError() {
-    Record("GetLastError", {world->lastError});
+    NoteCall("GetLastError", {world->lastError});
     return world->lastError;
 }
 
@@ -252,7 +252,7 @@ void* HeapAlloc(size_t bytes) {
     bool fails = world->failAllocationAt != 0 &&
                  (nth == world->failAllocationAt ||
                   (world->allocationsFailFromThen && nth > world->failAllocationAt));
-    Record("HeapAlloc", {bytes, fails});
+    NoteCall("HeapAlloc", {bytes, fails});
     if (fails) return nullptr;
     void* block = std::malloc(bytes);
     world->liveBlocks[block] = bytes;
@@ -262,7 +262,7 @@ void* HeapAlloc(size_t bytes) {
 }
 
 void HeapFree(void* block) {
-    Record("HeapFree", {Pointer(block)});
+    NoteCall("HeapFree", {Pointer(block)});
     auto live = world->liveBlocks.find(block);
     if (live == world->liveBlocks.end()) {
         Misuse("HeapFree of a block that is not allocated");
@@ -274,7 +274,7 @@ void HeapFree(void* block) {
 }
 
 Dword TlsAlloc() {
-    Record("TlsAlloc", {});
+    NoteCall("TlsAlloc", {});
     if (Faulted("TlsAlloc")) return kTlsOutOfIndexes;
     tlsValues.push_back(nullptr);
     tlsInUse.push_back(true);
@@ -282,7 +282,7 @@ Dword TlsAlloc() {
 }
 
 Bool TlsSetValue(Dword index, void* value) {
-    Record("TlsSetValue", {index, Pointer(value)});
+    NoteCall("TlsSetValue", {index, Pointer(value)});
     if (Faulted("TlsSetValue")) return 0;
     if (index >= tlsValues.size() || !tlsInUse[index]) return 0;
     tlsValues[index] = value;
@@ -295,26 +295,26 @@ void* TlsGetValue(Dword index) {
 }
 
 Bool TlsFree(Dword index) {
-    Record("TlsFree", {index});
+    NoteCall("TlsFree", {index});
     if (index >= tlsValues.size() || !tlsInUse[index]) return 0;
     tlsInUse[index] = false;
     return 1;
 }
 
 ModuleHandle GetModuleHandleA(const char* moduleName) {
-    Record("GetModuleHandleA", {Pointer(moduleName)});
+    NoteCall("GetModuleHandleA", {Pointer(moduleName)});
     if (Faulted("GetModuleHandleA")) return nullptr;
     return kModuleBase;
 }
 
 ModuleHandle GetModuleHandleW(const WideChar* moduleName) {
-    Record("GetModuleHandleW", {Pointer(moduleName)});
+    NoteCall("GetModuleHandleW", {Pointer(moduleName)});
     if (Faulted("GetModuleHandleW")) return nullptr;
     return kModuleBase;
 }
 
 Dword GetModuleFileNameA(ModuleHandle module, char* fileName, Dword size) {
-    Record("GetModuleFileNameA", {Pointer(module), size});
+    NoteCall("GetModuleFileNameA", {Pointer(module), size});
     if (Faulted("GetModuleFileNameA")) return 0;
     const std::string& path = world->modulePath;
     if (path.size() < size) {
@@ -332,32 +332,32 @@ Dword GetModuleFileNameA(ModuleHandle module, char* fileName, Dword size) {
     return size;
 }
 
-Bool GetVersionExA(PlatformRecord* record) {
-    Record("GetVersionExA", {record->dwOSVersionInfoSize});
+Bool GetVersionExA(VersionInfo* version) {
+    NoteCall("GetVersionExA", {version->dwOSVersionInfoSize});
     if (Faulted("GetVersionExA")) return 0;
-    record->dwMajorVersion = kReportedMajorVersion;
-    record->dwPlatformId = world->platformId;
+    version->dwMajorVersion = kReportedMajorVersion;
+    version->dwPlatformId = world->platformId;
     return 1;
 }
 
-void GetStartupInfoA(StartupRecord* record) {
-    Record("GetStartupInfoA", {record->cb, record->dwFlags});
-    record->dwFlags = world->startupFlags;
-    record->wShowWindow = world->showWindow;
+void GetStartupInfoA(StartupInfo* startup) {
+    NoteCall("GetStartupInfoA", {startup->cb, startup->dwFlags});
+    startup->dwFlags = world->startupFlags;
+    startup->wShowWindow = world->showWindow;
 }
 
 const WideChar* GetCommandLineW() {
-    Record("GetCommandLineW", {});
+    NoteCall("GetCommandLineW", {});
     return world->commandLine.c_str();
 }
 
 int MessageBoxA(void* owner, const char* text, const char* caption, unsigned style) {
-    Record("MessageBoxA", {Pointer(owner), Pointer(caption), style}, text);
+    NoteCall("MessageBoxA", {Pointer(owner), Pointer(caption), style}, text);
     return 1;
 }
 
 void ExitProcess(unsigned exitCode) {
-    Record("ExitProcess", {exitCode});
+    NoteCall("ExitProcess", {exitCode});
     world->exitCode = exitCode;
     if (!exitJump) {
         Misuse("ExitProcess(" + std::to_string(exitCode) + ") outside RunUntilExit");
@@ -366,23 +366,23 @@ void ExitProcess(unsigned exitCode) {
     std::longjmp(*exitJump, 1);
 }
 
-void GetLocalTime(ClockRecord* clock) {
-    Record("GetLocalTime", {});
+void GetLocalTime(SystemTime* clock) {
+    NoteCall("GetLocalTime", {});
     // The call has no failure result; a fault only leaves a last error.
     Faulted("GetLocalTime");
     *clock = world->clock;
 }
 
 Bool IsDBCSLeadByte(uint8_t byte) {
-    Record("IsDBCSLeadByte", {byte});
+    NoteCall("IsDBCSLeadByte", {byte});
     return IsLeadByte(byte);
 }
 
 int MultiByteToWideChar(unsigned codePage, Dword flags, const char* bytes, int byteCount,
                         WideChar* wide, int wideCount) {
-    Record("MultiByteToWideChar",
-           {codePage, flags, static_cast<uint64_t>(byteCount), static_cast<uint64_t>(wideCount)},
-           std::string(bytes, byteCount));
+    NoteCall("MultiByteToWideChar",
+             {codePage, flags, static_cast<uint64_t>(byteCount), static_cast<uint64_t>(wideCount)},
+             std::string(bytes, byteCount));
     if (Faulted("MultiByteToWideChar")) return 0;
     std::u16string converted;
     for (int i = 0; i < byteCount; ++i) {
@@ -407,12 +407,12 @@ Handle CreateFileW(const WideChar* fileName, Dword desiredAccess, Dword shareMod
                    SecurityAttributes* attributes, Dword creationDisposition,
                    Dword flagsAndAttributes, Handle templateFile) {
     std::u16string name(fileName);
-    Record("CreateFileW",
-           {desiredAccess, shareMode, attributes ? attributes->nLength : 0,
-            attributes ? Pointer(attributes->lpSecurityDescriptor) : 0,
-            attributes ? static_cast<uint64_t>(attributes->bInheritHandle) : 0, creationDisposition,
-            flagsAndAttributes, Pointer(templateFile)},
-           Narrow(name));
+    NoteCall("CreateFileW",
+             {desiredAccess, shareMode, attributes ? attributes->nLength : 0,
+              attributes ? Pointer(attributes->lpSecurityDescriptor) : 0,
+              attributes ? static_cast<uint64_t>(attributes->bInheritHandle) : 0,
+              creationDisposition, flagsAndAttributes, Pointer(templateFile)},
+             Narrow(name));
     auto fail = [](Dword error) {
         world->lastError = error;
         return InvalidHandleValue();
@@ -462,7 +462,7 @@ Handle CreateFileW(const WideChar* fileName, Dword desiredAccess, Dword shareMod
 }
 
 Dword GetFileType(Handle file) {
-    Record("GetFileType", {Pointer(file)});
+    NoteCall("GetFileType", {Pointer(file)});
     if (Faulted("GetFileType")) return 0;
     if (world->folderHandles.count(Pointer(file))) return kFileTypeDisk;
     File* open = OpenFileOf(file);
@@ -480,9 +480,9 @@ Dword GetFileType(Handle file) {
 
 Dword SetFilePointer(Handle file, int32_t distanceToMove, int32_t* distanceToMoveHigh,
                      Dword moveMethod) {
-    Record("SetFilePointer",
-           {Pointer(file), static_cast<uint64_t>(distanceToMove),
-            distanceToMoveHigh ? static_cast<uint64_t>(*distanceToMoveHigh) : ~0ull, moveMethod});
+    NoteCall("SetFilePointer",
+             {Pointer(file), static_cast<uint64_t>(distanceToMove),
+              distanceToMoveHigh ? static_cast<uint64_t>(*distanceToMoveHigh) : ~0ull, moveMethod});
     if (Faulted("SetFilePointer")) return kInvalidSetFilePointer;
     auto open = world->openHandles.find(Pointer(file));
     bool known = moveMethod == kFileEnd || moveMethod == kFileBegin;
@@ -506,9 +506,9 @@ Bool WriteFile(Handle file, const void* buffer, Dword bytesToWrite, Dword* bytes
     // The bytes of a large write are kept in the file, not twice: the record
     // keeps its first kRecordedWriteBytes.
     constexpr Dword kRecordedWriteBytes = 4096;
-    Record("WriteFile", {Pointer(file), bytesToWrite, Pointer(overlapped)},
-           std::string(bytes,
-                       bytesToWrite < kRecordedWriteBytes ? bytesToWrite : kRecordedWriteBytes));
+    NoteCall("WriteFile", {Pointer(file), bytesToWrite, Pointer(overlapped)},
+             std::string(bytes,
+                         bytesToWrite < kRecordedWriteBytes ? bytesToWrite : kRecordedWriteBytes));
     *bytesWritten = 0;
     const CallFault* fault = FaultFor("WriteFile");
     if (fault && !fault->shortWrite) {
@@ -569,7 +569,7 @@ void LetWaitingStartIn(const std::u16string& path) {
 }  // namespace
 
 Bool CloseHandle(Handle object) {
-    Record("CloseHandle", {Pointer(object)});
+    NoteCall("CloseHandle", {Pointer(object)});
     auto open = world->openHandles.find(Pointer(object));
     std::u16string path = open != world->openHandles.end() ? open->second : std::u16string();
     EndLock(Pointer(object));
@@ -590,7 +590,7 @@ Bool CloseHandle(Handle object) {
 // historial.exe's calls (platform/shell_platform.h).
 
 Dword GetModuleFileNameW(ModuleHandle module, WideChar* fileName, Dword size) {
-    Record("GetModuleFileNameW", {Pointer(module), size});
+    NoteCall("GetModuleFileNameW", {Pointer(module), size});
     if (Faulted("GetModuleFileNameW")) return 0;
     std::u16string path = Utf16(world->modulePath);
     Dword count = static_cast<Dword>(path.size() < size ? path.size() : size - 1);
@@ -604,7 +604,7 @@ Dword GetModuleFileNameW(ModuleHandle module, WideChar* fileName, Dword size) {
 }
 
 Dword GetFullPathNameW(const WideChar* fileName, Dword size, WideChar* path, WideChar** filePart) {
-    Record("GetFullPathNameW", {size}, Utf8(fileName));
+    NoteCall("GetFullPathNameW", {size}, Utf8(fileName));
     if (Faulted("GetFullPathNameW")) return 0;
     std::u16string name(fileName);
     bool absolute = (name.size() >= 2 && name[1] == u':') || name.rfind(u"\\\\", 0) == 0;
@@ -617,7 +617,7 @@ Dword GetFullPathNameW(const WideChar* fileName, Dword size, WideChar* path, Wid
 }
 
 Bool GetFileInformationByHandle(Handle file, FileInformation* information) {
-    Record("GetFileInformationByHandle", {Pointer(file)});
+    NoteCall("GetFileInformationByHandle", {Pointer(file)});
     if (Faulted("GetFileInformationByHandle")) return 0;
     *information = FileInformation{};
     auto open = world->openHandles.find(Pointer(file));
@@ -640,7 +640,7 @@ Bool GetFileInformationByHandle(Handle file, FileInformation* information) {
 }
 
 Bool GetFileSizeEx(Handle file, int64_t* size) {
-    Record("GetFileSizeEx", {Pointer(file)});
+    NoteCall("GetFileSizeEx", {Pointer(file)});
     if (Faulted("GetFileSizeEx")) return 0;
     File* open = OpenFileOf(file);
     if (!open) return 0;
@@ -672,7 +672,7 @@ void StartArrives(File& file, const std::u16string& path) {
 // names; the unstored leading zeros read as zeros.
 Bool ReadFile(Handle file, void* buffer, Dword bytesToRead, Dword* bytesRead,
               Overlapped* overlapped) {
-    Record("ReadFile", {Pointer(file), bytesToRead, Pointer(overlapped)});
+    NoteCall("ReadFile", {Pointer(file), bytesToRead, Pointer(overlapped)});
     if (bytesRead) *bytesRead = 0;
     if (Faulted("ReadFile")) return 0;
     File* open = OpenFileOf(file);
@@ -710,7 +710,7 @@ Bool ReadFile(Handle file, void* buffer, Dword bytesToRead, Dword* bytesRead,
 
 Bool DeviceIoControl(Handle device, Dword code, void* in, Dword inSize, void* out, Dword outSize,
                      Dword* returned, Overlapped* overlapped) {
-    Record("DeviceIoControl", {Pointer(device), code, inSize, outSize, Pointer(overlapped)});
+    NoteCall("DeviceIoControl", {Pointer(device), code, inSize, outSize, Pointer(overlapped)});
     if (returned) *returned = 0;
     if (Faulted("DeviceIoControl")) return 0;
     if (!OpenFileOf(device)) return 0;
@@ -740,8 +740,8 @@ Bool DeviceIoControl(Handle device, Dword code, void* in, Dword inSize, void* ou
 }
 
 Bool GetOverlappedResult(Handle file, Overlapped* overlapped, Dword* transferred, Bool wait) {
-    Record("GetOverlappedResult",
-           {Pointer(file), Pointer(overlapped), static_cast<uint64_t>(wait)});
+    NoteCall("GetOverlappedResult",
+             {Pointer(file), Pointer(overlapped), static_cast<uint64_t>(wait)});
     if (Faulted("GetOverlappedResult")) return 0;
     if (world->pendingLocks.count(Pointer(file)) &&
         world->pendingLocks[Pointer(file)] == overlapped) {
@@ -753,7 +753,7 @@ Bool GetOverlappedResult(Handle file, Overlapped* overlapped, Dword* transferred
 }
 
 Handle CreateEventW() {
-    Record("CreateEventW", {});
+    NoteCall("CreateEventW", {});
     if (Faulted("CreateEventW")) return nullptr;
     static uintptr_t nextEvent = 0x9000000;
     uintptr_t handle = nextEvent += 4;
@@ -764,7 +764,7 @@ Handle CreateEventW() {
 // Never blocks: a wait that could only end by a timeout the test did not
 // want is a misuse.
 Dword WaitForSingleObject(Handle object, Dword milliseconds) {
-    Record("WaitForSingleObject", {Pointer(object), milliseconds});
+    NoteCall("WaitForSingleObject", {Pointer(object), milliseconds});
     auto event = world->events.find(Pointer(object));
     if (event == world->events.end()) {
         Misuse("a wait on something that is not an open event");
@@ -799,7 +799,7 @@ Bool GiveEntry(Search& search, FoundEntry* found) {
 // Knows the masks "*" and a whole name. The entries come in the reverse of
 // their names' order, so that a program that needs them in order must sort.
 Handle FindFirstFileW(const WideChar* pattern, FoundEntry* found) {
-    Record("FindFirstFileW", {}, Utf8(pattern));
+    NoteCall("FindFirstFileW", {}, Utf8(pattern));
     if (Faulted("FindFirstFileW")) return InvalidHandleValue();
     if (TooLongUnprefixed(pattern)) {
         world->lastError = kErrorPathNotFound;
@@ -864,7 +864,7 @@ Handle FindFirstFileW(const WideChar* pattern, FoundEntry* found) {
 }
 
 Bool FindNextFileW(Handle search, FoundEntry* found) {
-    Record("FindNextFileW", {Pointer(search)});
+    NoteCall("FindNextFileW", {Pointer(search)});
     if (Faulted("FindNextFileW")) return 0;
     auto open = world->openSearches.find(Pointer(search));
     if (open == world->openSearches.end()) {
@@ -875,14 +875,14 @@ Bool FindNextFileW(Handle search, FoundEntry* found) {
 }
 
 Bool FindClose(Handle search) {
-    Record("FindClose", {Pointer(search)});
+    NoteCall("FindClose", {Pointer(search)});
     if (world->openSearches.erase(Pointer(search)) == 1) return 1;
     world->lastError = kErrorInvalidHandle;
     return 0;
 }
 
 Bool DeleteFileW(const WideChar* fileName) {
-    Record("DeleteFileW", {}, Utf8(fileName));
+    NoteCall("DeleteFileW", {}, Utf8(fileName));
     if (Faulted("DeleteFileW")) return 0;
     if (TooLongUnprefixed(fileName)) {
         world->lastError = kErrorPathNotFound;
@@ -903,7 +903,7 @@ Bool DeleteFileW(const WideChar* fileName) {
 }
 
 Dword GetTempPathW(Dword size, WideChar* path) {
-    Record("GetTempPathW", {size});
+    NoteCall("GetTempPathW", {size});
     if (Faulted("GetTempPathW")) return 0;
     const std::u16string& temp = world->tempPath;
     if (temp.size() >= size) return static_cast<Dword>(temp.size() + 1);
@@ -913,33 +913,33 @@ Dword GetTempPathW(Dword size, WideChar* path) {
 }
 
 void GetSystemTimeAsFileTime(FileClock* now) {
-    Record("GetSystemTimeAsFileTime", {});
+    NoteCall("GetSystemTimeAsFileTime", {});
     *now = {static_cast<Dword>(world->fileTimeNow), static_cast<Dword>(world->fileTimeNow >> 32)};
 }
 
 Dword GetCurrentProcessId() {
-    Record("GetCurrentProcessId", {});
+    NoteCall("GetCurrentProcessId", {});
     return world->processId;
 }
 
-void Sleep(Dword milliseconds) { Record("Sleep", {milliseconds}); }
+void Sleep(Dword milliseconds) { NoteCall("Sleep", {milliseconds}); }
 
 // COM as the shell needs it: counted, so that each set-up is undone.
 int32_t CoInitializeEx(void* reserved, Dword flags) {
-    Record("CoInitializeEx", {Pointer(reserved), flags});
+    NoteCall("CoInitializeEx", {Pointer(reserved), flags});
     if (Faulted("CoInitializeEx")) return static_cast<int32_t>(0x80010106u);  // RPC_E_CHANGED_MODE
     return 0;
 }
 
-void CoUninitialize() { Record("CoUninitialize", {}); }
+void CoUninitialize() { NoteCall("CoUninitialize", {}); }
 
 // The shell's own failure numbers are at most 32; SE_ERR_NOASSOC is what it
 // gives when no program opens the file.
 Bool ShellExecuteExW(ShellExecuteRecord* record) {
-    Record("ShellExecuteExW",
-           {record->cbSize, record->fMask, Pointer(record->hwnd), Pointer(record->lpParameters),
-            Pointer(record->lpDirectory), static_cast<uint64_t>(record->nShow)},
-           Utf8(record->lpVerb) + " " + Utf8(record->lpFile));
+    NoteCall("ShellExecuteExW",
+             {record->cbSize, record->fMask, Pointer(record->hwnd), Pointer(record->lpParameters),
+              Pointer(record->lpDirectory), static_cast<uint64_t>(record->nShow)},
+             Utf8(record->lpVerb) + " " + Utf8(record->lpFile));
     if (world->onShellExecute) {
         auto run = std::move(world->onShellExecute);
         run();
@@ -954,7 +954,7 @@ Bool ShellExecuteExW(ShellExecuteRecord* record) {
 }
 
 int MessageBoxW(void* owner, const WideChar* text, const WideChar* caption, unsigned style) {
-    Record("MessageBoxW", {Pointer(owner), style}, Utf8(caption) + "\n" + Utf8(text));
+    NoteCall("MessageBoxW", {Pointer(owner), style}, Utf8(caption) + "\n" + Utf8(text));
     if (Faulted("MessageBoxW")) return 0;
     return 1;
 }

@@ -1,6 +1,6 @@
 // An in-memory Windows for the tests: a module path, a clock, a small file
 // system, a heap, per-thread storage and the process exit, each of which can be
-// made to fail, and a record of every call with its arguments. It knows
+// made to fail, and a note of every call with its arguments. It knows
 // nothing of the program that runs over it.
 #pragma once
 
@@ -14,6 +14,22 @@
 
 #include "platform/platform.h"
 #include "platform/shell_platform.h"
+
+namespace platform {
+
+// Win32 values the program never meets by name but the tests make its calls
+// fail with, or the double gives back.
+constexpr Dword kErrorArenaTrashed = 7;
+constexpr Dword kErrorNotEnoughMemory = 8;
+constexpr Dword kErrorInvalidBlock = 9;
+constexpr Dword kErrorBadEnvironment = 10;
+constexpr Dword kErrorWriteProtect = 19;
+constexpr Dword kErrorNotReady = 21;
+constexpr Dword kErrorHandleDiskFull = 39;
+constexpr Dword kErrorInsufficientBuffer = 122;
+constexpr Dword kInvalidSetFilePointer = 0xFFFFFFFFu;
+
+}  // namespace platform
 
 namespace fake {
 
@@ -67,7 +83,7 @@ constexpr char kDefaultModulePath[] = "C:\\Tools\\startlog.exe";
 struct World {
     std::string modulePath = kDefaultModulePath;
     bool unterminatedCutPath = false;  // older systems leave a cut path unterminated
-    platform::ClockRecord clock{2024, 3, 2, 5, 9, 7, 3, 250};
+    platform::SystemTime clock{2024, 3, 2, 5, 9, 7, 3, 250};
     bool doubleByteCodePage = false;  // Shift-JIS-like lead bytes
     Dword platformId = platform::kPlatformWin32Nt;
     Dword startupFlags = 0;

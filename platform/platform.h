@@ -17,7 +17,7 @@ using ModuleHandle = void*;
 using WideChar = char16_t;
 
 // Mirrors the layout of SYSTEMTIME.
-struct ClockRecord {
+struct SystemTime {
     Word wYear;
     Word wMonth;
     Word wDayOfWeek;
@@ -29,7 +29,7 @@ struct ClockRecord {
 };
 
 // Mirrors the layout of OSVERSIONINFOA.
-struct PlatformRecord {
+struct VersionInfo {
     Dword dwOSVersionInfoSize;
     Dword dwMajorVersion;
     Dword dwMinorVersion;
@@ -37,10 +37,10 @@ struct PlatformRecord {
     Dword dwPlatformId;
     char szCSDVersion[128];
 };
-static_assert(sizeof(PlatformRecord) == 148, "the version query expects 148 bytes");
+static_assert(sizeof(VersionInfo) == 148, "the version query expects 148 bytes");
 
 // Mirrors the layout of STARTUPINFOA.
-struct StartupRecord {
+struct StartupInfo {
     Dword cb;
     char* lpReserved;
     char* lpDesktop;
@@ -72,17 +72,9 @@ struct SecurityAttributes {
 constexpr Dword kErrorSuccess = 0;
 constexpr Dword kErrorPathNotFound = 3;
 constexpr Dword kErrorAccessDenied = 5;
-constexpr Dword kErrorArenaTrashed = 7;
-constexpr Dword kErrorNotEnoughMemory = 8;
-constexpr Dword kErrorInvalidBlock = 9;
-constexpr Dword kErrorBadEnvironment = 10;
-constexpr Dword kErrorWriteProtect = 19;
-constexpr Dword kErrorNotReady = 21;
 constexpr Dword kErrorSharingViolation = 32;
-constexpr Dword kErrorHandleDiskFull = 39;
 constexpr Dword kErrorInvalidParameter = 87;
 constexpr Dword kErrorDiskFull = 112;
-constexpr Dword kErrorInsufficientBuffer = 122;
 constexpr Dword kErrorAlreadyExists = 183;
 
 constexpr Dword kSemFailCriticalErrors = 0x0001;
@@ -94,7 +86,6 @@ constexpr Dword kOpenAlways = 4;
 constexpr Dword kFileAttributeNormal = 0x80;
 constexpr Dword kFileTypeDisk = 1;
 constexpr Dword kFileEnd = 2;
-constexpr Dword kInvalidSetFilePointer = 0xFFFFFFFFu;
 inline Handle InvalidHandleValue() { return reinterpret_cast<Handle>(static_cast<intptr_t>(-1)); }
 
 constexpr unsigned kCodePageAnsi = 0;  // CP_ACP
@@ -127,14 +118,14 @@ Bool TlsFree(Dword index);
 ModuleHandle GetModuleHandleA(const char* moduleName);
 ModuleHandle GetModuleHandleW(const WideChar* moduleName);
 Dword GetModuleFileNameA(ModuleHandle module, char* fileName, Dword size);
-Bool GetVersionExA(PlatformRecord* record);
-void GetStartupInfoA(StartupRecord* record);
+Bool GetVersionExA(VersionInfo* version);
+void GetStartupInfoA(StartupInfo* startup);
 const WideChar* GetCommandLineW();
 int MessageBoxA(void* owner, const char* text, const char* caption, unsigned style);
 [[noreturn]] void ExitProcess(unsigned exitCode);
 
 // Clock.
-void GetLocalTime(ClockRecord* clock);
+void GetLocalTime(SystemTime* clock);
 
 // Texts and files.
 Bool IsDBCSLeadByte(uint8_t byte);

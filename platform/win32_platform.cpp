@@ -9,15 +9,14 @@ namespace {
 template <typename Ours, typename Theirs>
 constexpr bool SameSize = sizeof(Ours) == sizeof(Theirs);
 
-static_assert(SameSize<platform::ClockRecord, SYSTEMTIME>);
-static_assert(offsetof(platform::ClockRecord, wSecond) == offsetof(SYSTEMTIME, wSecond));
-static_assert(SameSize<platform::PlatformRecord, OSVERSIONINFOA>);
-static_assert(offsetof(platform::PlatformRecord, dwPlatformId) ==
+static_assert(SameSize<platform::SystemTime, SYSTEMTIME>);
+static_assert(offsetof(platform::SystemTime, wSecond) == offsetof(SYSTEMTIME, wSecond));
+static_assert(SameSize<platform::VersionInfo, OSVERSIONINFOA>);
+static_assert(offsetof(platform::VersionInfo, dwPlatformId) ==
               offsetof(OSVERSIONINFOA, dwPlatformId));
-static_assert(SameSize<platform::StartupRecord, STARTUPINFOA>);
-static_assert(offsetof(platform::StartupRecord, dwFlags) == offsetof(STARTUPINFOA, dwFlags));
-static_assert(offsetof(platform::StartupRecord, wShowWindow) ==
-              offsetof(STARTUPINFOA, wShowWindow));
+static_assert(SameSize<platform::StartupInfo, STARTUPINFOA>);
+static_assert(offsetof(platform::StartupInfo, dwFlags) == offsetof(STARTUPINFOA, dwFlags));
+static_assert(offsetof(platform::StartupInfo, wShowWindow) == offsetof(STARTUPINFOA, wShowWindow));
 static_assert(SameSize<platform::SecurityAttributes, SECURITY_ATTRIBUTES>);
 static_assert(offsetof(platform::SecurityAttributes, bInheritHandle) ==
               offsetof(SECURITY_ATTRIBUTES, bInheritHandle));
@@ -53,11 +52,11 @@ ModuleHandle GetModuleHandleW(const WideChar* moduleName) {
 Dword GetModuleFileNameA(ModuleHandle module, char* fileName, Dword size) {
     return ::GetModuleFileNameA(static_cast<HMODULE>(module), fileName, size);
 }
-Bool GetVersionExA(PlatformRecord* record) {
-    return ::GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(record));
+Bool GetVersionExA(VersionInfo* version) {
+    return ::GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(version));
 }
-void GetStartupInfoA(StartupRecord* record) {
-    ::GetStartupInfoA(reinterpret_cast<STARTUPINFOA*>(record));
+void GetStartupInfoA(StartupInfo* startup) {
+    ::GetStartupInfoA(reinterpret_cast<STARTUPINFOA*>(startup));
 }
 const WideChar* GetCommandLineW() { return reinterpret_cast<const WideChar*>(::GetCommandLineW()); }
 
@@ -74,7 +73,7 @@ int MessageBoxA(void* owner, const char* text, const char* caption, unsigned sty
 
 void ExitProcess(unsigned exitCode) { ::ExitProcess(exitCode); }
 
-void GetLocalTime(ClockRecord* clock) { ::GetLocalTime(reinterpret_cast<SYSTEMTIME*>(clock)); }
+void GetLocalTime(SystemTime* clock) { ::GetLocalTime(reinterpret_cast<SYSTEMTIME*>(clock)); }
 
 Bool IsDBCSLeadByte(uint8_t byte) { return ::IsDBCSLeadByte(byte); }
 int MultiByteToWideChar(unsigned codePage, Dword flags, const char* bytes, int byteCount,

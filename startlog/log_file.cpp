@@ -127,8 +127,6 @@ void CloseFileNumber(FileNumber number) {
     if (failure != 0) RecordStatementError(failure);
 }
 
-bool IsFileNumberOpen(FileNumber number) { return FindFile(number) != nullptr; }
-
 void AppendToStartupLog(const char* line) {
     ErrorSlot slot;
     EnterRoutine(slot, "AppendToStartupLog");

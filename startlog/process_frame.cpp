@@ -17,13 +17,13 @@ const platform::WideChar* CommandLineTail(const platform::WideChar* commandLine)
     return at;
 }
 
-int32_t ShowState(const platform::StartupRecord& startup) {
+int32_t ShowState(const platform::StartupInfo& startup) {
     if (startup.dwFlags & platform::kStartfUseShowWindow) return startup.wShowWindow;
     return platform::kSwShowDefault;
 }
 
 void RunProcess() {
-    platform::PlatformRecord version{};
+    platform::VersionInfo version{};
     version.dwOSVersionInfoSize = sizeof(version);
     platform::GetVersionExA(&version);
     if (version.dwPlatformId != platform::kPlatformWin32Nt) {
@@ -32,7 +32,7 @@ void RunProcess() {
         platform::ExitProcess(255);
     }
 
-    platform::StartupRecord startup{};
+    platform::StartupInfo startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = 0;
     platform::GetStartupInfoA(&startup);

@@ -11,7 +11,7 @@
 const platform::WideChar* CommandLineTail(const platform::WideChar* commandLine);
 
 // How the starter asked the window to be shown.
-int32_t ShowState(const platform::StartupRecord& startup);
+int32_t ShowState(const platform::StartupInfo& startup);
 
 // The whole process, from the platform check to ExitProcess.
 [[noreturn]] void RunProcess();

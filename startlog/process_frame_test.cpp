@@ -44,7 +44,7 @@ TEST(ShowState, IsTheStartersWishOnlyWhenItGaveOne) {
     const Case cases[] = {{0, 0, 10}, {0, 3, 10},   {1, 0, 0},
                           {1, 7, 7},  {0x81, 2, 2}, {0x80, 2, 10}};
     for (const Case& c : cases) {
-        platform::StartupRecord startup{};
+        platform::StartupInfo startup{};
         startup.dwFlags = c.flags;
         startup.wShowWindow = c.showWindow;
         EXPECT_EQ(ShowState(startup), c.state) << c.flags << " " << c.showWindow;
@@ -54,7 +54,7 @@ TEST(ShowState, IsTheStartersWishOnlyWhenItGaveOne) {
 // The frame sets up the thread's state itself, in a world of its own.
 class ProcessFrame : public ProcessTest {};
 
-TEST_F(ProcessFrame, RunsTheStartupRecordOnceAndExitsWithZero) {
+TEST_F(ProcessFrame, RecordsTheStartOnceAndExitsWithZero) {
     const platform::Dword startupFlags[] = {0, 1};
     ForEachCase(startupFlags, [&](platform::Dword flags) {
         SCOPED_TRACE(flags);
@@ -75,7 +75,7 @@ TEST_F(ProcessFrame, AsksTheSystemWithTheSizesItExpects) {
     EXPECT_EQ(version[0].args[0], 148u);
     auto startup = fake::CallsNamed("GetStartupInfoA");
     ASSERT_EQ(startup.size(), 1u);
-    EXPECT_EQ(startup[0].args[0], sizeof(platform::StartupRecord));
+    EXPECT_EQ(startup[0].args[0], sizeof(platform::StartupInfo));
     EXPECT_EQ(startup[0].args[1], 0u) << "dwFlags cleared before the query";
     EXPECT_EQ(fake::CallsNamed("GetModuleHandleW").at(0).args[0], 0u);
     EXPECT_EQ(fake::CountCalls("GetCommandLineW"), 1);

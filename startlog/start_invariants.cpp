@@ -19,7 +19,7 @@ bool StartsWith(const std::string& text, const std::string& start) {
 // The lines a start may write: the whole line, or the forms it takes when the
 // memory for one of its texts could not be had. Formatted here on their own,
 // not by the program's routines.
-std::vector<std::string> AcceptableLines(const platform::ClockRecord& c) {
+std::vector<std::string> AcceptableLines(const platform::SystemTime& c) {
     char date[64];
     char time[64];
     std::snprintf(date, sizeof date, "%02u/%02u/%02u%02u", c.wDay % 100u, c.wMonth % 100u,
@@ -36,7 +36,7 @@ std::vector<std::string> AcceptableLines(const platform::ClockRecord& c) {
 // What one start may add: the start of a line, then the start of its line
 // end. The line end follows a text that was cut short, as the line end is
 // written whatever became of the text, so that the next line starts afresh.
-bool IsAppendedLine(const std::string& appended, const platform::ClockRecord& clock) {
+bool IsAppendedLine(const std::string& appended, const platform::SystemTime& clock) {
     for (const auto& line : AcceptableLines(clock)) {
         size_t kept = 0;
         while (kept < appended.size() && kept < line.size() && appended[kept] == line[kept]) ++kept;

@@ -11,7 +11,7 @@
 namespace fake {
 
 struct Start {
-    platform::ClockRecord clock{2024, 3, 2, 5, 9, 7, 3, 0};
+    platform::SystemTime clock{2024, 3, 2, 5, 9, 7, 3, 0};
     std::string modulePath = kDefaultModulePath;
     bool doubleByteCodePage = false;
     std::optional<std::string> oldLog = std::string("01/03/2024 a las 08:00:00\r\n");

@@ -29,9 +29,9 @@ int32_t RecordStartup(platform::ModuleHandle instance, uint32_t previousInstance
                       const platform::WideChar* commandLineTail, int32_t showState);
 
 // One reading of the local clock, and the two texts of the line made from it.
-platform::ClockRecord LocalClockReading();
-ByteText CurrentDateText(const platform::ClockRecord& clock);  // MM-DD-YYYY
-ByteText CurrentTimeText(const platform::ClockRecord& clock);  // HH:MM:SS
+platform::SystemTime LocalClockReading();
+ByteText CurrentDateText(const platform::SystemTime& clock);  // MM-DD-YYYY
+ByteText CurrentTimeText(const platform::SystemTime& clock);  // HH:MM:SS
 
 // Day, separator, month, separator, year of a month-first date text.
 ByteText DayMonthYear(const ByteText& date, const ByteText& separator);
@@ -50,4 +50,3 @@ void OpenFileAtEnd(FileNumber number, const ByteText& path);
 void WriteTextToFile(FileNumber number, const ByteText& text);
 void WriteLineEndToFile(FileNumber number);
 void CloseFileNumber(FileNumber number);
-bool IsFileNumberOpen(FileNumber number);

@@ -18,14 +18,14 @@ void WriteTwoDigits(char* at, uint32_t value) {
 
 }  // namespace
 
-platform::ClockRecord LocalClockReading() {
-    platform::ClockRecord clock{};
+platform::SystemTime LocalClockReading() {
+    platform::SystemTime clock{};
     // GetLocalTime has no failure result, so the verdict tells nothing.
     CallPlatform([&] { platform::GetLocalTime(&clock); });
     return clock;
 }
 
-ByteText CurrentDateText(const platform::ClockRecord& clock) {
+ByteText CurrentDateText(const platform::SystemTime& clock) {
     ByteText text = NewText(10);
     if (text.length != 10) return text;
     WriteTwoDigits(text.bytes, clock.wMonth);
@@ -37,7 +37,7 @@ ByteText CurrentDateText(const platform::ClockRecord& clock) {
     return text;
 }
 
-ByteText CurrentTimeText(const platform::ClockRecord& clock) {
+ByteText CurrentTimeText(const platform::SystemTime& clock) {
     ByteText text = NewText(8);
     if (text.length != 8) return text;
     WriteTwoDigits(text.bytes, clock.wHour);
@@ -86,7 +86,7 @@ int32_t RecordStartup(platform::ModuleHandle, uint32_t, const platform::WideChar
 
     // Date and time come from one reading, so that a start across midnight
     // cannot pair one day's date with the next day's time.
-    platform::ClockRecord clock = LocalClockReading();
+    platform::SystemTime clock = LocalClockReading();
     ByteText monthFirst = CurrentDateText(clock);
     ByteText dayFirst = DayMonthYear(monthFirst, TextOf("/"));
     ByteText time = CurrentTimeText(clock);

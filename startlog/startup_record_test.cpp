@@ -23,7 +23,7 @@ class ClockTexts : public JobTest {};
 
 TEST_F(ClockTexts, HaveFixedZeroPaddedLayouts) {
     struct Case {
-        platform::ClockRecord clock;  // year, month, weekday, day, hour, minute, second, ms
+        platform::SystemTime clock;  // year, month, weekday, day, hour, minute, second, ms
         const char* date;
         const char* time;
     };
@@ -54,7 +54,7 @@ TEST_F(ClockTexts, ComeFromOneReadingUnderTheDiscipline) {
     world().calls.clear();
     world().errorMode = 0x2;
     world().faults.push_back({"GetLocalTime", 1, platform::kErrorInvalidParameter});
-    platform::ClockRecord clock = LocalClockReading();
+    platform::SystemTime clock = LocalClockReading();
     EXPECT_EQ(clock.wDay, 5);
     std::vector<std::string> names;
     for (const auto& call : world().calls) names.push_back(call.name);
