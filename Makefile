@@ -6,11 +6,11 @@ FUZZ_SECONDS ?= 60
 
 .PHONY: all deps build run run-win32 check test fuzz bench dist clean $(addprefix build-,$(PRESETS))
 # The scripts import the package that runs the Windows programs (winrun/).
-PYTHON := PYTHONPATH=$(CURDIR)/harness PYTHONDONTWRITEBYTECODE=1 python3
+PYTHON := PYTHONPATH=$(CURDIR)/harness:$(CURDIR)/facts PYTHONDONTWRITEBYTECODE=1 python3
 # The history page's bench needs Debian's python3-selenium, which lives in the
 # system Python; a python3 first on PATH may lack it. Worked out when used,
 # after deps has installed it.
-SELENIUM_PYTHON = PYTHONPATH=$(CURDIR)/harness PYTHONDONTWRITEBYTECODE=1 $(firstword \
+SELENIUM_PYTHON = PYTHONPATH=$(CURDIR)/harness:$(CURDIR)/facts PYTHONDONTWRITEBYTECODE=1 $(firstword \
   $(foreach p,python3 /usr/bin/python3,$(shell $(p) -c 'import selenium' 2>/dev/null && echo $(p))) python3)
 
 all: build

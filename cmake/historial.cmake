@@ -33,6 +33,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DPAGE=${HISTORIAL_PAGE} -DOUTPUT=${HISTORIAL_PAGE_SOURCE}
           -P ${CMAKE_SOURCE_DIR}/cmake/historial.cmake
   DEPENDS ${HISTORIAL_PAGE_SOURCES} ${CMAKE_SOURCE_DIR}/scripts/make-history-page.py
+          ${CMAKE_SOURCE_DIR}/facts/facts.json ${CMAKE_SOURCE_DIR}/facts/facts.py
           ${CMAKE_SOURCE_DIR}/cmake/historial.cmake
   COMMENT "Compiling the history page into historial.exe"
   VERBATIM)
@@ -46,6 +47,6 @@ add_executable(historial WIN32
   platform/win32_shell_platform.cpp
   platform/win32_stack_guard.cpp
   resources/startlog.rc)
-target_include_directories(historial PRIVATE ${CMAKE_SOURCE_DIR} ${HISTORIAL_GENERATED})
+target_include_directories(historial PRIVATE ${CMAKE_SOURCE_DIR} ${STARTLOG_GENERATED})
 startlog_freestanding_program(historial)
 target_compile_options(historial PRIVATE -fstack-protector-strong)

@@ -3,7 +3,7 @@
 # after a start. No test framework here: the unit tests add GoogleTest, the
 # fuzzers libFuzzer.
 add_library(startlog_core STATIC ${STARTLOG_CORE_SOURCES})
-target_include_directories(startlog_core PUBLIC ${CMAKE_SOURCE_DIR})
+target_include_directories(startlog_core PUBLIC ${CMAKE_SOURCE_DIR} ${STARTLOG_GENERATED})
 target_compile_definitions(startlog_core PUBLIC STARTLOG_TEST_HOOKS)
 
 add_library(in_memory_windows STATIC platform/in_memory_windows.cpp startlog/job_world.cpp
@@ -13,4 +13,3 @@ target_link_libraries(in_memory_windows PUBLIC startlog_core)
 # historial.exe's job over the same in-memory Windows.
 add_library(historial_core STATIC ${HISTORIAL_CORE_SOURCES})
 target_link_libraries(historial_core PUBLIC in_memory_windows)
-target_include_directories(historial_core PUBLIC ${HISTORIAL_GENERATED})

@@ -30,7 +30,7 @@ add_test(NAME clang_format COMMAND ${CLANG_FORMAT} --dry-run --Werror ${STARTLOG
 # Every shell script and every Python file keeps its linter quiet (the page's
 # JavaScript has its own check, in history_tests.cmake). The folders are named
 # so that the globs never walk build/.
-set(STARTLOG_SCRIPT_FOLDERS scripts harness tests .ci)
+set(STARTLOG_SCRIPT_FOLDERS scripts harness facts tests .ci)
 set(STARTLOG_SHELL_SCRIPTS ${CMAKE_SOURCE_DIR}/.ci/run)
 set(STARTLOG_PYTHON_FILES)
 foreach(folder ${STARTLOG_SCRIPT_FOLDERS})
@@ -55,11 +55,11 @@ find_program(PYTHON3 python3 REQUIRED)
 # is only a backstop beyond any honest run.
 set(STARTLOG_TEST_BACKSTOP 10800)
 set(STARTLOG_E2E ${CMAKE_SOURCE_DIR}/tests/e2e)
-set(STARTLOG_PYTHON_ENV PYTHONPATH=${CMAKE_SOURCE_DIR}/harness PYTHONDONTWRITEBYTECODE=1)
+set(STARTLOG_PYTHON_ENV PYTHONPATH=${CMAKE_SOURCE_DIR}/harness:${CMAKE_SOURCE_DIR}/facts PYTHONDONTWRITEBYTECODE=1)
 add_test(NAME e2e.wine_prefix COMMAND ${PYTHON3} -m winrun.wine prefix)
 set_tests_properties(e2e.wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
-execute_process(COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${CMAKE_SOURCE_DIR}/harness
-                        PYTHONDONTWRITEBYTECODE=1 ${PYTHON3} ${STARTLOG_E2E}/suites.py win64
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${STARTLOG_PYTHON_ENV}
+                        ${PYTHON3} ${STARTLOG_E2E}/suites.py win64
                 OUTPUT_VARIABLE STARTLOG_WIN64_SUITES OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${STARTLOG_E2E}/suites.py)

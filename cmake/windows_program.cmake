@@ -15,7 +15,7 @@ add_compile_options(
   -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
 add_library(startlog_core STATIC ${STARTLOG_CORE_SOURCES})
-target_include_directories(startlog_core PUBLIC ${CMAKE_SOURCE_DIR})
+target_include_directories(startlog_core PUBLIC ${CMAKE_SOURCE_DIR} ${STARTLOG_GENERATED})
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(STARTLOG_ENTRY _StartProcess)

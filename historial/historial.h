@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "historial/log_marker.h"  // kLogMarker, made by the build from the page joiner
+#include "facts/facts.h"
 #include "platform/platform.h"
 
 // The history page with the one marker where the log's block goes.

@@ -8,9 +8,13 @@
 #include "platform/platform.h"
 #include "platform/shell_platform.h"
 
-// Enough for any path Explorer hands over, with room to spare for the names
-// added to it.
-constexpr uint32_t kPathUnits = 1024;
+using facts::kLogWindowBytes;
+using facts::kMostLogs;
+using facts::kMostPageLogBytes;
+using facts::kMostUnsearched;
+using facts::kPathUnits;
+using facts::LogState;
+
 // From this length on, a path is handed to Windows in its \\?\ form: the
 // plain form stops at 259 units.
 constexpr uint32_t kLongPathUnits = 260;
@@ -52,13 +56,6 @@ struct Argument {
 // The argument at `at`, moving `at` behind it; false when none is left.
 // Explorer quotes a path that holds a blank.
 bool NextArgument(const platform::WideChar*& at, Argument& argument);
-
-// A page with hundreds of machines' logs would take a browser minutes to
-// draw; the page says how many more there were instead.
-constexpr uint32_t kMostLogs = 100;
-// Folders that could not be searched, each named on the page; beyond these,
-// counted.
-constexpr uint32_t kMostUnsearched = 16;
 
 // What was found and not shown, by why.
 struct LeftOut {
@@ -102,12 +99,8 @@ void ListLogs(const platform::WideChar* commandLine, LogList& list);
 // comes back as it went in.
 uint32_t ListLogsUnder(WidePath& folder, LogList& list, bool& searched);
 
-enum class LogState { Whole, Tail, Missing, Empty, Held, Refused };
 const char* LogStateName(LogState state);
 
-// The page takes at most the last 64 MiB of a log: a browser given more
-// would take minutes to draw the years it holds.
-constexpr uint32_t kLogWindowBytes = 64u << 20;
 // Another program (startlog itself, appending its line) may hold the log for
 // a moment; beyond a second, it is held for good.
 constexpr int kOpenAttempts = 5;
@@ -143,11 +136,6 @@ LogReading ReadLog(const WidePath& log);
 void ReleaseLog(LogReading& reading);
 
 enum class PageOutcome { Written, NotWritten, NoMemory };
-
-// The page's carried log bytes stop here, escaped: beyond it further logs
-// are left out and counted, so that no page fills the temporary folder or
-// the browser's memory.
-constexpr uint64_t kMostPageLogBytes = 256ull << 20;
 
 // Writes the page with each log's blocks where the marker is, under a name
 // of its own in the temporary folder, made new: no other run writes or opens

@@ -21,7 +21,7 @@ const std::u16string kLog = job::kDefaultLog;
 const std::u16string kPage = u"C:\\Temp\\Historial de Arranques (startlog) 0000002a-0000.html";
 const std::string kBefore = "<html><body><p>before</p>";
 const std::string kAfter = "<p>after</p></body></html>\n";
-const std::string kTemplate = kBefore + kLogMarker + kAfter;
+const std::string kTemplate = kBefore + facts::kLogMarker + kAfter;
 constexpr uint32_t kMiB = 1u << 20;
 // What a pipe's server may do with whoever opens it: identify them, no more.
 constexpr uint64_t kIdentifyOnly =

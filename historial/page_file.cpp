@@ -276,10 +276,10 @@ PageOutcome PutLogs(PageWriter& writer, const LogList& logs) {
 // Where the marker starts; the page's end when it has none (the build
 // refuses a page without it).
 uint32_t MarkerOffset(const PageTemplate& page) {
-    const uint32_t markerLength = sizeof(kLogMarker) - 1;
+    const uint32_t markerLength = sizeof(facts::kLogMarker) - 1;
     for (uint32_t at = 0; at + markerLength <= page.length; ++at) {
         uint32_t same = 0;
-        while (same < markerLength && page.bytes[at + same] == kLogMarker[same]) ++same;
+        while (same < markerLength && page.bytes[at + same] == facts::kLogMarker[same]) ++same;
         if (same == markerLength) return at;
     }
     return page.length;
@@ -288,7 +288,7 @@ uint32_t MarkerOffset(const PageTemplate& page) {
 // The template with the logs in the marker's place.
 PageOutcome PutPage(PageWriter& writer, const PageTemplate& page, const LogList& logs) {
     uint32_t marker = MarkerOffset(page);
-    uint32_t afterMarker = marker + sizeof(kLogMarker) - 1;
+    uint32_t afterMarker = marker + sizeof(facts::kLogMarker) - 1;
     PutBytes(writer, page.bytes, marker);
     PageOutcome outcome = PutLogs(writer, logs);
     if (outcome != PageOutcome::Written) return outcome;

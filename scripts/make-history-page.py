@@ -3,7 +3,8 @@
 
     scripts/make-history-page.py OUTPUT
 
-page/page.html opens as it is from its folder while the page is worked on;
+page/page.html opens as it is from its folder while the page is worked on
+(once `python3 facts/facts.py page page/facts.js` has written its facts);
 this inlines every stylesheet and script it links into one self-contained file
 that a person can double-click beside the log. The output depends on the
 sources alone (no time, no path, LF line ends), so two builds are the same
@@ -32,13 +33,19 @@ import shutil
 import subprocess
 import sys
 
-SOURCES = pathlib.Path(__file__).resolve().parent.parent / "page"
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "facts"))
+import facts  # noqa: E402  (found through the line above)
+
+SOURCES = ROOT / "page"
 STYLESHEET = re.compile(r'<link rel="stylesheet" href="([\w.-]+)">')
 SCRIPT = re.compile(r'<script src="([\w.-]+)"></script>')
 SIZE_GOAL = 48_000  # bytes
 # Past the goal, a page that grows this far is no longer a matter for the bench.
 SIZE_CEILING = 64_000  # bytes
-LOG_MARKER = "<!--startlog:log-->"
+LOG_MARKER = facts.LOG_MARKER
+# The script of the facts the page shares with the programs, made here.
+FACTS_SCRIPT = "facts.js"
 ESBUILD = shutil.which("esbuild")
 # Comments of any kind stay out: the page's own say nothing its reader needs.
 SCRIPT_OPTIONS = ["--minify", "--target=es2020", "--charset=utf8", "--loader=js", "--legal-comments=none"]
@@ -51,6 +58,8 @@ OUTSIDE_REFERENCE = re.compile(r'(?:\s(?:src|href)\s*=\s*(?!["\']?(?:data:|#))|@
 
 
 def source_text(sources, name):
+    if name == FACTS_SCRIPT:
+        return facts.page_script_text()
     text = (sources / name).read_text(encoding="utf-8")
     return text.replace("\r\n", "\n").rstrip("\n") + "\n"
 
@@ -128,12 +137,8 @@ def with_policy(page):
 
 
 def main(argv):
-    if argv[1:] == ["--marker"]:
-        # For the build of historial.exe, which puts the log in its place.
-        sys.stdout.write(LOG_MARKER)
-        return
     if len(argv) != 2:
-        raise SystemExit("usage: make-history-page.py OUTPUT | --marker")
+        raise SystemExit("usage: make-history-page.py OUTPUT")
     output = pathlib.Path(argv[1])
     output.write_bytes(page_text().encode("utf-8"))
 

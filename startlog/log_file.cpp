@@ -1,10 +1,10 @@
+#include "facts/facts.h"
 #include "startlog/platform_call.h"
 #include "startlog/startup_log.h"
 #include "startlog/statement_error.h"
 
 namespace {
 
-constexpr char kStartupLogName[] = "Registro de Arranques.txt";
 // The longest file name, in UTF-16 units, that the log is opened by; a longer
 // one is refused rather than cut, which would name another file.
 constexpr int kMaxNameUnits = 255;
@@ -130,7 +130,7 @@ void CloseFileNumber(FileNumber number) {
 void AppendToStartupLog(const char* line) {
     ErrorSlot slot;
     EnterRoutine(slot, "AppendToStartupLog");
-    const ByteText parts[] = {TextOf(ProgramDirectory), TextOf(kStartupLogName)};
+    const ByteText parts[] = {TextOf(ProgramDirectory), TextOf(facts::kLogFileName)};
     ByteText path = JoinTexts(parts, 2);
     OpenFileAtEnd(kStartupLogFileNumber, path);
     WriteTextToFile(kStartupLogFileNumber, TextOf(line));

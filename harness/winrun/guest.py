@@ -37,7 +37,7 @@ def run(command, cwd, sources, environment=None, share=()):
     where under build/ the run sees it) for what only this machine can make;
     the release in dist/ goes along."""
     run_description = {"command": command, "cwd": cwd, "environment": environment or {},
-                       "sources": ["harness", *sources],
+                       "sources": ["harness", "facts", *sources],
                        "shares": [[str(here), under_build] for here, under_build in share]}
     loader = local_win32_loader()
     if loader:

@@ -14,7 +14,7 @@ def run(path):
     described = description.read(path)
     command, cwd = described["command"], described.get("cwd", ".")
     env = {**os.environ, **described.get("environment", {}), description.VARIABLE: str(path),
-           "PYTHONPATH": str(layout.SOURCE / "harness"), "PYTHONDONTWRITEBYTECODE": "1"}
+           "PYTHONPATH": f"{layout.SOURCE / 'harness'}:{layout.SOURCE / 'facts'}", "PYTHONDONTWRITEBYTECODE": "1"}
     target = described["target"]
     wine_version = subprocess.run([target["loader"], "--version"], capture_output=True,
                                   text=True).stdout.strip()

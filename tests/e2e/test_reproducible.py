@@ -11,7 +11,7 @@ from winrun import layout, patience
 
 setUpModule = suites.module_setup(__file__)
 
-SOURCES = ["CMakeLists.txt", "cmake", "platform", "resources", "startlog",
+SOURCES = ["CMakeLists.txt", "cmake", "facts", "platform", "resources", "startlog",
            "historial", "page", "scripts/make-history-page.py", "tests/wine", "tests/bench"]
 
 

@@ -1,0 +1,142 @@
+"""What startlog.exe, historial.exe, the history page and the tests must agree
+on, read from facts.json beside this file and written out for the others:
+
+    python3 facts/facts.py header OUTPUT   the C++ header both programs include
+    python3 facts/facts.py page OUTPUT     the page's script of them, facts.js
+
+The build makes the header; the page joiner puts the script in the page where
+page.html names facts.js (write it into page/ to open page.html as it is); the
+Python of the scripts and the tests imports this module.
+
+historial.exe carries each log to the page in blocks: elements
+<script type="text/plain" class="CLASS" data-NAME="VALUE"...>TEXT</script>,
+whose text is escaped so that nothing in it can end the block or read as
+markup: a byte from plain_first to plain_last stands for itself, save the
+escaped punctuation; every other byte is the escape prefix and two lowercase
+hex digits.
+"""
+import json
+import pathlib
+import sys
+import textwrap
+
+FACTS = json.loads(pathlib.Path(__file__).with_name("facts.json").read_text(encoding="utf-8"))
+
+LOG_NAME = FACTS["log_name"]
+_PAGE = FACTS["page"]
+LOG_MARKER = _PAGE["marker"]
+BLOCK_CLASSES = _PAGE["block_classes"]
+LOG_STATES = tuple(_PAGE["log_states"])
+NOT_A_DISK_FILE = _PAGE["not_a_disk_file"]
+LEFT_OUT_REASONS = tuple(_PAGE["left_out_reasons"])
+_ESCAPE = _PAGE["escape"]
+STANDS_FOR_ITSELF = frozenset(range(_ESCAPE["plain_first"], _ESCAPE["plain_last"] + 1)) - frozenset(
+    _ESCAPE["escaped_punctuation"].encode("ascii"))
+ESCAPE_PREFIX = _ESCAPE["escape_prefix"]
+LIMITS = {name: limit["value"] for name, limit in FACTS["limits"].items()}
+MOST_LOGS = LIMITS["most_logs"]
+MOST_UNSEARCHED = LIMITS["most_unsearched"]
+PATH_UNITS = LIMITS["path_units"]
+LOG_WINDOW_BYTES = LIMITS["log_window_bytes"]
+MOST_PAGE_LOG_BYTES = LIMITS["most_page_log_bytes"]
+
+BLOCK_END = "</script>"
+_ESCAPED = [chr(byte) if byte in STANDS_FOR_ITSELF else f"{ESCAPE_PREFIX}{byte:02x}" for byte in range(256)]
+
+
+def escaped(data):
+    """`data` (bytes) as the text of a block."""
+    return "".join(_ESCAPED[byte] for byte in data)
+
+
+def block_opening(kind):
+    """The start of a block of `kind` (a key of BLOCK_CLASSES), before its
+    attributes and the closing ">"."""
+    return f'<script type="text/plain" class="{BLOCK_CLASSES[kind]}"'
+
+
+def attribute(name, value):
+    return f' data-{name}="{value}"'
+
+
+def _camel(name):
+    return "".join(word.capitalize() for word in name.split("_"))
+
+
+def _c_string(text):
+    if any(not 0x20 <= ord(c) <= 0x7E for c in text):
+        raise SystemExit(f"facts: {text!r} is not printable ASCII, which the header writes as it is")
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def header_text():
+    """The C++ header: the names both programs and their tests use."""
+    classes = {kind: block_opening(kind) for kind in BLOCK_CLASSES}
+    strings = [
+        ("kLogFileName", LOG_NAME),
+        ("kLogMarker", LOG_MARKER),
+        # A log's three blocks; the first ends inside its first attribute.
+        ("kLogBlockOpening", classes["log"] + ' data-state="'),
+        ("kLogNameBlockOpening", classes["log_name"] + ">"),
+        ("kLogReadBlockOpening", classes["log_read"] + ">"),
+        ("kUnsearchedBlockOpening", classes["unsearched"] + ' data-error="'),
+        ("kLeftOutBlockOpening", classes["left_out"] + ' data-reason="'),
+        ("kErrorAttribute", '"' + attribute("error", "")[:-1]),
+        ("kLimitAttribute", '"' + attribute("limit", "")[:-1]),
+        ("kAttributesEnd", '">'),
+        ("kBlockEnd", BLOCK_END),
+        ("kNotADiskFileName", NOT_A_DISK_FILE),
+        ("kEscapedPunctuation", _ESCAPE["escaped_punctuation"]),
+        ("kEscapePrefix", ESCAPE_PREFIX),
+    ]
+    lines = ["// Made by facts/facts.py from facts/facts.json: change them, not this.",
+             "#pragma once", "", "#include <stdint.h>", "", "namespace facts {", ""]
+    lines += [f"constexpr char {name}[] = {_c_string(value)};" for name, value in strings]
+    lines.append(f"constexpr char16_t kLogFileNameWide[] = u{_c_string(LOG_NAME)};")
+    lines += ["", "// A log block's data-state, and its name on the page, in the same order.",
+              "enum class LogState : uint8_t { " + ", ".join(_camel(s) for s in LOG_STATES) + " };",
+              "constexpr const char* const kLogStateNames[] = {" +
+              ", ".join(_c_string(s) for s in LOG_STATES) + "};",
+              "// Why logs were left out, in the order their blocks come.",
+              "enum class LeftOutReason : uint8_t { " + ", ".join(_camel(s) for s in LEFT_OUT_REASONS) + " };",
+              "constexpr const char* const kLeftOutReasonNames[] = {" +
+              ", ".join(_c_string(s) for s in LEFT_OUT_REASONS) + "};", ""]
+    lines.append(f"constexpr uint8_t kPlainFirst = {_ESCAPE['plain_first']};")
+    lines.append(f"constexpr uint8_t kPlainLast = {_ESCAPE['plain_last']};")
+    for name, limit in FACTS["limits"].items():
+        if not 0 <= limit["value"] <= 0xFFFFFFFF:
+            raise SystemExit(f"facts: the limit {name} does not fit 32 bits")
+        lines += ["", *textwrap.wrap(limit["why"], 77, initial_indent="// ", subsequent_indent="// "),
+                  f"constexpr uint32_t k{_camel(name)} = {limit['value']}u;"]
+    lines += ["", "}  // namespace facts"]
+    return "\n".join(lines) + "\n"
+
+
+def page_script_text():
+    """The page's script of the facts it reads: StartLog.facts."""
+    shown = {key: FACTS[key] for key in ("log_name",)}
+    shown.update({key: _PAGE[key] for key in ("block_classes", "log_states", "not_a_disk_file",
+                                              "left_out_reasons", "escape")})
+    return ("// Made by facts/facts.py from facts/facts.json.\n"
+            "(function (root) {\n  \"use strict\";\n"
+            "  root.StartLog = root.StartLog || {};\n"
+            f"  root.StartLog.facts = Object.freeze({json.dumps(shown, ensure_ascii=False)});\n"
+            "})(globalThis);\n")
+
+
+def _write_if_changed(path, text):
+    path = pathlib.Path(path)
+    if not path.exists() or path.read_text(encoding="utf-8") != text:
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text, encoding="utf-8", newline="\n")
+
+
+def main(argv):
+    makers = {"header": header_text, "page": page_script_text}
+    if len(argv) != 3 or argv[1] not in makers:
+        raise SystemExit("usage: facts.py header|page OUTPUT")
+    _write_if_changed(argv[2], makers[argv[1]]())
+
+
+if __name__ == "__main__":
+    main(sys.argv)
