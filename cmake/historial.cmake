@@ -42,6 +42,7 @@ add_executable(historial WIN32
   historial/process_entry.cpp
   ${HISTORIAL_CORE_SOURCES}
   ${HISTORIAL_PAGE_SOURCE}
+  platform/command_line.cpp
   platform/freestanding.cpp
   platform/win32_platform.cpp
   platform/win32_shell_platform.cpp

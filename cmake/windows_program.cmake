@@ -1,5 +1,7 @@
-# The shipped program: a GUI-subsystem executable with no C or C++ runtime.
-# Its entry point is the process frame, and it imports KERNEL32 alone.
+# The Windows builds: startlog.exe, a GUI-subsystem executable with no C or C++
+# runtime whose entry point is the process frame and which imports KERNEL32
+# alone; historial.exe beside it (cmake/historial.cmake); and the programs the
+# end-to-end tests and the bench run with them.
 enable_language(RC)
 
 add_compile_options(

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "historial/historial.h"
-#include "historial/historial_parts.h"
+#include "facts/facts.h"
+#include "historial/log_reading.h"
+#include "historial/show_history.h"
 #include "startlog/fresh_world_test.h"
 
 namespace {
@@ -30,29 +31,34 @@ constexpr uint64_t kIdentifyOnly =
 struct Block {
     std::string state;
     std::string error;  // data-error, for a refused log
+    std::string limit;  // data-limit, for a log shown from its tail
     std::string log;    // decoded
     std::string name;
     std::string read;
 };
 
 // Undoes the page's escape without the program's help: printable ASCII but
-// the six markup characters stands for itself, \xHH (lowercase) for a byte;
-// anything else is a fault of the writer.
+// the markup characters stands for itself, the prefix and two lowercase hex
+// digits for a byte; anything else is a fault of the writer.
 std::optional<std::string> Decode(const std::string& escaped) {
+    const std::string prefix = facts::kEscapePrefix;
     std::string bytes;
     for (size_t i = 0; i < escaped.size();) {
         unsigned char at = escaped[i];
-        if (at == '\\') {
+        if (escaped.compare(i, prefix.size(), prefix) == 0) {
             const char* digits = "0123456789abcdef";
-            if (i + 4 > escaped.size() || escaped[i + 1] != 'x') return std::nullopt;
-            const char* high = std::strchr(digits, escaped[i + 2]);
-            const char* low = std::strchr(digits, escaped[i + 3]);
-            if (!escaped[i + 2] || !escaped[i + 3] || !high || !low) return std::nullopt;
+            i += prefix.size();
+            if (i + 2 > escaped.size()) return std::nullopt;
+            const char* high = std::strchr(digits, escaped[i]);
+            const char* low = std::strchr(digits, escaped[i + 1]);
+            if (!escaped[i] || !escaped[i + 1] || !high || !low) return std::nullopt;
             bytes += static_cast<char>((high - digits) * 16 + (low - digits));
-            i += 4;
+            i += 2;
             continue;
         }
-        if (at < 0x20 || at > 0x7E || std::strchr("<>&\"'", at)) return std::nullopt;
+        if (at < facts::kPlainFirst || at > facts::kPlainLast ||
+            std::strchr(facts::kEscapedPunctuation, at))
+            return std::nullopt;
         bytes += static_cast<char>(at);
         ++i;
     }
@@ -75,6 +81,24 @@ std::optional<std::string> TakeUntil(std::string& text, const std::string& end) 
     return taken;
 }
 
+// An attribute's value, up to the quote that ends it, which stays.
+std::optional<std::string> TakeValue(std::string& text) {
+    size_t at = text.find('"');
+    if (at == std::string::npos) return std::nullopt;
+    std::string taken = text.substr(0, at);
+    text.erase(0, at);
+    return taken;
+}
+
+// The attribute that begins with `attribute` when `text` has it there; ""
+// when it has not.
+std::optional<std::string> TakeAttribute(std::string& text, const std::string& attribute) {
+    if (!Take(text, attribute)) return "";
+    auto value = TakeValue(text);
+    if (value && value->empty()) return std::nullopt;
+    return value;
+}
+
 struct Unsearched {
     std::string error;
     std::string path;
@@ -89,52 +113,71 @@ struct Page {
     std::string leftOut;  // "reason count" for each left-out block, in order, blank-separated
 };
 
-// The page read back; nothing when it is not the template with, in the
+// Each reason's block in its order, with the limit that left its logs out.
+const std::vector<std::pair<std::string, uint32_t>> kLeftOutLimits = {
+    {facts::kLeftOutReasonNames[static_cast<int>(facts::LeftOutReason::Most)], facts::kMostLogs},
+    {facts::kLeftOutReasonNames[static_cast<int>(facts::LeftOutReason::Long)], facts::kPathUnits},
+    {facts::kLeftOutReasonNames[static_cast<int>(facts::LeftOutReason::Size)],
+     facts::kMostPageLogBytes},
+    {facts::kLeftOutReasonNames[static_cast<int>(facts::LeftOutReason::Unsearched)],
+     facts::kMostUnsearched},
+};
+
+// A page's text read back; nothing when it is not the template with, in the
 // marker's place, three scripts a log, then the folders not searched, then
-// the left-out counts in their order.
-std::optional<Page> PageAt(const std::u16string& path) {
-    std::optional<std::string> page = fake::FileContent(path);
-    if (!page) return std::nullopt;
-    std::string rest = *page;
+// the left-out counts in their order, each with its limit.
+std::optional<Page> ParsePage(std::string rest) {
     Page shown;
     if (!Take(rest, kBefore)) return std::nullopt;
-    while (Take(rest, "<script type=\"text/plain\" class=\"startlog-log\" data-state=\"")) {
-        auto state = TakeUntil(rest, "\"");
-        std::optional<std::string> error = "";
-        if (Take(rest, " data-error=\"")) error = TakeUntil(rest, "\"");
-        if (!state || !error || !Take(rest, ">") || (*state == "refused") == error->empty())
+    const std::string tail = facts::kLogStateNames[static_cast<int>(facts::LogState::Tail)];
+    while (Take(rest, facts::kLogBlockOpening)) {
+        auto state = TakeValue(rest);
+        if (!state) return std::nullopt;
+        auto error = TakeAttribute(rest, facts::kErrorAttribute);
+        auto limit = TakeAttribute(rest, facts::kLimitAttribute);
+        if (!error || !limit || !Take(rest, facts::kAttributesEnd) ||
+            (*state == "refused") == error->empty() ||
+            *limit != (*state == tail ? std::to_string(facts::kLogWindowBytes) : ""))
             return std::nullopt;
-        auto log = TakeUntil(rest, "</script>");
-        if (!log || !Take(rest, "<script type=\"text/plain\" class=\"startlog-log-name\">"))
-            return std::nullopt;
-        auto name = TakeUntil(rest, "</script>");
-        if (!name || !Take(rest, "<script type=\"text/plain\" class=\"startlog-log-read\">"))
-            return std::nullopt;
-        auto read = TakeUntil(rest, "</script>");
+        auto log = TakeUntil(rest, facts::kBlockEnd);
+        if (!log || !Take(rest, facts::kLogNameBlockOpening)) return std::nullopt;
+        auto name = TakeUntil(rest, facts::kBlockEnd);
+        if (!name || !Take(rest, facts::kLogReadBlockOpening)) return std::nullopt;
+        auto read = TakeUntil(rest, facts::kBlockEnd);
         auto decodedLog = Decode(*log);
         auto decodedName = Decode(*name);
         if (!read || !decodedLog || !decodedName) return std::nullopt;
-        shown.logs.push_back({*state, *error, *decodedLog, *decodedName, *read});
+        shown.logs.push_back({*state, *error, *limit, *decodedLog, *decodedName, *read});
     }
-    while (Take(rest, "<script type=\"text/plain\" class=\"startlog-unsearched\" data-error=\"")) {
-        auto error = TakeUntil(rest, "\">");
-        auto path = TakeUntil(rest, "</script>");
+    while (Take(rest, facts::kUnsearchedBlockOpening)) {
+        auto error = TakeUntil(rest, facts::kAttributesEnd);
+        auto path = TakeUntil(rest, facts::kBlockEnd);
         if (!error || !path || !Decode(*path)) return std::nullopt;
         shown.unsearched.push_back({*error, *Decode(*path)});
     }
-    std::string reasons = "most long size unsearched";
-    while (Take(rest, "<script type=\"text/plain\" class=\"startlog-left-out\" data-reason=\"")) {
-        auto reason = TakeUntil(rest, "\">");
-        auto count = TakeUntil(rest, "</script>");
-        if (!reason || !count || count->empty() || (*count)[0] == '0') return std::nullopt;
-        // Each reason once, in its order.
-        size_t at = reasons.find(*reason);
-        if (at == std::string::npos) return std::nullopt;
-        reasons.erase(0, at + reason->size());
+    size_t nextReason = 0;
+    while (Take(rest, facts::kLeftOutBlockOpening)) {
+        auto reason = TakeValue(rest);
+        auto limit = TakeAttribute(rest, facts::kLimitAttribute);
+        if (!reason || !limit || !Take(rest, facts::kAttributesEnd)) return std::nullopt;
+        auto count = TakeUntil(rest, facts::kBlockEnd);
+        if (!count || count->empty() || (*count)[0] == '0') return std::nullopt;
+        // Each reason once, in its order, with its own limit.
+        while (nextReason < kLeftOutLimits.size() && kLeftOutLimits[nextReason].first != *reason)
+            ++nextReason;
+        if (nextReason == kLeftOutLimits.size() ||
+            *limit != std::to_string(kLeftOutLimits[nextReason++].second))
+            return std::nullopt;
         shown.leftOut += (shown.leftOut.empty() ? "" : " ") + *reason + " " + *count;
     }
     if (rest != kAfter) return std::nullopt;
     return shown;
+}
+
+std::optional<Page> PageAt(const std::u16string& path) {
+    std::optional<std::string> page = fake::FileContent(path);
+    if (!page) return std::nullopt;
+    return ParsePage(*page);
 }
 
 std::optional<Page> ShownPage() { return PageAt(kPage); }
@@ -528,7 +571,7 @@ TEST_F(Historial, ShowsAHundredLogsAndSaysHowManyMoreThereWere) {
         std::vector<Expected> shown;
         if (c.firstOfFolder == 1) shown.push_back({u"D:\\Sueltos\\con espacios.txt"});
         shown.insert(shown.end(), folder.begin(), folder.begin() + c.shownOfFolder);
-        while (shown.size() < kMostLogs && c.after == spaced)
+        while (shown.size() < facts::kMostLogs && c.after == spaced)
             shown.push_back({u"D:\\Sueltos\\con espacios.txt"});
         ExpectShown(shown, c.leftOut);
     });
@@ -539,15 +582,15 @@ TEST_F(Historial, LeavesOutWhatItCannotNameWhole) {
     // Folders whose names are at most 255 units, as any name is, down to a
     // log whose path is one unit too long, its folder's not.
     std::u16string deep = u"D:\\Equipos\\PC02\\sub";
-    while (LogIn(deep).size() + 201 < kPathUnits) {
+    while (LogIn(deep).size() + 201 < facts::kPathUnits) {
         deep += u"\\" + std::u16string(200, u'x');
         world().directories.insert(deep);
     }
-    deep += u"\\" + std::u16string(kPathUnits - LogIn(deep).size() - 1, u'z');
+    deep += u"\\" + std::u16string(facts::kPathUnits - LogIn(deep).size() - 1, u'z');
     world().directories.insert(deep);
-    ASSERT_EQ(LogIn(deep).size(), kPathUnits);
+    ASSERT_EQ(LogIn(deep).size(), facts::kPathUnits);
     fake::PutFile(LogIn(deep), "too deep");
-    std::u16string longFile = u"D:\\Sueltos\\" + std::u16string(kPathUnits, u'y');
+    std::u16string longFile = u"D:\\Sueltos\\" + std::u16string(facts::kPathUnits, u'y');
     world().commandLine += u" " + longFile + u" D:\\Equipos";
     EXPECT_EQ(Show(), kPageShown);
     ExpectShown(kMachines, "long 2");
@@ -943,7 +986,7 @@ TEST_F(Historial, NamesSixteenFoldersItCouldNotSearchAndCountsTheRest) {
     auto page = ShownPage();
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->logs.empty()) << "no made-up log for a folder it could not search";
-    ASSERT_EQ(page->unsearched.size(), kMostUnsearched);
+    ASSERT_EQ(page->unsearched.size(), facts::kMostUnsearched);
     EXPECT_EQ(page->unsearched[0], (Unsearched{"5", "D:\\Aulas\\PC29\\"}));
     EXPECT_EQ(page->leftOut, "unsearched 4");
 }
@@ -998,7 +1041,7 @@ TEST_F(Historial, LeavesOutTheLogsThatWouldMakeThePageTooLarge) {
     // Zero bytes, each escaped into four: 4 MiB, then the page's whole room,
     // which no longer fits.
     fake::PutFile(u"D:\\Copias\\uno.txt", "").hole = kMiB;
-    fake::PutFile(u"D:\\Copias\\dos.txt", "").hole = kMostPageLogBytes / 4;
+    fake::PutFile(u"D:\\Copias\\dos.txt", "").hole = facts::kMostPageLogBytes / 4;
     fake::PutFile(u"D:\\Copias\\tres.txt", "05/03/2024 a las 09:07:03\r\n");
     world().commandLine += u" D:\\Copias\\uno.txt D:\\Copias\\dos.txt D:\\Copias\\tres.txt";
     EXPECT_EQ(Show(), kPageShown);
@@ -1008,4 +1051,82 @@ TEST_F(Historial, LeavesOutTheLogsThatWouldMakeThePageTooLarge) {
     EXPECT_EQ(page->logs[0].log, std::string(kMiB, '\0'));
     EXPECT_EQ(page->leftOut, "size 2");
     EXPECT_LT(fake::FileContent(kPage)->size(), 5 * kMiB);
+}
+
+// The reader above is what holds the page to its limits: a block that lost
+// its limit, or carries another's, is no page at all.
+TEST(PageReader, RefusesABlockWithoutItsLimitOrWithAnotherOne) {
+    const std::string read = std::string(facts::kBlockEnd) + facts::kLogNameBlockOpening +
+                             "C:\\x5cl" + facts::kBlockEnd + facts::kLogReadBlockOpening +
+                             "05/03/2024 09:07:03" + facts::kBlockEnd;
+    auto logBlock = [&](const std::string& state, const std::string& attributes) {
+        return facts::kLogBlockOpening + state + attributes + facts::kAttributesEnd + "x" + read;
+    };
+    auto leftOut = [](const std::string& reason, const std::string& attributes) {
+        return facts::kLeftOutBlockOpening + reason + attributes + facts::kAttributesEnd + "3" +
+               facts::kBlockEnd;
+    };
+    auto limit = [](uint32_t value) { return facts::kLimitAttribute + std::to_string(value); };
+    const std::string window = limit(facts::kLogWindowBytes);
+    struct Case {
+        const char* what;
+        std::string blocks;
+        bool read;
+    };
+    const Case cases[] = {
+        {"a tail with its window", logBlock("tail", window), true},
+        {"a tail without it", logBlock("tail", ""), false},
+        {"a tail with another limit", logBlock("tail", limit(facts::kLogWindowBytes - 1)), false},
+        {"a whole log with a limit", logBlock("whole", window), false},
+        {"a refused log with a limit",
+         logBlock("refused", facts::kErrorAttribute + std::string("5") + window), false},
+        {"a refused log", logBlock("refused", facts::kErrorAttribute + std::string("5")), true},
+        {"each reason with its limit",
+         leftOut("most", limit(facts::kMostLogs)) + leftOut("long", limit(facts::kPathUnits)) +
+             leftOut("size", limit(facts::kMostPageLogBytes)) +
+             leftOut("unsearched", limit(facts::kMostUnsearched)),
+         true},
+        {"a reason without its limit", leftOut("most", ""), false},
+        {"a reason with an empty limit", leftOut("most", limit(0).substr(0, 14)), false},
+        {"a reason with another's limit", leftOut("size", limit(facts::kMostLogs)), false},
+        {"a reason with its limit in another unit", leftOut("long", limit(2 * facts::kPathUnits)),
+         false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParsePage(kBefore + c.blocks + kAfter).has_value(), c.read) << c.what;
+}
+
+// The arguments begin where startlog.exe's do: the program's name ends at a
+// closing quote, or at the first blank or control code of an unquoted name.
+TEST_F(Historial, FindsTheArgumentsBehindTheProgramName) {
+    struct Case {
+        std::u16string commandLine;
+        std::vector<Expected> shown;
+    };
+    const std::vector<Expected> one = {{u"D:\\Sueltos\\uno.txt"}};
+    const std::vector<Expected> beside = {{kLog}};
+    const Case cases[] = {
+        {u"\"C:\\Tools\\historial.exe\"D:\\Sueltos\\uno.txt", one},
+        {u"\"C:\\Tools\\historial.exe\" D:\\Sueltos\\uno.txt", one},
+        {u"historial.exe D:\\Sueltos\\uno.txt", one},
+        {u"historial.exe\tD:\\Sueltos\\uno.txt", one},
+        // The control code ends the name, and is the argument's own.
+        {u"historial.exe\x1F"
+         u"D:\\Sueltos\\uno.txt",
+         {{u"\x1F"
+           u"D:\\Sueltos\\uno.txt",
+           "missing"}}},
+        {u"historial.exe\"D:\\Sueltos\\uno.txt\"", beside},
+        {u"\"C:\\Tools\\historial.exe D:\\Sueltos\\uno.txt", beside},
+        {u" D:\\Sueltos\\uno.txt", one},
+        {u"", beside},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(fake::Narrow(c.commandLine));
+        ArrangeMachines();
+        fake::PutFile(kLog, BytesOf(kLog));
+        world().commandLine = c.commandLine;
+        EXPECT_EQ(Show(), kPageShown);
+        ExpectShown(c.shown);
+    });
 }

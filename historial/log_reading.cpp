@@ -1,24 +1,20 @@
-// Reading a log without costing a start its line. startlog.exe opens its log
-// for itself alone and never waits, so any reader in that moment makes the
-// start fail. Where Windows grants it, the log is read under a read-and-handle
-// lock: a start's open then breaks the lock instead of failing, waits while
-// we let go at once, and we read again after it.
-#include "historial/historial_parts.h"
+// startlog.exe opens its log for itself alone and never waits, so any reader
+// in that moment makes the start fail. Where Windows grants it, the log is
+// read under a lock (log_lock.h) that a start's open breaks instead of
+// failing: the start waits while we let go at once, and we read again after
+// it.
+#include "historial/log_reading.h"
+
+#include "historial/log_lock.h"
+#include "historial/long_path.h"
 #include "platform/shell_platform.h"
+
+using facts::LogState;
 
 namespace {
 
 // What a read under the lock came to.
 enum class ReadEnd { Done, Broken };
-
-// The lock's request stays with Windows until the lock ends: its record
-// lives on the heap, and is let go only once Windows is done with it.
-struct LockWatch {
-    platform::Overlapped overlapped;
-    platform::OplockRequest request;
-    platform::OplockAnswer answer;
-    bool held;
-};
 
 // Read access alone, and both sharing flags: startlog may append its line
 // while the page is being made, and nothing here must ever stop it. When it
@@ -51,33 +47,6 @@ platform::Handle OpenLog(const WidePath& log, LogReading& reading) {
         platform::Sleep(kOpenRetryPause);
     }
     return platform::InvalidHandleValue();
-}
-
-// Asks for the lock on `file`; a granted one stays pending until it breaks.
-// Not granted (before Windows 7, on FAT, over some shares, under Wine), the
-// log is read without it.
-void RequestLock(platform::Handle file, LockWatch& watch) {
-    watch.held = false;
-    watch.overlapped.Internal = 0;
-    watch.overlapped.InternalHigh = 0;
-    watch.overlapped.Offset = 0;
-    watch.overlapped.OffsetHigh = 0;
-    watch.request = {1, sizeof(platform::OplockRequest),
-                     platform::kOplockLevelCacheRead | platform::kOplockLevelCacheHandle,
-                     platform::kRequestOplockInputFlagRequest};
-    watch.answer = {};
-    platform::Dword returned = 0;
-    platform::SetLastError(platform::kErrorSuccess);
-    if (platform::DeviceIoControl(file, platform::kFsctlRequestOplock, &watch.request,
-                                  sizeof watch.request, &watch.answer, sizeof watch.answer,
-                                  &returned, &watch.overlapped))
-        return;
-    watch.held = platform::GetLastError() == platform::kErrorIoPending;
-}
-
-bool LockBroken(const LockWatch& watch) {
-    return watch.held &&
-           platform::WaitForSingleObject(watch.overlapped.hEvent, 0) == platform::kWaitObject0;
 }
 
 // Reads `count` bytes from `offset` on, in pieces of at most `piece`, looking
@@ -128,8 +97,8 @@ ReadEnd ReadOpenLog(platform::Handle file, platform::Handle readDone, const Lock
         reading.state = LogState::Empty;
         return LockBroken(watch) ? ReadEnd::Broken : ReadEnd::Done;
     }
-    bool tail = static_cast<uint64_t>(size) > kLogWindowBytes;
-    uint32_t count = tail ? kLogWindowBytes : static_cast<uint32_t>(size);
+    bool tail = static_cast<uint64_t>(size) > facts::kLogWindowBytes;
+    uint32_t count = tail ? facts::kLogWindowBytes : static_cast<uint32_t>(size);
     reading.block = static_cast<char*>(platform::HeapAlloc(count));
     if (!reading.block) {
         reading.outOfMemory = true;
@@ -165,18 +134,6 @@ ReadEnd ReadOpenLog(platform::Handle file, platform::Handle readDone, const Lock
     return end;
 }
 
-// Closing the log ends the lock, and a start waiting on it goes on; the
-// request's record is let go once Windows has ended it. Were it ever not to,
-// the record stays, as Windows may still write to it.
-void CloseLog(platform::Handle file, LockWatch* watch) {
-    platform::CloseHandle(file);
-    if (watch->held && platform::WaitForSingleObject(watch->overlapped.hEvent, kLockReleaseWait) !=
-                           platform::kWaitObject0)
-        return;
-    platform::CloseHandle(watch->overlapped.hEvent);
-    platform::HeapFree(watch);
-}
-
 // One round: open, look at what it is, ask for the lock, read, close.
 ReadEnd ReadOnce(const WidePath& log, platform::Handle readDone, LogReading& reading) {
     platform::Handle file = OpenLog(log, reading);
@@ -203,24 +160,6 @@ ReadEnd ReadOnce(const WidePath& log, platform::Handle readDone, LogReading& rea
 }
 
 }  // namespace
-
-const char* LogStateName(LogState state) {
-    switch (state) {
-        case LogState::Whole:
-            return "whole";
-        case LogState::Tail:
-            return "tail";
-        case LogState::Empty:
-            return "empty";
-        case LogState::Held:
-            return "held";
-        case LogState::Refused:
-            return "refused";
-        case LogState::Missing:
-            break;
-    }
-    return "missing";
-}
 
 LogReading ReadLog(const WidePath& log) {
     LogReading reading{LogState::Missing, nullptr, nullptr, 0, {}, 0, false};

@@ -1,7 +1,10 @@
 // Every text a person reads from historial.exe, Spanish then English, as the
 // rest of startlog speaks. kPathMark stands where the text names a path.
 #include "historial/messages.h"
-#include "historial/historial_parts.h"
+
+#include <stdint.h>
+
+#include "facts/facts.h"
 #include "platform/shell_platform.h"
 
 const platform::WideChar kMessageCaption[] = u"Historial de Arranques";
@@ -23,7 +26,7 @@ const platform::WideChar kNoMemoryText[] =
 namespace {
 
 // The longest text with two paths in it, and then some.
-constexpr uint32_t kMessageUnits = 1024 + 2 * kPathUnits;
+constexpr uint32_t kMessageUnits = 1024 + 2 * facts::kPathUnits;
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // historial.exe's entry point. There is no C runtime to start first.
-#include "historial/historial.h"
 #include "historial/history_page.h"
+#include "historial/show_history.h"
 #include "platform/shell_platform.h"
 
 // Not guarded: it seeds the guard, and never returns to be checked.

@@ -1,6 +1,11 @@
-#include "historial/historial.h"
-#include "historial/historial_parts.h"
+#include "historial/show_history.h"
+
+#include "facts/facts.h"
+#include "historial/log_list.h"
+#include "historial/logs_to_show.h"
 #include "historial/messages.h"
+#include "historial/page_file.h"
+#include "historial/wide_path.h"
 #include "platform/shell_platform.h"
 
 // The paths the job works with; on the stack, as this toolchain would give
@@ -58,7 +63,7 @@ int32_t ShowHistory(const PageTemplate& page, const platform::WideChar* commandL
         ShowMessage(kNoMemoryText, nullptr);
         return kNoMemoryForLog;
     }
-    logs.unsearched = logs.paths + kMostLogs;
+    logs.unsearched = logs.paths + facts::kMostLogs;
     ListLogs(commandLine, logs);
     int32_t exitCode = ShowListedLogs(page, logs);
     platform::HeapFree(logs.paths);

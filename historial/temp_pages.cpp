@@ -1,6 +1,7 @@
-// The pages in the temporary folder: one of its own for each run, so that a
-// run opens only the page it wrote, and those of earlier days cleared away.
-#include "historial/historial_parts.h"
+#include "historial/temp_pages.h"
+
+#include "facts/facts.h"
+#include "historial/long_path.h"
 #include "platform/shell_platform.h"
 
 namespace {
@@ -54,8 +55,8 @@ bool IsTakenName(platform::Dword error) {
 
 bool FindTempFolder(WidePath& folder) {
     ClearPath(folder);
-    platform::Dword length = platform::GetTempPathW(kPathUnits, folder.units);
-    if (length == 0 || length >= kPathUnits) {
+    platform::Dword length = platform::GetTempPathW(facts::kPathUnits, folder.units);
+    if (length == 0 || length >= facts::kPathUnits) {
         ClearPath(folder);
         return false;
     }

@@ -1,18 +1,11 @@
 #include "startlog/process_frame.h"
 
+#include "platform/command_line.h"
 #include "startlog/startup_log.h"
 #include "startlog/statement_error.h"
 
 const platform::WideChar* CommandLineTail(const platform::WideChar* commandLine) {
-    const platform::WideChar* at = commandLine;
-    if (*at == u'"') {
-        ++at;
-        while (*at != 0 && *at != u'"') ++at;
-        if (*at == u'"') ++at;
-    } else if (*at != u' ' && *at != 0) {
-        ++at;
-        while (*at > u' ') ++at;
-    }
+    const platform::WideChar* at = ProgramNameEnd(commandLine);
     while (*at == u' ') ++at;
     return at;
 }

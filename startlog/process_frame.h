@@ -6,8 +6,8 @@
 
 #include "platform/platform.h"
 
-// Where the arguments begin in a command line: behind the program name and
-// the blanks after it.
+// Where the arguments begin in a command line: behind the program name
+// (platform/command_line.h) and the blanks after it, a tab being no blank.
 const platform::WideChar* CommandLineTail(const platform::WideChar* commandLine);
 
 // How the starter asked the window to be shown.

@@ -1,5 +1,7 @@
 // Any UTF-16 command line: the tail lies within it and begins behind the
-// program name and the blanks that follow it.
+// program name and the blanks that follow it; the name ends where the rule
+// both programs share says.
+#include "platform/command_line.h"
 #include "startlog/process_frame.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -24,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         name = 1;
         while (name < line.size() && line[name] > u' ') ++name;
     }
+    Expect(ProgramNameEnd(start) == start + name, "the program name ends elsewhere");
     size_t expected = name;
     while (expected < line.size() && line[expected] == u' ') ++expected;
     Expect(at == expected,

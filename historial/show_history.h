@@ -1,19 +1,12 @@
-// historial.exe's job: read the start-up log in one go, put its bytes into a
-// copy of the history page in the user's temporary folder, and have Windows
-// open that copy. What the other files of this folder share is in
-// historial_parts.h.
+// historial.exe's job: read the logs, put their bytes into a copy of the
+// history page in the user's temporary folder, and have Windows open that
+// copy.
 #pragma once
 
 #include <stdint.h>
 
-#include "facts/facts.h"
+#include "historial/history_page.h"
 #include "platform/platform.h"
-
-// The history page with the one marker where the log's block goes.
-struct PageTemplate {
-    const char* bytes;
-    uint32_t length;
-};
 
 // Exit codes: the page shown, or what stopped it.
 constexpr int32_t kPageShown = 0;

@@ -1,56 +1,29 @@
-// The logs under a folder dropped on the icon: the whole tree searched, and
-// the list of logs the page shows kept in order and within its bound.
-#include "historial/historial_parts.h"
+#include "historial/folder_search.h"
+
+#include "facts/facts.h"
+#include "historial/long_path.h"
 #include "platform/shell_platform.h"
 
 namespace {
 
 // Each level adds at least a unit and a backslash to a path that fits.
-constexpr uint32_t kMostDepth = kPathUnits / 2;
+constexpr uint32_t kMostDepth = facts::kPathUnits / 2;
 
-// Ordinal: unit by unit, a path before any longer one it begins.
-bool ComesBefore(const WidePath& one, const WidePath& other) {
-    for (uint32_t i = 0; i < one.length && i < other.length; ++i)
-        if (one.units[i] != other.units[i]) return one.units[i] < other.units[i];
-    return one.length < other.length;
+platform::WideChar LowerCase(platform::WideChar unit) {
+    if (unit >= u'A' && unit <= u'Z') return static_cast<platform::WideChar>(unit + 32);
+    return unit;
 }
 
 // Windows' names ignore case, and a copy may have come back upper-cased.
 bool IsLogName(const platform::WideChar* name) {
-    constexpr platform::WideChar kLogName[] = u"registro de arranques.txt";
     for (uint32_t i = 0;; ++i) {
-        platform::WideChar unit = name[i];
-        if (unit >= u'A' && unit <= u'Z') unit = static_cast<platform::WideChar>(unit + 32);
-        if (unit != kLogName[i]) return false;
-        if (unit == 0) return true;
+        if (LowerCase(name[i]) != LowerCase(facts::kLogFileNameWide[i])) return false;
+        if (name[i] == 0) return true;
     }
 }
 
 bool IsDotEntry(const platform::WideChar* name) {
     return name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0));
-}
-
-void CopyPath(WidePath& to, const WidePath& from) {
-    for (uint32_t i = 0; i <= from.length; ++i) to.units[i] = from.units[i];
-    to.length = from.length;
-    to.cut = false;
-}
-
-// Lists `log` among the ones from `first` on, in order; when the list is
-// full the last in order is left out, whichever that is.
-void ListInOrder(LogList& list, uint32_t first, const WidePath& log) {
-    uint32_t at = list.count;
-    while (at > first && ComesBefore(log, list.paths[list.order[at - 1]])) --at;
-    uint8_t slot = static_cast<uint8_t>(list.count);
-    if (list.count == kMostLogs) {
-        ++list.leftOut.beyondMost;
-        if (at == list.count) return;
-        slot = list.order[--list.count];
-    }
-    CopyPath(list.paths[slot], log);
-    for (uint32_t i = list.count; i > at; --i) list.order[i] = list.order[i - 1];
-    list.order[at] = slot;
-    ++list.count;
 }
 
 // The search of `folder`'s entries, its first in `found`. A folder with no
@@ -85,21 +58,6 @@ bool NextEntry(platform::Handle search, platform::FoundEntry& found, const WideP
 }
 
 }  // namespace
-
-const WidePath& ListedLog(const LogList& list, uint32_t index) {
-    return list.paths[list.order[index]];
-}
-
-void ListLast(LogList& list, const WidePath& log) { ListInOrder(list, list.count, log); }
-
-void NoteUnsearched(LogList& list, const WidePath& folder, platform::Dword error) {
-    if (list.unsearchedCount == kMostUnsearched) {
-        ++list.leftOut.unsearched;
-        return;
-    }
-    CopyPath(list.unsearched[list.unsearchedCount], folder);
-    list.unsearchedErrors[list.unsearchedCount++] = error;
-}
 
 // Depth first, without recursion: one search open a level, and the path
 // grown and cut back in place.

@@ -1,0 +1,15 @@
+// The page written to a file of its own in the temporary folder.
+#pragma once
+
+#include "historial/history_page.h"
+#include "historial/log_list.h"
+#include "historial/wide_path.h"
+
+enum class PageOutcome { Written, NotWritten, NoMemory };
+
+// Writes the page with each log's blocks where the marker is, under a name
+// of its own in the temporary folder, made new: no other run writes or opens
+// it. When it could not be written nothing is left behind; `folder` then
+// names where it tried.
+PageOutcome WriteHistoryPage(const PageTemplate& page, const LogList& logs, WidePath& folder,
+                             WidePath& pagePath);
