@@ -39,6 +39,7 @@ import statistics
 import sys
 import tempfile
 
+import page_blocks
 from browsers import logs
 from winrun import log, wine
 from winrun.historial import PAGE_NAME
@@ -87,7 +88,7 @@ def one_run(prefix, programs, folder, log_path, pause, note):
         wine.run(prefix, folder / "historial.exe", cwd=folder).expect(0)
         page = page_opened(prefix, note)
         try:
-            if b'data-state="whole"' not in page.read_bytes():
+            if page_blocks.carried(page.read_bytes())[0][0] != "whole":
                 sys.exit(f"the page of the {log_path.stat().st_size:,}-byte log does not carry it whole")
         finally:
             page.unlink()

@@ -271,9 +271,9 @@ def steady_log(lines, seed=1, first_day=datetime.date(2000, 1, 3)):
 # named by the folder its log is in. The logs overlap in time, one has a line
 # that is no record, and a text file beside them holds records but is no log.
 FOLDER_LOGS = {
-    "registros/PC01/Registro de Arranques.txt": steady_log(300, seed=2, first_day=datetime.date(2025, 1, 6)),
-    "registros/Registro de Arranques.txt": steady_log(200, seed=3, first_day=datetime.date(2025, 2, 3)),
-    "registros/aula/PC02/Registro de Arranques.txt":
+    f"registros/PC01/{log.NAME}": steady_log(300, seed=2, first_day=datetime.date(2025, 1, 6)),
+    f"registros/{log.NAME}": steady_log(200, seed=3, first_day=datetime.date(2025, 2, 3)),
+    f"registros/aula/PC02/{log.NAME}":
         b"Equipo del aula\r\n" + steady_log(250, seed=4, first_day=datetime.date(2025, 1, 20)),
 }
 NOT_A_LOG = ("registros/aula/notas.txt", steady_log(50, seed=5))

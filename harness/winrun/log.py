@@ -3,7 +3,9 @@ length of one record."""
 import datetime
 import re
 
-NAME = "Registro de Arranques.txt"
+import facts
+
+NAME = facts.LOG_NAME
 # A record's text (day, month, year, hour, minute, second), then its line end.
 TEXT = re.compile(rb"(\d\d)/(\d\d)/(\d{4}) a las (\d\d):(\d\d):(\d\d)")
 RECORD = re.compile(TEXT.pattern + rb"\r\n")

@@ -1,7 +1,7 @@
 """Every Windows command the docs give, read as cmd.exe and then the program
 itself would read it, and held to what that program needs.
 
-The docs are README.md, packaging/LEEME.txt (windows-1252, as it ships) and
+The docs are README.md, packaging/LEEME.txt (UTF-8, as it ships) and
 docs/*.md. A command is a line of a code block (Markdown), or a line indented
 by four blanks (LEEME.txt), whose first word names one of the programs below;
 the text just above it (its paragraph, or the lines of prose above it in
@@ -189,7 +189,7 @@ def leeme_commands(name, text):
 def doc_texts():
     """Each doc's name and text, decoded as it is stored."""
     texts = [("README.md", (ROOT / "README.md").read_text(encoding="utf-8"))]
-    texts.append(("packaging/LEEME.txt", LEEME.read_bytes().decode("cp1252")))
+    texts.append(("packaging/LEEME.txt", LEEME.read_bytes().decode("utf-8-sig")))
     for path in sorted((ROOT / "docs").glob("*.md")):
         texts.append((f"docs/{path.name}", path.read_text(encoding="utf-8")))
     return texts
@@ -686,7 +686,7 @@ class DocsCommandsTest(unittest.TestCase):
     def test_leeme_is_read_as_it_ships(self):
         data = LEEME.read_bytes()
         self.assertEqual(data.count(b"\n"), data.count(b"\r\n"))
-        self.assertIn("Qué hace", data.decode("cp1252"))
+        self.assertIn("Qué hace", data.decode("utf-8-sig"))
 
 
 class SplittingTest(unittest.TestCase):

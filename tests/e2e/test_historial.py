@@ -11,6 +11,7 @@ import shutil
 import tempfile
 import unittest
 
+import page_blocks
 import suites
 from winrun import historial, log, wine
 
@@ -47,8 +48,8 @@ class HistorialTest(unittest.TestCase):
         """Runs historial.exe; gives what the page it asked Windows to open
         carries: each log's state, its bytes and its path, in order."""
         page = self.written_page(*args)
-        self.assertEqual(historial.left_out(page), 0)
-        return historial.carried(page)
+        self.assertEqual(page_blocks.left_out(page), 0)
+        return page_blocks.carried(page)
 
     def assert_carried_whole_and_untouched(self, logs, carried):
         """Each of `logs` carried in turn, byte for byte, and left as it was."""
@@ -120,8 +121,8 @@ class HistorialTest(unittest.TestCase):
         page = self.written_page(wine.windows_path(machines))
         logs = [(machines / name / log.NAME, (machines / name / log.NAME).read_bytes(),
                  (machines / name / log.NAME).stat()) for name in names[:100]]
-        self.assert_carried_whole_and_untouched(logs, historial.carried(page))
-        self.assertEqual(historial.left_out(page), 3)
+        self.assert_carried_whole_and_untouched(logs, page_blocks.carried(page))
+        self.assertEqual(page_blocks.left_out(page), 3)
 
     def test_files_dropped_together_are_shown_in_their_order(self):
         first = self.root / "con espacios" / "otro equipo.txt"

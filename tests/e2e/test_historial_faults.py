@@ -12,6 +12,7 @@ import tempfile
 import unittest
 from unittest import mock
 
+import page_blocks
 import suites
 from winrun import display as display_of_our_own
 from winrun import historial, layout, log, patience, wine
@@ -150,7 +151,7 @@ class FullTempFolderTest(unittest.TestCase):
         self.assertRegex(name, historial.PAGE_NAME)
         self.assertEqual(record.read_text("latin-1").strip(), wine.windows_path(self.temp / name))
         self.assertEqual([page.name for page in self.temp.iterdir()], [name])
-        self.assertEqual(historial.carried((self.temp / name).read_bytes()),
+        self.assertEqual(page_blocks.carried((self.temp / name).read_bytes()),
                          [("whole", small, wine.windows_path(self.log).encode())])
 
 
@@ -184,7 +185,7 @@ class OwnPageTest(unittest.TestCase):
             with self.subTest(name):
                 self.assertRegex(name, historial.PAGE_NAME)
                 _, page = historial.opened_page(self.prefix, record)
-                [(state, carried, path)] = historial.carried(page.read_bytes())
+                [(state, carried, path)] = page_blocks.carried(page.read_bytes())
                 self.assertEqual((state, carried), ("whole", logs.get(path)))
                 shown[path] = name
         self.assertEqual(sorted(shown), sorted(logs), f"the pages asked: {shown}")
@@ -200,8 +201,8 @@ class OwnPageTest(unittest.TestCase):
             with self.subTest(name):
                 _, page = historial.show_history(self.prefix, self.exe, record, [name], cwd=self.root)
                 page = page.read_bytes()
-                self.assertEqual(historial.carried(page), [("refused", b"", name.encode())])
-                self.assertEqual(historial.errors(page), ["device"])
+                self.assertEqual(page_blocks.carried(page), [("refused", b"", name.encode())])
+                self.assertEqual(page_blocks.errors(page), ["device"])
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@ import tempfile
 import unittest
 
 import fixtures
+import page_blocks
 import suites
 from winrun import historial, log, wine
 
@@ -29,9 +30,9 @@ INSTALL_FAILURE = 1603 % 256
 EARLIER_LOG = b"01/12/2026 a las 08:00:00\r\n02/12/2026 a las 07:59:58\r\n03/12/2026"
 BESIDE_THE_PROGRAM = ["Historial de Arranques.html", "LEEME.txt", "historial.exe", "startlog.exe"]
 # The Start-menu entries, and what each one's target ends with.
-HISTORY_ENTRY = "Historial de arranques (startlog).lnk"
+HISTORY_ENTRY = "Historial de Arranques (startlog).lnk"
 MENU_ENTRIES = {HISTORY_ENTRY: "\\Programs\\startlog\\historial.exe",
-                "Registro de arranques - carpeta (startlog).lnk": "\\Programs\\startlog\\"}
+                "Registro de Arranques - carpeta (startlog).lnk": "\\Programs\\startlog\\"}
 # A shortcut's flags that say which of its strings follow its target, in the
 # order they come, and the one that says they are UTF-16.
 SHORTCUT_STRINGS = ((0x04, "name"), (0x08, "relative path"), (0x10, "working folder"),
@@ -170,7 +171,7 @@ class InstallerTest(unittest.TestCase):
             wine.run(self.prefix, "start", ["/wait", "/unix", str(entry)]).expect(0)
             asked, page = historial.opened_page(self.prefix, record)
             self.assertRegex(historial.asked_name(asked), historial.PAGE_NAME)
-            [(state, carried, name)] = historial.carried(page.read_bytes())
+            [(state, carried, name)] = page_blocks.carried(page.read_bytes())
             self.assertEqual((state, carried), ("whole", before))
             self.assertTrue(name.lower().endswith(b"\\programs\\startlog\\" + log.NAME.lower().encode()), name)
             self.assertEqual(log_file.read_bytes(), before)

@@ -42,7 +42,7 @@ DEFINITIONS = {"startlog-tarea-64.xml": r"%ProgramFiles(x86)%\startlog\startlog.
 WINDOWS = {"win64": ("Program Files (x86)", "startlog-tarea-64.xml"),
            "win32": ("Program Files", "startlog-tarea-32.xml")}
 BESIDE_THE_PROGRAM = ["Historial de Arranques.html", "LEEME.txt", "historial.exe", "startlog.exe"]
-MENU_ENTRY = "Historial de arranques del equipo (startlog).lnk"
+MENU_ENTRY = "Historial de Arranques del equipo (startlog).lnk"
 # A log from earlier starts, with a last line cut short by a full disk.
 EARLIER_LOG = b"01/12/2026 a las 08:00:00\r\n02/12/2026 a las 07:59:58\r\n03/12/2026"
 INSTALL_FAILURE = 1603 % 256

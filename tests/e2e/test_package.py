@@ -320,9 +320,9 @@ class PackageTest(unittest.TestCase):
         # Directory, name, component, target, ..., icon, working folder.
         shown = {key: (row[0], row[1], row[2], row[3], row[7], row[10]) for key, row in rows.items()}
         self.assertEqual(shown, {
-            "HistoryShortcut": ("ProgramMenuFolder", "Historial de arranques (startlog)", "Program",
+            "HistoryShortcut": ("ProgramMenuFolder", "Historial de Arranques (startlog)", "Program",
                                 "[INSTALLDIR]historial.exe", "startlog.exe", "INSTALLDIR"),
-            "LogFolderShortcut": ("ProgramMenuFolder", "Registro de arranques - carpeta (startlog)",
+            "LogFolderShortcut": ("ProgramMenuFolder", "Registro de Arranques - carpeta (startlog)",
                                   "Program", "[INSTALLDIR]", "startlog.exe", ""),
         })
         # Start's search finds them by each of these words.
@@ -471,7 +471,7 @@ class MachinePackageTest(unittest.TestCase):
     def test_puts_one_start_menu_entry_for_all_users(self):
         [row] = table(self.package, "Shortcut")
         self.assertEqual((row[1], row[2], row[3], row[4], row[8], row[11]),
-                         ("ProgramMenuFolder", "Historial de arranques del equipo (startlog)", "Program",
+                         ("ProgramMenuFolder", "Historial de Arranques del equipo (startlog)", "Program",
                           "[InstallFolder]historial.exe", "startlog.exe", "InstallFolder"))
         self.assertIn(" / ", row[6], "a description in Spanish and English")
 

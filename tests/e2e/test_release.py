@@ -12,6 +12,7 @@ import unittest
 import zipfile
 
 import fixtures
+import page_blocks
 import suites
 from winrun import historial, log, wine
 
@@ -76,7 +77,7 @@ class ReleaseTest(unittest.TestCase):
             record = root / "opened.txt"
             historial.register_stand_in(prefix, record)
             _, page = historial.show_history(prefix, folder / "historial.exe", record, cwd=elsewhere)
-            [(state, carried, _)] = historial.carried(page.read_bytes())
+            [(state, carried, _)] = page_blocks.carried(page.read_bytes())
             self.assertEqual((state, carried), ("whole", written))
             return {name: (folder / name).read_bytes() for name in PROGRAMS}
 

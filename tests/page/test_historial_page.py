@@ -1,7 +1,7 @@
 """The page that the real historial.exe writes, opened in headless Chromium
 and in headless Firefox: each shows what the same log shows when it is given
 to the page through its file input, in the same browser, and no script error.
-Pages written as it writes them (harness/browsers/carried_log.py) stand for
+Pages written as it writes them (harness/page_blocks.py) stand for
 what a run seldom gives: logs refused for each kind of reason, folders that
 could not be searched, logs left out, and blocks that break the rules.
 
@@ -18,8 +18,10 @@ from types import SimpleNamespace
 
 from selenium.webdriver.common.by import By
 
-from browsers import browser, carried_log, firefox, logs
-from history_browser.logs import R1
+import facts
+import page_blocks
+from browsers import browser, firefox, logs
+from browsers.logs import R1
 from winrun import historial, log, patience, wine
 
 STARTS = 4
@@ -125,7 +127,7 @@ def setUpModule():
 
 
 AT = "05/03/2024 09:07:03"
-PC01 = "\\\\servidor\\registros\\PC01\\Registro de Arranques.txt"
+PC01 = "\\\\servidor\\registros\\PC01\\" + log.NAME
 PC02 = "\\\\servidor\\registros\\PC02"
 FOLDER = "C:\\Users\\Ana\\Documents\\Año 2024"
 # The page's words for a log refused, a folder not searched and logs left
@@ -185,25 +187,32 @@ NOTED = [
        "1 more folder could not be searched: any logs in it are not shown.")], False),
 ]
 
-LOG_BLOCKS = carried_log.blocks(*WHOLE, AT)
-FOLDER_BLOCK = carried_log.unsearched_block(5, FOLDER)
+LOG_BLOCKS = page_blocks.log_blocks(*WHOLE, AT)
+FOLDER_BLOCK = page_blocks.unsearched_block(5, FOLDER)
+
+
+def log_blocks_with(attributes):
+    """A log's blocks, all else as LOG_BLOCKS', with these attributes."""
+    return page_blocks.raw_log_blocks(attributes, page_blocks.escaped(WHOLE[1]), page_blocks.escaped(PC01.encode()), AT)
 
 
 def refused_block(error):
     """A refused log's blocks with `error` as the data-error's text, or none."""
-    return carried_log.blocks("refused", b"", PC01, AT, 5).replace(' data-error="5"', "" if error is None else
-                                                                    f' data-error="{error}"')
+    return page_blocks.raw_log_blocks([("state", "refused")] + ([] if error is None else [("error", error)]), "",
+                                      page_blocks.escaped(PC01.encode()), AT)
 
 
-def folder_block(error="5", path=carried_log.escaped(FOLDER.encode())):
+def folder_block(error="5", path=page_blocks.escaped(FOLDER.encode())):
     """A folder's block with its text as given, escaped or not."""
-    error = "" if error is None else f' data-error="{error}"'
-    return f'<script type="text/plain" class="startlog-unsearched"{error}>{path}</script>'
+    return page_blocks.block("unsearched", [] if error is None else [("error", error)], path)
 
 
-def left_out_block(reason, count):
-    reason = "" if reason is None else f' data-reason="{reason}"'
-    return f'<script type="text/plain" class="startlog-left-out"{reason}>{count}</script>'
+def left_out_block(reason, count, limit=None, with_limit=True):
+    """A count's block as given, its data-limit `limit` or else its reason's
+    (the first reason's for one that has none), or without one."""
+    limit = page_blocks.LIMIT_OF_REASON.get(reason, facts.MOST_LOGS) if limit is None else limit
+    attributes = ([] if reason is None else [("reason", reason)]) + ([("limit", limit)] if with_limit else [])
+    return page_blocks.block("left_out", attributes, count)
 
 
 # Blocks that break the rules: the page says it is damaged and shows nothing.
@@ -214,7 +223,11 @@ DAMAGED = [
     ("a count without its reason", LOG_BLOCKS + left_out_block(None, 7)),
     ("a count of none", LOG_BLOCKS + left_out_block("most", 0)),
     ("a count with a leading zero", LOG_BLOCKS + left_out_block("most", "07")),
-    ("an error on a whole log", LOG_BLOCKS.replace('data-state="whole"', 'data-state="whole" data-error="5"')),
+    ("a count without its limit", LOG_BLOCKS + left_out_block("most", 3, with_limit=False)),
+    ("a limit that is no number", LOG_BLOCKS + left_out_block("size", 3, limit="x")),
+    ("a tail without its limit", log_blocks_with([("state", "tail")])),
+    ("a limit on a whole log", log_blocks_with([("state", "whole"), ("limit", facts.LOG_WINDOW_BYTES)])),
+    ("an error on a whole log", log_blocks_with([("state", "whole"), ("error", 5)])),
     ("a refused log without its error", refused_block(None)),
     ("an error with a leading zero", refused_block("05")),
     ("an error that is no number", refused_block("5a")),
@@ -435,7 +448,7 @@ class WrittenPageCase:
         self.addCleanup(self.in_language, "es")
         for what, carried, unsearched, left_out, lines, results in NOTED:
             with self.subTest(what):
-                shown = self.open_carried(what, carried_log.page_with_logs(joined, carried, left_out, AT, unsearched))
+                shown = self.open_carried(what, page_blocks.page_with_logs(joined, carried, left_out, AT, unsearched))
                 self.assertEqual(shown["shown"], int(results))
                 # For the file dialog, the first log named, when there is one.
                 if carried:
@@ -450,7 +463,7 @@ class WrittenPageCase:
     def test_a_page_whose_blocks_break_the_rules_says_it_is_damaged(self):
         for what, blocks_text in DAMAGED:
             with self.subTest(what):
-                self.open_carried(what, carried_log.page_with_blocks(joined, blocks_text))
+                self.open_carried(what, page_blocks.page_with_blocks(joined, blocks_text))
                 self.in_language("es")
                 report = self.tab.value(NOTES)
                 self.assertEqual((report["notes"], report["results"], report["shown"]), ([DAMAGED_NOTE], False, 0))

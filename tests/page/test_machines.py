@@ -14,10 +14,10 @@ import unittest
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.select import Select
 
+import page_blocks
 from browsers import browser
-from browsers import carried_log
 from browsers import logs
-from history_browser.logs import FOLDER_LOGS, NAMES, NOT_A_LOG, R1
+from browsers.logs import FOLDER_LOGS, NAMES, NOT_A_LOG, R1
 from selenium.webdriver.common.keys import Keys
 from test_page import HELD_FILE, PageCase, drop_log, log_of, shown_start
 
@@ -233,7 +233,7 @@ class ManyMachinesTest(PageCase):
                  "\\\\servidor\\registros\\PC04\\Registro de Arranques.txt"]
         data = list(FOLDER_LOGS.values())
         carried = self.page.with_name("varios.html")
-        carried.write_text(carried_log.page_with_logs(self.page.read_text(encoding="utf-8"), [
+        carried.write_text(page_blocks.page_with_logs(self.page.read_text(encoding="utf-8"), [
             ("held", b"", paths[1]), ("whole", data[0], paths[0]), ("tail", data[2], paths[2]), ("missing", b"", paths[3])],
             left_out={"most": 7}), encoding="utf-8")
         browser.open_page(self.driver, carried)
@@ -281,7 +281,7 @@ class ManyMachinesTest(PageCase):
         for case, paths, names in self.NAMED_BY_PATH:
             with self.subTest(case):
                 carried = self.page.with_name("por-red.html")
-                carried.write_text(carried_log.page_with_logs(self.page.read_text(encoding="utf-8"), [
+                carried.write_text(page_blocks.page_with_logs(self.page.read_text(encoding="utf-8"), [
                     ("whole", data[i % len(data)], path) for i, path in enumerate(paths)]), encoding="utf-8")
                 browser.open_page(self.driver, carried)
                 browser.wait_until(self.driver, lambda d: browser.shown_count(d) > 0, "the carried logs shown")
@@ -289,7 +289,7 @@ class ManyMachinesTest(PageCase):
 
     def test_a_page_whose_every_log_was_left_out_says_so(self):
         carried = self.page.with_name("ninguno.html")
-        carried.write_text(carried_log.page_with_logs(self.page.read_text(encoding="utf-8"), [], left_out={"most": 5}),
+        carried.write_text(page_blocks.page_with_logs(self.page.read_text(encoding="utf-8"), [], left_out={"most": 5}),
                            encoding="utf-8")
         browser.open_page(self.driver, carried)
         self.assertEqual(self.text_of("log-note"),

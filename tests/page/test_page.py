@@ -22,10 +22,11 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.select import Select
 
+import facts
+import page_blocks
 from browsers import browser
-from browsers import carried_log
 from browsers import logs
-from history_browser.logs import ODD_LOGS, R1, R2, R3
+from browsers.logs import ODD_LOGS, R1, R2, R3
 from winrun import log, wine
 
 READ_ON_PAGE = """
@@ -530,7 +531,7 @@ class PageInUseTest(PageCase):
 
 # The path of a log under a profile folder with letters beyond ASCII and every
 # character the escaping has to change.
-CARRIED_NAME = "C:\\Users\\José Ñúñez \"&'<>\\startlog\\Registro de Arranques.txt"
+CARRIED_NAME = "C:\\Users\\José Ñúñez \"&'<>\\startlog\\" + log.NAME
 CARRIED_AT = "19/12/2025 17:42:08"
 
 SENT_BYTES = """
@@ -561,9 +562,7 @@ return { name: bdi.textContent, before: inOrder(bdi.previousSibling), after: inO
 
 def raw_blocks(state="whole", log="", name="C:\\x5cRegistro", read_at=CARRIED_AT):
     """The three blocks with their text as given, escaped or not."""
-    return (f'<script type="text/plain" class="startlog-log" data-state="{state}">{log}</script>'
-            f'<script type="text/plain" class="startlog-log-name">{name}</script>'
-            f'<script type="text/plain" class="startlog-log-read">{read_at}</script>')
+    return page_blocks.raw_log_blocks([("state", state)], log, name, read_at)
 
 
 class CarriedLogTest(PageCase):
@@ -598,13 +597,14 @@ class CarriedLogTest(PageCase):
         ("no log with bytes", raw_blocks(state="missing", log="a"), None),
         ("no time of reading", raw_blocks(read_at="19/12/2025"), None),
         ("a damaged name", raw_blocks(name="C:\\Registro"), None),
-        ("the log block alone", '<script type="text/plain" class="startlog-log" data-state="whole"></script>', None),
-        ("a second log without its name", raw_blocks(log=R1.decode()) +
-         '<script type="text/plain" class="startlog-log" data-state="whole"></script>', None),
+        ("a tail without its limit", raw_blocks(state="tail", log=R1.decode()), None),
+        ("the log block alone", page_blocks.block("log", [("state", "whole")]), None),
+        ("a second log without its name", raw_blocks(log=R1.decode()) + page_blocks.block("log", [("state", "whole")]),
+         None),
         ("a count left out that is no number", raw_blocks(log=R1.decode()) +
-         '<script type="text/plain" class="startlog-left-out" data-reason="most">x</script>', None),
+         page_blocks.block("left_out", page_blocks.left_out_attributes("most"), "x"), None),
         ("a count left out that is empty", raw_blocks(log=R1.decode()) +
-         '<script type="text/plain" class="startlog-left-out" data-reason="most"></script>', None),
+         page_blocks.block("left_out", page_blocks.left_out_attributes("most")), None),
     ]
 
     def open_carried(self, state, log=b"", name=CARRIED_NAME, blocks_text=None):
@@ -612,7 +612,7 @@ class CarriedLogTest(PageCase):
         log in it is shown."""
         joined = self.page.read_text(encoding="utf-8")
         carried = self.page.with_name("carried.html")
-        carried.write_text(carried_log.page_with_log(joined, state, log, name, CARRIED_AT, blocks_text),
+        carried.write_text(page_blocks.page_with_log(joined, state, log, name, CARRIED_AT, blocks_text),
                            encoding="utf-8")
         browser.open_page(self.driver, carried)
         if blocks_text is None and state in ("whole", "tail"):
@@ -1046,7 +1046,7 @@ class BuildTest(unittest.TestCase):
         self.assertEqual(text.count("Content-Security-Policy"), 1)
         self.assertLess(text.index("Content-Security-Policy"), min(text.index("<style"), text.index("<script")))
         self.assertNotIn("unsafe", text[:text.index("<style")])
-        self.assertEqual(text.count(carried_log.LOG_MARKER), 1)
+        self.assertEqual(text.count(facts.LOG_MARKER), 1)
 
     def test_the_same_sources_make_the_same_page_wherever_they_are(self):
         make = browser.joiner()

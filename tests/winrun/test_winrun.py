@@ -7,7 +7,7 @@ import tempfile
 import unittest
 from unittest import mock
 
-from winrun import description, historial, layout, log, wine
+from winrun import description, layout, log, wine
 
 SOURCE = layout.SOURCE
 
@@ -88,63 +88,6 @@ class LogShapeTest(unittest.TestCase):
         for appended, expected in cases:
             with self.subTest(appended):
                 self.assertEqual(log.is_part_of_one_record(appended), expected)
-
-
-def triple(state, log, name, read=b"13/12/2026 08:00:00"):
-    return (b'<script type="text/plain" class="startlog-log" data-state="' + state + b'">' + log +
-            b'</script><script type="text/plain" class="startlog-log-name">' + name +
-            b'</script><script type="text/plain" class="startlog-log-read">' + read + b"</script>")
-
-
-class CarriedPageTest(unittest.TestCase):
-    """What a page historial.exe wrote carries, read back as the suites read
-    it: every log in order, and nothing that is not whole passed over."""
-    PC01 = triple(b"whole", rb"a\x0d\x0a", rb"D:\x5cPC01")
-    PC02 = triple(b"held", b"", rb"D:\x5cPC02\x5cl\xc3\xb1")
-    LEFT_OUT = b'<script type="text/plain" class="startlog-left-out" data-reason="most">7</script>'
-
-    def test_every_log_in_order_and_the_count_left_out(self):
-        cases = [
-            (self.PC01, [("whole", b"a\r\n", rb"D:\PC01")], 0),
-            (self.PC02 + self.PC01, [("held", b"", "D:\\PC02\\lñ".encode()),
-                                     ("whole", b"a\r\n", rb"D:\PC01")], 0),
-            (self.PC01 + self.PC02 + self.LEFT_OUT, [("whole", b"a\r\n", rb"D:\PC01"),
-                                                     ("held", b"", "D:\\PC02\\lñ".encode())], 7),
-        ]
-        for blocks, logs, left_out in cases:
-            with self.subTest(blocks):
-                page = b"<html><body>" + blocks + b"</body></html>"
-                self.assertEqual(historial.carried(page), logs)
-                self.assertEqual(historial.left_out(page), left_out)
-
-    def test_why_a_log_or_folder_was_not_read_and_what_was_left_out_by_reason(self):
-        refused = triple(b"refused", b"", rb"NUL").replace(b'data-state="refused"',
-                                                          b'data-state="refused" data-error="device"')
-        folder = rb'<script type="text/plain" class="startlog-unsearched" data-error="5">D:\x5cPC03</script>'
-        size = b'<script type="text/plain" class="startlog-left-out" data-reason="size">2</script>'
-        page = b"<html><body>" + self.PC01 + refused + folder + self.LEFT_OUT + size + b"</body></html>"
-        self.assertEqual(historial.errors(page), [None, "device"])
-        self.assertEqual(historial.unsearched(page), [(5, rb"D:\PC03")])
-        self.assertEqual(historial.left_out_by_reason(page), {"most": 7, "size": 2})
-        self.assertEqual(historial.left_out(page), 9)
-        with self.assertRaises(AssertionError):
-            historial.carried(b"<html><body>" + self.PC01 + size + self.LEFT_OUT + b"</body></html>")
-
-    def test_a_page_whose_blocks_are_not_whole_and_together_is_refused(self):
-        cases = [
-            ("no log", b""),
-            ("a log without its time", self.PC01.rsplit(b"<script", 1)[0]),
-            ("a time that is no time", triple(b"whole", b"", b"", b"13/12/2026")),
-            ("text between two logs", self.PC01 + b" " + self.PC02),
-            ("a byte left unescaped", triple(b"whole", b"<", b"")),
-            ("the count before the logs", self.LEFT_OUT + self.PC01),
-            ("a count of none", self.PC01 + self.LEFT_OUT.replace(b"7", b"0")),
-        ]
-        for what, blocks in cases:
-            with self.subTest(what), self.assertRaises(AssertionError):
-                page = b"<html><body>" + blocks + b"</body></html>"
-                historial.carried(page)
-                historial.left_out(page)
 
 
 if __name__ == "__main__":
