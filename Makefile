@@ -5,7 +5,8 @@ PRESETS := native native-asan fuzz win32 win64
 FUZZ_SECONDS ?= 60
 
 .PHONY: all deps build run run-win32 check test fuzz bench dist clean $(addprefix build-,$(PRESETS))
-# The scripts import the package that runs the Windows programs (winrun/).
+# The scripts import the harness's packages (harness/winrun/ runs the Windows
+# programs, harness/browsers/ the page) and the shared facts (facts/).
 PYTHON := PYTHONPATH=$(CURDIR)/harness:$(CURDIR)/facts PYTHONDONTWRITEBYTECODE=1 python3
 # The history page's bench needs Debian's python3-selenium, which lives in the
 # system Python; a python3 first on PATH may lack it. Worked out when used,
@@ -15,8 +16,15 @@ SELENIUM_PYTHON = PYTHONPATH=$(CURDIR)/harness:$(CURDIR)/facts PYTHONDONTWRITEBY
 
 all: build
 
+# The Debian packages the tests need, as root: every tier's by default, or
+# those of the tiers named (TIERS="quick wine", or make deps-quick), the tiers
+# being the tests' CTest labels; scripts/install-deps.sh says what each brings.
+TIERS ?= all
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh $(TIERS)
+
+deps-%:
+	@scripts/install-deps.sh $*
 
 build: deps $(addprefix build-,$(PRESETS))
 
@@ -32,9 +40,9 @@ run-win32: deps build-win32
 	@$(PYTHON) scripts/run-demo.py --win32
 
 # The quick tier, for anyone changing code: the unit tests plain and under the
-# sanitizers, the fuzz corpora replayed once, the linters, the page's reader
+# sanitizers, the fuzz corpora replayed once, the linters, the page's scripts
 # under Node and the docs' commands; no Wine, guest, browser or release. It
-# installs nothing (make deps, as root, once), so it runs as anyone.
+# installs nothing (make deps-quick, as root, once), so it runs as anyone.
 QUICK_PRESETS := native native-asan fuzz
 check:
 	@for preset in $(QUICK_PRESETS); do \
@@ -60,7 +68,9 @@ fuzz: deps build-fuzz
 # 200,000-line log: the x86-64 builds here, then the PE32 builds in the 32-bit
 # guest; then how fast the history page shows a 20,000- and a 200,000-line log
 # in headless Chromium, given by hand and carried in the page historial.exe
-# writes, and its size. All run, and a goal missed by any fails the target.
+# writes, and its size. All run, and a goal missed by any fails the target;
+# each writes its figures, missed or not, into its section of
+# docs/bench-latest.md.
 bench: deps build-win64 build-win32
 	@$(PYTHON) scripts/bench.py; here=$$?; $(PYTHON) scripts/bench.py --win32; guest=$$?; \
 	  $(SELENIUM_PYTHON) scripts/bench-history.py && [ $$here -eq 0 ] && [ $$guest -eq 0 ]

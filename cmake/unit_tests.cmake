@@ -50,9 +50,9 @@ add_test(NAME lint.python COMMAND ${PYFLAKES} ${STARTLOG_PYTHON_FILES})
 # with the shipped PE32 under a 32-bit Wine, in the guest where this machine
 # cannot run 32-bit code. tests/e2e/suites.py says which run where.
 find_program(PYTHON3 python3 REQUIRED)
-# Every wait inside these tests watches its programs' progress (winrun/
-# patience.py), so a slow machine makes them slower, never red. CTest's limit
-# is only a backstop beyond any honest run.
+# Every wait inside these tests watches its programs' progress
+# (harness/winrun/patience.py), so a slow machine makes them slower, never
+# red. CTest's limit is only a backstop beyond any honest run.
 set(STARTLOG_TEST_BACKSTOP 10800)
 set(STARTLOG_E2E ${CMAKE_SOURCE_DIR}/tests/e2e)
 set(STARTLOG_PYTHON_ENV PYTHONPATH=${CMAKE_SOURCE_DIR}/harness:${CMAKE_SOURCE_DIR}/facts PYTHONDONTWRITEBYTECODE=1)
@@ -113,6 +113,7 @@ set_tests_properties(docs.commands PROPERTIES ENVIRONMENT "${STARTLOG_PYTHON_ENV
 #   browser  headless Chromium and Firefox (some run historial.exe under Wine);
 #   release  a release built and signed in a repository of its own.
 # A test that falls in none stops the configuration, so none goes untiered.
+# scripts/install-deps.sh takes the same names, to install one tier's tools.
 get_property(STARTLOG_TESTS DIRECTORY PROPERTY TESTS)
 foreach(test ${STARTLOG_TESTS})
   if(test MATCHES "^(clang_format|lint\\..*|js\\..*|docs\\..*|e2e\\.suites_table)$")

@@ -18,7 +18,8 @@ the page's heap after.
 Prints the median of the runs and the size of the page, and exits 1 when a
 goal is missed: under 1 s, under 0.3 s, under 1 s for the carried log, under
 10 s for the random bytes, under 1 s for ten machines of 20,000 lines each,
-and under the page's size goal (make-history-page.py's SIZE_GOAL).
+and under the page's size goal (make-history-page.py's SIZE_GOAL). The
+figures go to docs/bench-latest.md (bench_latest.py), missed goals or not.
 """
 import argparse
 import glob
@@ -29,6 +30,7 @@ import shutil
 import statistics
 import sys
 
+import bench_latest
 from browsers import browser
 from browsers import logs
 from winrun import wine
@@ -106,16 +108,24 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--runs", type=int, default=7)
     runs = parser.parse_args().runs
+    run = bench_latest.Run()
     root = browser.temporary_folder("startlog-history-bench-")
-    missed = []
+    missed, rows, how = [], [], "Chromium"
+
+    def against(what, figure, goal, met, runs_seen=(), aside=""):
+        rows.append([what, figure, aside, *bench_latest.verdict(f"under {goal}", met),
+                     ", ".join(f"{ms:.0f}" for ms in runs_seen)])
+        if not met:
+            missed.append(what)
+
     try:
         page = browser.build_page(root)
         size = page.stat().st_size
         budget = browser.joiner().SIZE_GOAL
         print(f"page: {size:,} bytes (goal under {budget:,})")
-        if size >= budget:
-            missed.append("page size")
+        against("the page's size", f"{size:,} bytes", f"{budget:,} bytes", size < budget)
         driver = browser.start_browser(root / "profile")
+        how = f"Chromium {driver.capabilities.get('browserVersion', '')}, headless".replace("  ", " ")
         try:
             browser.open_page(driver, page)
             for lines, goal in GOALS_MS.items():
@@ -127,8 +137,9 @@ def main():
                 print(f"{lines:,} lines ({log.stat().st_size:,} bytes): median {median:.1f} ms to everything drawn "
                       f"(goal under {goal} ms; runs {', '.join(f'{ms:.0f}' for ms in shown)}); "
                       f"reading alone {statistics.median(read):.1f} ms")
-                if median >= goal:
-                    missed.append(f"{lines} lines")
+                against(f"{lines:,} lines ({log.stat().st_size:,} bytes), given", f"{median:.0f} ms",
+                        f"{goal} ms", median < goal, shown,
+                        f"reading alone {statistics.median(read):.0f} ms")
             folder = root / "carried"
             folder.mkdir()
             log = folder / browser.LOG_NAME
@@ -140,8 +151,9 @@ def main():
                   f"bytes): median {median:.1f} ms from the page's start to everything drawn (goal under "
                   f"{CARRIED_GOAL_MS} ms; runs {', '.join(f'{ms:.0f}' for ms in since_start)}); "
                   f"from the log handed to the reader {statistics.median(since_handed):.1f} ms")
-            if median >= CARRIED_GOAL_MS:
-                missed.append(f"{CARRIED_LINES} lines carried")
+            against(f"{CARRIED_LINES:,} lines carried in historial.exe's page ({carried.stat().st_size:,} bytes)",
+                    f"{median:.0f} ms", f"{CARRIED_GOAL_MS} ms", median < CARRIED_GOAL_MS, since_start,
+                    f"from the log handed to the reader {statistics.median(since_handed):.0f} ms")
             many = [root / "machines" / f"PC{n:02}" / browser.LOG_NAME for n in range(1, MACHINES + 1)]
             logs.write_tree(root, {path.relative_to(root): logs.steady_log(MACHINE_LINES, seed=n) for n, path in enumerate(many)})
             shown = []
@@ -151,8 +163,8 @@ def main():
             median = statistics.median(shown)
             print(f"{MACHINES} machines of {MACHINE_LINES:,} lines, a folder chosen: median {median:.1f} ms to everything "
                   f"drawn (goal under {MACHINES_GOAL_MS} ms; runs {', '.join(f'{ms:.0f}' for ms in shown)})")
-            if median >= MACHINES_GOAL_MS:
-                missed.append(f"{MACHINES} machines")
+            against(f"{MACHINES} machines of {MACHINE_LINES:,} lines, a folder chosen", f"{median:.0f} ms",
+                    f"{MACHINES_GOAL_MS} ms", median < MACHINES_GOAL_MS, shown)
             junk = root / "ruido.bin"
             junk.write_bytes(random.Random(1).randbytes(JUNK_BYTES))
             browser.give_log(driver, junk)
@@ -161,12 +173,17 @@ def main():
             heap = driver.execute_cdp_cmd("Runtime.getHeapUsage", {})["usedSize"]
             print(f"{JUNK_BYTES:,} random bytes, no log: refused in {refused:.0f} ms (goal under {JUNK_GOAL_MS} ms); "
                   f"the page's heap then {heap / 2**20:.1f} MiB")
-            if refused >= JUNK_GOAL_MS:
-                missed.append("random bytes")
+            against(f"{JUNK_BYTES:,} random bytes, refused", f"{refused:.0f} ms", f"{JUNK_GOAL_MS:,} ms",
+                    refused < JUNK_GOAL_MS, aside=f"the page's heap then {heap / 2**20:.1f} MiB")
         finally:
             driver.quit()
     finally:
         shutil.rmtree(root, ignore_errors=True)
+    run.write("page", "The history page, in headless Chromium", [
+        f"The median of {runs} runs, from the log given (or the page's start, for the carried log) to "
+        "everything drawn:", "",
+        *bench_latest.table(["", "Median or size", "Aside", "Goal", "", "Runs (ms)"], rows)],
+        missed, how)
     if missed:
         print("missed: " + ", ".join(missed))
         return 1

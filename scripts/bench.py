@@ -25,8 +25,13 @@ under 32-bit Wine (in the 32-bit guest on this machine). The prefix is the
 bench's own; its program for .html is set back at the end.
 
 The commands take turns, round after round, so that a change in the machine's
-load falls on all of them alike; the ratios are of medians."""
+load falls on all of them alike; the ratios are of medians.
+
+The figures go to docs/bench-latest.md (bench_latest.py), missed goals or not:
+the x86-64 run's section, or the PE32's; the guest hands its figures back in
+a file under its build/, and this machine writes them down."""
 import glob
+import json
 import ntpath
 import os
 import pathlib
@@ -37,8 +42,9 @@ import sys
 import tempfile
 import time
 
+import bench_latest
 from browsers import logs
-from winrun import guest, log, wine
+from winrun import description, guest, layout, log, wine
 from winrun.historial import PAGE_NAME
 
 ROUNDS = int(os.environ.get("BENCH_RUNS", "60"))
@@ -57,6 +63,9 @@ HISTORIAL_SHOWN = [("shell floor/floor", "shell floor", "floor"),
                    ("historial 200k/floor", "historial, 200,000 lines", "floor")]
 # The guest ends a job that has said nothing for five minutes.
 SAY_PROGRESS_EVERY = 60
+# The figures of a run under a description (in the guest, or by this
+# machine's own 32-bit Wine), under that run's build/, for the caller to write.
+HANDED_BACK = "bench-figures.json"
 
 
 def nothing():
@@ -113,31 +122,80 @@ def take_turns(commands, rounds, env, cwd, what):
 
 
 def report(times, goals, shown=()):
-    """Prints each median and ratio; gives whether a goal was missed."""
+    """Prints each median and ratio; gives their table's rows and the goals
+    missed."""
     median = {name: statistics.median(values) for name, values in times.items()}
+    rows, missed = [], []
     for name, value in median.items():
         spread = statistics.quantiles(times[name], n=4)
         print(f"  {name:24} median {value * 1000:6.1f} ms  (quartiles {spread[0] * 1000:.1f}"
               f"-{spread[2] * 1000:.1f} ms)")
-    missed = False
+        rows.append([name, f"{value * 1000:.1f} ms", f"{spread[0] * 1000:.1f} to {spread[2] * 1000:.1f} ms",
+                     "", ""])
     for label, a, b, goal in goals:
         ratio = median[a] / median[b]
-        missed |= ratio > goal
+        if ratio > goal:
+            missed.append(label)
         print(f"  {label:24} {ratio:6.2f}  goal at most {goal:.2f}: "
               f"{'met' if ratio <= goal else 'MISSED'}")
+        rows.append([label, f"{ratio:.2f}", "", *bench_latest.verdict(f"at most {goal:.2f}", ratio <= goal)])
     for label, a, b in shown:
         print(f"  {label:24} {median[a] / median[b]:6.2f}  (no goal)")
-    return missed
+        rows.append([label, f"{median[a] / median[b]:.2f}", "", "no goal", ""])
+    return rows, missed
+
+
+def figures(startlog_times, historial_times, programs, loader):
+    """Prints the figures; gives how they were taken, their lines for
+    docs/bench-latest.md and the goals missed."""
+    version = subprocess.run([loader, "--version"], capture_output=True, text=True).stdout.strip()
+    how = (f"{ROUNDS} rounds, {HISTORIAL_ROUNDS} of historial.exe; {wine.target().name} under "
+           f"{loader} ({version or 'Wine'}), persistent wineserver")
+    print(f"{ROUNDS} rounds, {wine.target().name} under {loader} (persistent wineserver), "
+          "commands taking turns:")
+    startlog_rows, missed = report(startlog_times, GOALS)
+    print(f"{HISTORIAL_ROUNDS} rounds of historial.exe, taking turns with the shell floor and the "
+          "floor; from its start to its end, the browser's process created:")
+    historial_rows, historial_missed = report(historial_times, HISTORIAL_GOALS, HISTORIAL_SHOWN)
+    header = ["", "Median or ratio", "Quartiles", "Goal", ""]
+    sizes = [[f"`{name}`", f"{getattr(programs, name.removesuffix('.exe')).stat().st_size:,} bytes"]
+             for name in ("startlog.exe", "historial.exe")]
+    lines = ["startlog.exe against the floor, `cmd.exe` and a 5 GiB log:", "",
+             *bench_latest.table(header, startlog_rows), "",
+             "historial.exe, from its start to the browser's process created, against the shell floor:",
+             "", *bench_latest.table(header, historial_rows), "",
+             "The programs benched:", "", *bench_latest.table(["Program", "Size"], sizes)]
+    return how, lines, missed + historial_missed
+
+
+def in_guest(run):
+    """The PE32's bench, where this machine can run it: in the guest, or under
+    its own 32-bit Wine. Writes the figures the run hands back."""
+    handed = [guest.share_folder() / "build" / HANDED_BACK, layout.build() / HANDED_BACK]
+    for path in handed:
+        path.unlink(missing_ok=True)
+    passed_on = {name: os.environ[name] for name in ("BENCH_RUNS", "BENCH_HISTORIAL_RUNS")
+                 if name in os.environ}
+    code = guest.run(["python3", "scripts/bench.py"], ".", sources=["scripts"], environment=passed_on)
+    for path in handed:
+        if path.exists():
+            got = json.loads(path.read_text(encoding="utf-8"))
+            where = "in the 32-bit guest, under emulation" if path == handed[0] else "under this machine's Wine"
+            run.write("win32", f"startlog.exe and historial.exe, the PE32 {where}", got["lines"],
+                      got["missed"], got["how"])
+            break
+    else:
+        print("the PE32's run handed back no figures")
+    return code
 
 
 def main():
     if sys.argv[1:] == ["--win32"]:
-        passed_on = {name: os.environ[name] for name in ("BENCH_RUNS", "BENCH_HISTORIAL_RUNS")
-                     if name in os.environ}
-        return guest.run(["python3", "scripts/bench.py"], ".", sources=["scripts"],
-                         environment=passed_on)
+        return in_guest(bench_latest.Run())
     if sys.argv[1:]:
         sys.exit("usage: bench.py [--win32]")
+    # Under a description the caller writes the figures down; otherwise this run.
+    run = None if description.current() else bench_latest.Run()
     prefix = wine.target().prefix("bench")
     env = wine.environment(prefix)
     loader = wine.target().loader
@@ -226,12 +284,12 @@ def main():
         finally:
             shell_floor_page.unlink()
 
-    print(f"{ROUNDS} rounds, {wine.target().name} under {loader} (persistent wineserver), "
-          "commands taking turns:")
-    missed = report(startlog_times, GOALS)
-    print(f"{HISTORIAL_ROUNDS} rounds of historial.exe, taking turns with the shell floor and the "
-          "floor; from its start to its end, the browser's process created:")
-    missed |= report(historial_times, HISTORIAL_GOALS, HISTORIAL_SHOWN)
+    how, lines, missed = figures(startlog_times, historial_times, programs, loader)
+    if run:
+        run.write(wine.target().name, "startlog.exe and historial.exe, x86-64 under wine64", lines, missed, how)
+    else:
+        (layout.build() / HANDED_BACK).write_text(json.dumps({"how": how, "lines": lines, "missed": missed}),
+                                                  encoding="utf-8")
     return 1 if missed else 0
 
 

@@ -1,22 +1,60 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever the build and the tests need and
+# Installs, from Debian's packages, whatever the named tiers of tests need and
 # this machine lacks. Safe to run again: it installs nothing already there.
+#
+#   scripts/install-deps.sh [TIER...]
+#
+# The tiers are the tests' CTest labels (cmake/unit_tests.cmake), and each
+# brings along the tiers its tests stand on: quick (what make check needs),
+# harness, release, wine (its suites test make dist's release, signatures
+# included), guest and browser (both run the programs under Wine); all, the
+# default, is every tier, what make test needs.
 set -euo pipefail
 
-packages=(
-  make cmake g++ libgtest-dev clang-format         # the core and its unit tests
-  g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32  # the Windows program
-  wine64                                           # runs it here (64-bit only)
-  icoutils librsvg2-bin                            # the icon and its checks
-  python3 xvfb xdotool imagemagick                 # end-to-end tests and the refusal box
-  clang libclang-rt-14-dev                         # fuzzing and sanitizers
-  zip wixl msitools faketime                       # the release archive and the installer
-  osslsigncode openssl softhsm2 libengine-pkcs11-openssl  # signing it, and a token for the tests
-  qemu-system-x86 debootstrap e2fsprogs            # the 32-bit guest that runs the PE32
-  esbuild chromium chromium-driver python3-selenium fonts-dejavu-core  # the history page: minified, and in a real browser
-  firefox-esr python3-websockets                   # and in Firefox, driven over WebDriver BiDi
-  shellcheck pyflakes3 eslint                      # the linters of the scripts and the page
+declare -A tier_packages=(
+  [quick]="make cmake g++ libgtest-dev clang-format python3
+           clang libclang-rt-14-dev
+           shellcheck pyflakes3 eslint nodejs"
+  [release]="g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 esbuild
+             zip wixl msitools faketime
+             osslsigncode openssl softhsm2 libengine-pkcs11-openssl"
+  [wine]="wine64 xvfb xdotool imagemagick icoutils librsvg2-bin"
+  [guest]="qemu-system-x86 debootstrap e2fsprogs"
+  [browser]="chromium chromium-driver python3-selenium fonts-dejavu-core firefox-esr python3-websockets"
 )
+# quick: the core and its unit tests; fuzzing and the sanitizers; the linters
+#   of the scripts and the page, and Node for the page's reader.
+# release: the Windows programs (the page minified into historial.exe), the
+#   archive and the installers, signing them and a token for its tests.
+# wine: runs the x86-64 build here (64-bit only); the refusal's message box
+#   and its screenshots; the icon and its checks.
+# guest: the 32-bit guest that runs the PE32.
+# browser: the history page in Chromium through its driver, and in Firefox
+#   over WebDriver BiDi.
+# harness needs nothing beyond quick's.
+declare -A tier_needs=([quick]="" [harness]="quick" [release]="quick" [wine]="release" [guest]="wine"
+                       [browser]="wine" [all]="quick harness release wine guest browser")
+
+tiers=()
+add_tier() {
+  local tier=$1 needed
+  [[ -v "tier_needs[$tier]" ]] || {
+    echo "install-deps: no tier '$tier'; the tiers: ${!tier_needs[*]}" >&2
+    exit 2
+  }
+  [[ " ${tiers[*]} " == *" $tier "* ]] && return 0
+  for needed in ${tier_needs[$tier]}; do add_tier "$needed"; done
+  tiers+=("$tier")
+}
+[ $# -gt 0 ] || set -- all
+for tier in "$@"; do add_tier "$tier"; done
+
+packages=()
+for tier in "${tiers[@]}"; do
+  # Word splitting of the lists above is wanted.
+  # shellcheck disable=SC2206
+  packages+=(${tier_packages[$tier]:-})
+done
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=scripts/release/sign-tool.sh
 . "$here/release/sign-tool.sh"
@@ -48,19 +86,29 @@ backports_signing_tool() {
   require_osslsigncode install-deps
 }
 
+# The release tier's osslsigncode is the pinned one, from backports if need be.
+signing=no
+[[ " ${tiers[*]} " == *" release "* ]] && signing=yes
+signing_tool_wanted() {
+  [ "$signing" = yes ] && [ "$(osslsigncode_version)" != "$STARTLOG_OSSLSIGNCODE_VERSION" ]
+}
+
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$package")
   fi
 done
-if [ ${#missing[@]} -eq 0 ] && [ "$(osslsigncode_version)" = "$STARTLOG_OSSLSIGNCODE_VERSION" ]; then
+if [ ${#missing[@]} -eq 0 ] && ! signing_tool_wanted; then
   exit 0
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "install-deps: installing needs root; missing: ${missing[*]:-none}," \
-    "osslsigncode ${STARTLOG_OSSLSIGNCODE_VERSION} wanted, $(osslsigncode_version || true) here" >&2
+  echo "install-deps: installing needs root; missing for ${tiers[*]}: ${missing[*]:-none}" >&2
+  if signing_tool_wanted; then
+    echo "install-deps: and osslsigncode ${STARTLOG_OSSLSIGNCODE_VERSION} wanted," \
+      "$(osslsigncode_version || true) here" >&2
+  fi
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
@@ -69,4 +117,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-backports_signing_tool
+if [ "$signing" = yes ]; then
+  backports_signing_tool
+fi
