@@ -28,9 +28,13 @@ RUNNING = {"test": None}
 class SayingResult(unittest.TextTestResult):
     """Each test's start and end on a line of its own, as they happen."""
 
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.began = {}
+
     def startTest(self, test):
         super().startTest(test)
-        self.began = time.monotonic()
+        self.began[test.id()] = time.monotonic()
         RUNNING["test"] = test.id()
         say(f"start {test.id()}")
 
@@ -39,7 +43,11 @@ class SayingResult(unittest.TextTestResult):
         RUNNING["test"] = None
 
     def ended(self, test, outcome):
-        say(f"end {test.id()}: {outcome} ({time.monotonic() - self.began:.1f} s)")
+        # A class's or a module's failed set-up comes as an error of no test
+        # that ever started: it has no time of its own.
+        began = self.began.pop(test.id(), None)
+        took = f" ({time.monotonic() - began:.1f} s)" if began is not None else ""
+        say(f"end {test.id()}: {outcome}{took}")
 
     def addSuccess(self, test):
         super().addSuccess(test)

@@ -1,9 +1,12 @@
 """The table of where each end-to-end suite runs: every suite is in it, and a
 suite skips itself where it does not run, saying why."""
+import contextlib
+import io
 import pathlib
 import unittest
 from unittest import mock
 
+import run_suites
 import suites
 from winrun import layout, wine
 
@@ -32,6 +35,35 @@ class SuitesTest(unittest.TestCase):
                     set_up()
         with self.assertRaises(LookupError):
             suites.module_setup("test_nowhere.py")
+
+
+
+class SayingResultTest(unittest.TestCase):
+    """The runner's own lines, which the guest's watcher reads."""
+
+    def test_a_failed_set_up_of_a_class_is_said_as_an_error_and_the_run_goes_on(self):
+        class FailsToSetUp(unittest.TestCase):
+            @classmethod
+            def setUpClass(cls):
+                raise OSError("no release")
+
+            def test_never_runs(self):
+                pass
+
+        class Passes(unittest.TestCase):
+            def test_runs(self):
+                pass
+
+        suite = unittest.TestSuite([unittest.defaultTestLoader.loadTestsFromTestCase(case)
+                                    for case in (FailsToSetUp, Passes)])
+        said = io.StringIO()
+        with contextlib.redirect_stdout(said):
+            result = unittest.TextTestRunner(stream=said, verbosity=0,
+                                             resultclass=run_suites.SayingResult).run(suite)
+        self.assertEqual((result.testsRun, len(result.errors)), (1, 1))
+        self.assertIn("no release", result.errors[0][1])
+        self.assertRegex(said.getvalue(), r"end setUpClass \(.*FailsToSetUp\): ERROR\n")
+        self.assertRegex(said.getvalue(), r"end .*Passes.test_runs: ok \(\d+\.\d s\)")
 
 
 if __name__ == "__main__":
