@@ -1,7 +1,8 @@
 """What a user reads: LEEME.txt in the archive and beside the program in the
-installers' folders, Spanish first and English after, in windows-1252 with
-CRLF line ends, as Notepad shows it; and each installer's messages, its
-installed-programs comment and its description, in both languages and true
+installers' folders, Spanish first and English after, in UTF-8 with its
+byte-order mark and CRLF line ends, which Notepad reads right on every Windows
+in any language; and each installer's messages, its installed-programs
+comment and its description, in both languages and true
 to what it does (the per-user one records its user's sign-ins, the
 per-machine one every start and everyone's sign-ins), in tables and a
 summary whose code page is windows-1252, so that the accents show alike on
@@ -16,6 +17,7 @@ import release
 
 LEEME = release.SOURCE / "packaging" / "LEEME.txt"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+BOM = b"\xef\xbb\xbf"
 state = {}
 
 
@@ -56,19 +58,29 @@ def description(installer):
 
 
 class ReadmeTest(unittest.TestCase):
-    def setUp(self):
-        self.data = LEEME.read_bytes()
-        self.text = self.data.decode("cp1252")
+    """The readme as the archive ships it."""
 
-    def test_is_windows_1252_with_crlf_line_ends_and_under_100_lines(self):
-        self.assertNotIn(b"\r\r", self.data)
+    def setUp(self):
+        with zipfile.ZipFile(state["archive"]) as archive:
+            self.data = archive.read(f"{state['folder']}/LEEME.txt")
+        self.text = self.data.removeprefix(BOM).decode("utf-8", errors="replace")
+
+    def test_is_utf_8_with_its_mark_and_crlf_line_ends_and_under_100_lines(self):
+        # Without the mark Notepad guesses, and guesses the ANSI code page on
+        # some Windows: the accents would then show wrong.
+        self.assertEqual(self.data[:3], BOM)
+        self.assertFalse(self.text.startswith("\ufeff"), "the mark twice")
+        self.assertNotIn("\ufffd", self.text, "bytes that are not UTF-8")
         self.assertEqual(self.data.count(b"\n"), self.data.count(b"\r\n"), "a line end without CR")
+        self.assertEqual(self.data.count(b"\r"), self.data.count(b"\r\n"), "a CR without LF")
         self.assertTrue(self.data.endswith(b"\r\n"))
         self.assertLess(self.data.count(b"\r\n"), 100)
-        # Bytes that windows-1252 leaves unassigned would show as boxes.
-        for byte in (0x81, 0x8D, 0x8F, 0x90, 0x9D):
-            self.assertNotIn(bytes([byte]), self.data)
-        self.assertIn("Qué", self.text, "the accents are windows-1252")
+
+    def test_its_accents_read_as_written(self):
+        # Read in another encoding, or encoded twice over, these would not be found.
+        for word in ("LÉAME", "Qué hace", "añade", "Dónde está", "Símbolo del sistema", "<versión>"):
+            with self.subTest(word):
+                self.assertIn(word, self.text)
 
     def test_git_keeps_its_bytes(self):
         attributes = subprocess.run(["git", "-C", release.SOURCE, "check-attr", "text", "--",
@@ -94,7 +106,7 @@ class ReadmeTest(unittest.TestCase):
                 self.assertIn("shell:startup", half)
                 self.assertIn("Historial de Arranques.html", half)
                 self.assertIn("historial.exe", half)
-                self.assertIn('"Historial de arranques (startlog)"', half)
+                self.assertIn('"Historial de Arranques (startlog)"', half)
                 self.assertIn(r"%LOCALAPPDATA%\Programs", half)
                 # Each machine's folder on a shared folder, as many-machines.md has it.
                 self.assertIn("\\\\servidor\\registros\\PC01\\", half)
