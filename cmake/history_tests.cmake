@@ -48,7 +48,12 @@ add_test(NAME lint.javascript_tests
          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 set_tests_properties(lint.javascript_tests PROPERTIES ENVIRONMENT "NODE_PATH=${STARTLOG_NODE_MODULES}")
 
-# The page's reader, which keeps no DOM, under Node: its cases in a moment,
-# without a browser.
+# The page's scripts that keep no DOM (its reader, dates, runs of days,
+# tallies, CSV, machines' names and the blocks historial.exe carries) under
+# Node: their cases in a moment, without a browser. Each loads the page's
+# facts.js as facts/facts.py makes it, with this Python.
 find_program(NODE node REQUIRED)
-add_test(NAME js.read_log COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/read_log_test.js)
+foreach(script read_log dates runs tallies csv machines carried)
+  add_test(NAME js.${script} COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/${script}_test.js)
+  set_tests_properties(js.${script} PROPERTIES ENVIRONMENT "STARTLOG_PYTHON=${PYTHON3}")
+endforeach()

@@ -5,7 +5,8 @@
 // the clocks change stays on that day at 02:30.
 (function (root) {
   "use strict";
-  const LOG_NAME = "Registro de Arranques.txt";
+  const { daysFromCivil, weekdayOf, daysInMonth, dateText, timeText, longestGap, facts } = root.StartLog;
+  const LOG_NAME = facts.log_name;
   // A record as startlog writes it: a capital letter stands for a digit,
   // anything else for itself.
   const TEMPLATE = "DD/MM/YYYY a las HH:MM:SS";
@@ -30,55 +31,7 @@
     const c = ch.charCodeAt(0);
     return c >= 32 && (c < 127 || c > 160) && c !== 173 && c !== 8230 && ch !== "\\";
   }));
-  const MONTH_DAYS = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
   const div = (a, b) => Math.floor(a / b);
-
-  function daysFromCivil(year, month, day) {
-    const y = month <= 2 ? year - 1 : year, era = div(y, 400), yearOfEra = y - era * 400;
-    const dayOfYear = div(153 * (month + (month > 2 ? -3 : 9)) + 2, 5) + day - 1;
-    return era * 146097 + yearOfEra * 365 + div(yearOfEra, 4) - div(yearOfEra, 100) + dayOfYear - 719468;
-  }
-
-  function civilFromDays(days) {
-    const z = days + 719468, era = div(z, 146097), dayOfEra = z - era * 146097;
-    const yearOfEra = div(dayOfEra - div(dayOfEra, 1460) + div(dayOfEra, 36524) - div(dayOfEra, 146096), 365);
-    const dayOfYear = dayOfEra - (365 * yearOfEra + div(yearOfEra, 4) - div(yearOfEra, 100));
-    const mp = div(5 * dayOfYear + 2, 153), month = mp < 10 ? mp + 3 : mp - 9;
-    return { year: yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day: dayOfYear - div(153 * mp + 2, 5) + 1 };
-  }
-
-  // Monday is 0: weeks in the log's countries start on Monday.
-  const weekdayOf = (days) => (((days + 3) % 7) + 7) % 7;
-  const isLeapYear = (year) => (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
-  const daysInMonth = (year, month) => (month === 2 && isLeapYear(year) ? 29 : MONTH_DAYS[month - 1]);
-  const two = (n) => (n < 10 ? "0" : "") + n;
-  const four = (n) => ("000" + n).slice(-4);
-
-  function dateText(days) {
-    const c = civilFromDays(days);
-    return two(c.day) + "/" + two(c.month) + "/" + four(c.year);
-  }
-
-  function isoDateText(days) {
-    const c = civilFromDays(days);
-    return four(c.year) + "-" + two(c.month) + "-" + two(c.day);
-  }
-
-  // Both ways the day table's search looks for a date, from one conversion.
-  function dateTexts(days) {
-    const c = civilFromDays(days), d = two(c.day), m = two(c.month), y = four(c.year);
-    return d + "/" + m + "/" + y + "\n" + y + "-" + m + "-" + d;
-  }
-
-  const timeText = (seconds) => two(div(seconds, 3600)) + ":" + two(div(seconds, 60) % 60) + ":" + two(seconds % 60);
-
-  // A date typed as DD/MM/YYYY (D/M/YYYY too), as a day number; null when it names no day.
-  function dayFromText(text) {
-    const m = /^\s*(\d{1,2})\/(\d{1,2})\/(\d{4})\s*$/.exec(text);
-    if (!m) return null;
-    const d = +m[1], mo = +m[2], y = +m[3];
-    return y < 1 || mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) ? null : daysFromCivil(y, mo, d);
-  }
 
   // For each byte of a record: whether a digit goes there, or else which byte.
   const DIGIT_AT = Array.from(TEMPLATE, (ch) => ch >= "A" && ch <= "Z");
@@ -101,14 +54,19 @@
     if (!hasRecordShape(bytes, at)) return null;
     const day = twoDigits(bytes, at + DAY_AT), month = twoDigits(bytes, at + MONTH_AT);
     const year = twoDigits(bytes, at + YEAR_AT) * 100 + twoDigits(bytes, at + YEAR_AT + 2);
-    const hour = twoDigits(bytes, at + HOUR_AT), minute = twoDigits(bytes, at + MINUTE_AT), second = twoDigits(bytes, at + SECOND_AT);
+    const hour = twoDigits(bytes, at + HOUR_AT), minute = twoDigits(bytes, at + MINUTE_AT);
+    const second = twoDigits(bytes, at + SECOND_AT);
     // No Windows clock gives a year before 1601.
     const valid = year >= 1601 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) &&
       hour <= 23 && minute <= 59 && second <= 59;
-    return valid ? { valid, day: daysFromCivil(year, month, day), second: hour * 3600 + minute * 60 + second } : { valid };
+    if (!valid) return { valid };
+    return { valid, day: daysFromCivil(year, month, day), second: hour * 3600 + minute * 60 + second };
   }
 
-  const hex = (code) => (code < 256 ? "\\x" + (code < 16 ? "0" : "") : "\\u{") + code.toString(16).toUpperCase() + (code < 256 ? "" : "}");
+  function hex(code) {
+    const digits = code.toString(16).toUpperCase();
+    return code < 256 ? "\\x" + digits.padStart(2, "0") : "\\u{" + digits + "}";
+  }
 
   function isUtf8(bytes) {
     try {
@@ -153,49 +111,6 @@
 
   const keyOf = (record) => record.day * 86400 + record.second;
   const recordText = (record) => dateText(record.day) + TEMPLATE.slice(YEAR_AT + 4, HOUR_AT) + timeText(record.second);
-
-  function countStart(tally, record, line) {
-    tally.starts++;
-    const entry = tally.byDay.get(record.day);
-    if (entry) {
-      entry.count++;
-      entry.first = Math.min(entry.first, record.second);
-      entry.last = Math.max(entry.last, record.second);
-    } else {
-      tally.byDay.set(record.day, { day: record.day, count: 1, first: record.second, last: record.second });
-    }
-    tally.hours[div(record.second, 3600)]++;
-    tally.weekdays[weekdayOf(record.day)]++;
-    const key = keyOf(record), before = tally.previous;
-    // A clock set back gives a start earlier than the one before it: it still
-    // happened, so it counts, but it is worth a word.
-    if (before && key < keyOf(before.record) && tally.noteCount++ < KEPT_NOTES) {
-      tally.notes.push({ line, text: recordText(record), after: before.line, afterText: recordText(before.record) });
-    }
-    tally.previous = { record, line };
-    if (!tally.first || key < keyOf(tally.first)) tally.first = record;
-    if (!tally.last || key >= keyOf(tally.last)) tally.last = record;
-  }
-
-  function unreadLine(tally, line, reason, bytes, from, to, hidden) {
-    if (tally.unreadCount++ < KEPT_UNREAD) tally.unread.push({ line, reason, text: escapedText(bytes, from, to, hidden) });
-  }
-
-  // A start is the whole record at the end of a line: a full disk can leave a
-  // partial record with no line end, and the next start's record then follows
-  // it on the same line. What stands before the record is reported, not lost.
-  // A long line comes as its start and its last bytes, `hidden` more between.
-  function readLine(tally, bytes, from, to, line, hidden = 0) {
-    if (from === to) return;
-    const at = to - RECORD_LENGTH, record = at >= from ? recordAt(bytes, at) : null;
-    if (record && record.valid) {
-      countStart(tally, record, line);
-      if (at > from) unreadLine(tally, line, "before", bytes, from, at, hidden);
-    } else {
-      const shownTo = hidden ? at : to;
-      unreadLine(tally, line, record ? "impossible" : "unreadable", bytes, from, shownTo, to - shownTo + hidden);
-    }
-  }
 
   function joined(pieces) {
     const out = new Uint8Array(pieces.reduce((n, piece) => n + piece.length, 0));
@@ -252,42 +167,79 @@
     };
   }
 
-  function longestGap(days) {
-    let best = null;
-    for (let i = 1; i < days.length; i++) {
-      const length = days[i].day - days[i - 1].day - 1;
-      if (length > 0 && (!best || length > best.length)) best = { from: days[i - 1].day + 1, to: days[i].day - 1, length };
-    }
-    return best;
-  }
-
   // Reads a log piece by piece, so that no file, however large, is ever held
   // whole: read(piece, last) takes the pieces in order and gives what it
   // found after the last. CR LF, LF and CR alone all end a line; the last
   // line may have no end, and a line may run over from one piece to the next.
   function logReader() {
-    const tally = { lines: 0, starts: 0, byDay: new Map(), hours: new Array(24).fill(0), weekdays: new Array(7).fill(0),
-      unread: [], unreadCount: 0, notes: [], noteCount: 0, previous: null, first: null, last: null };
+    const byDay = new Map(), hours = new Array(24).fill(0), weekdays = new Array(7).fill(0), unread = [], notes = [];
+    // `previous` is the last start read, {record, line}.
+    let lines = 0, starts = 0, unreadCount = 0, noteCount = 0, previous = null, earliest = null, latest = null;
+
+    function countStart(record, line) {
+      starts++;
+      const entry = byDay.get(record.day);
+      if (entry) {
+        entry.count++;
+        entry.first = Math.min(entry.first, record.second);
+        entry.last = Math.max(entry.last, record.second);
+      } else {
+        byDay.set(record.day, { day: record.day, count: 1, first: record.second, last: record.second });
+      }
+      hours[div(record.second, 3600)]++;
+      weekdays[weekdayOf(record.day)]++;
+      const key = keyOf(record);
+      // A clock set back gives a start earlier than the one before it: it still
+      // happened, so it counts, but it is worth a word.
+      if (previous && key < keyOf(previous.record) && noteCount++ < KEPT_NOTES) {
+        notes.push({ line, text: recordText(record), after: previous.line, afterText: recordText(previous.record) });
+      }
+      previous = { record, line };
+      if (!earliest || key < keyOf(earliest)) earliest = record;
+      if (!latest || key >= keyOf(latest)) latest = record;
+    }
+
+    function unreadLine(line, reason, bytes, from, to, hidden) {
+      if (unreadCount++ < KEPT_UNREAD) unread.push({ line, reason, text: escapedText(bytes, from, to, hidden) });
+    }
+
+    // A start is the whole record at the end of a line: a full disk can leave a
+    // partial record with no line end, and the next start's record then follows
+    // it on the same line. What stands before the record is reported, not lost.
+    // A long line comes as its start and its last bytes, `hidden` more between.
+    function readLine(bytes, from, to, hidden = 0) {
+      const line = ++lines;
+      if (from === to) return;
+      const at = to - RECORD_LENGTH, record = at >= from ? recordAt(bytes, at) : null;
+      if (record && record.valid) {
+        countStart(record, line);
+        if (at > from) unreadLine(line, "before", bytes, from, at, hidden);
+      } else {
+        const shownTo = hidden ? at : to;
+        unreadLine(line, record ? "impossible" : "unreadable", bytes, from, shownTo, to - shownTo + hidden);
+      }
+    }
+
     const decoded = fromEncoding();
-    // The line still open at the end of a piece: its pieces, or once long its head and its last bytes.
-    let open = null, skipLF = false;
+    // The line still open at the end of a piece, `open` bytes long: its
+    // pieces, or once long its head and its last bytes.
+    let open = 0, pieces = [], head = null, tail = null, skipLF = false;
 
     function keep(bytes) {
-      if (!open) open = { pieces: [], length: 0, head: null, tail: null };
-      open.length += bytes.length;
-      if (open.head) {
-        const tail = joined([open.tail, bytes.subarray(Math.max(0, bytes.length - RECORD_LENGTH))]);
-        open.tail = tail.slice(Math.max(0, tail.length - RECORD_LENGTH));
+      open += bytes.length;
+      if (head) {
+        const end = joined([tail, bytes.subarray(Math.max(0, bytes.length - RECORD_LENGTH))]);
+        tail = end.slice(Math.max(0, end.length - RECORD_LENGTH));
       } else {
-        open.pieces.push(bytes.slice());
-        if (open.length > LONG_LINE) Object.assign(open, { head: joined(open.pieces), tail: new Uint8Array(0), pieces: null });
+        pieces.push(bytes.slice());
+        if (open > LONG_LINE) [head, tail, pieces] = [joined(pieces), new Uint8Array(0), []];
       }
     }
 
     function close() {
-      const bytes = open.head ? joined([open.head, open.tail]) : joined(open.pieces);
-      readLine(tally, bytes, 0, bytes.length, ++tally.lines, open.length - bytes.length);
-      open = null;
+      const bytes = head ? joined([head, tail]) : joined(pieces);
+      readLine(bytes, 0, bytes.length, open - bytes.length);
+      [open, pieces, head, tail] = [0, [], null, null];
     }
 
     function read(piece, last) {
@@ -303,57 +255,20 @@
         if (open || end === n) keep(bytes.subarray(start, end));
         if (end === n) break;
         if (open) close();
-        else readLine(tally, bytes, start, end, ++tally.lines);
+        else readLine(bytes, start, end);
         if (bytes[end] === CR && end + 1 === n) skipLF = true;
         start = end + (bytes[end] === CR && bytes[end + 1] === LF ? 2 : 1);
       }
       if (!last) return null;
       if (open) close();
-      const days = Array.from(tally.byDay.values()).sort((a, b) => a.day - b.day);
-      return { lines: tally.lines, starts: tally.starts, days, hours: tally.hours, weekdays: tally.weekdays,
-        firstStart: tally.first, lastStart: tally.last, longestGap: longestGap(days), unread: tally.unread,
-        unreadCount: tally.unreadCount, notes: tally.notes, noteCount: tally.noteCount };
+      const days = Array.from(byDay.values()).sort((a, b) => a.day - b.day);
+      return { lines, starts, days, hours, weekdays, firstStart: earliest, lastStart: latest,
+        longestGap: longestGap(days), unread, unreadCount, notes, noteCount };
     }
     return { read };
   }
 
   const readLog = (bytes) => logReader().read(bytes, true);
-  const earliest = (a, b) => (!a || keyOf(b) < keyOf(a) ? b : a), latest = (a, b) => (!a || keyOf(b) >= keyOf(a) ? b : a);
-
-  // Several machines' logs read as one: a day counts every machine's starts,
-  // and its first start is the earliest of any. What could not be read keeps
-  // `m`, the machine it came from.
-  function mergedResults(results) {
-    const byDay = new Map(), sum = (key) => results.reduce((n, result) => n + result[key], 0);
-    const tagged = (key, kept) => results.flatMap((result, m) => result[key].map((item) => ({ ...item, m }))).slice(0, kept);
-    const sums = (key) => results.reduce((out, result) => out.map((n, i) => n + result[key][i]), results[0][key].map(() => 0));
-    results.forEach((result) => result.days.forEach((entry) => {
-      const seen = byDay.get(entry.day);
-      byDay.set(entry.day, !seen ? entry : { day: entry.day, count: seen.count + entry.count, first: Math.min(seen.first, entry.first),
-        last: Math.max(seen.last, entry.last) });
-    }));
-    const days = Array.from(byDay.values()).sort((a, b) => a.day - b.day), starts = results.filter((result) => result.starts);
-    return { lines: sum("lines"), starts: sum("starts"), days, hours: sums("hours"), weekdays: sums("weekdays"),
-      firstStart: starts.map((result) => result.firstStart).reduce(earliest, null),
-      lastStart: starts.map((result) => result.lastStart).reduce(latest, null),
-      longestGap: longestGap(days), unread: tagged("unread", KEPT_UNREAD), unreadCount: sum("unreadCount"),
-      notes: tagged("notes", KEPT_NOTES), noteCount: sum("noteCount") };
-  }
-
-  // Each month from `from` to `to` that has a start, with its days' earliest,
-  // middle (the lower of two) and latest first start.
-  function firstStartsByMonth(days, from, to) {
-    const months = [];
-    for (let i = firstIndexFrom(days, from); i < days.length && days[i].day <= to; i++) {
-      const { year, month } = civilFromDays(days[i].day), last = months[months.length - 1];
-      if (!last || last.year !== year || last.month !== month) months.push({ year, month, firsts: [] });
-      months[months.length - 1].firsts.push(days[i].first);
-    }
-    return months.map(({ year, month, firsts }) => {
-      firsts.sort((a, b) => a - b);
-      return { year, month, days: firsts.length, earliest: firsts[0], median: firsts[(firsts.length - 1) >> 1], latest: firsts[firsts.length - 1] };
-    });
-  }
 
   function decodedOr(text) {
     try {
@@ -372,58 +287,5 @@
     return folder + LOG_NAME;
   }
 
-  // Where `day` is, or would go, in the sorted days.
-  function firstIndexFrom(days, day) {
-    let lo = 0, hi = days.length;
-    while (lo < hi) {
-      const mid = (lo + hi) >> 1;
-      if (days[mid].day < day) lo = mid + 1;
-      else hi = mid;
-    }
-    return lo;
-  }
-
-  // Days without a start from `from` to `to`, both included, as runs {from, to}.
-  function daysWithoutStart(days, from, to) {
-    const runs = [];
-    let next = from;
-    for (let i = firstIndexFrom(days, from); i < days.length && days[i].day <= to; i++) {
-      if (days[i].day > next) runs.push({ from: next, to: days[i].day - 1 });
-      next = days[i].day + 1;
-    }
-    if (next <= to) runs.push({ from: next, to });
-    return runs;
-  }
-
-  // The log as historial.exe writes it into a copy of the page: a printable
-  // ASCII byte stands for itself, save those that markup or an escape would
-  // read; any other byte is \x and two lowercase hex digits. Anything else
-  // means the page was damaged on its way, and a guess could count starts
-  // that never were, so it throws with `at`, the first wrong character.
-  const HEX = "0123456789abcdef";
-  const STANDS_FOR_ITSELF = Array.from({ length: 128 }, (_, c) => c >= 32 && c <= 126 && !"<>&\"'\\".includes(String.fromCharCode(c)));
-
-  function bytesOfEscaped(text) {
-    const bytes = new Uint8Array(text.length);
-    let n = 0;
-    for (let i = 0; i < text.length; i++) {
-      const c = text.charCodeAt(i);
-      if (STANDS_FOR_ITSELF[c]) {
-        bytes[n++] = c;
-        continue;
-      }
-      const high = HEX.indexOf(text.charAt(i + 2)), low = HEX.indexOf(text.charAt(i + 3));
-      if (c !== 92 || text.charAt(i + 1) !== "x" || high < 0 || low < 0 || i + 3 >= text.length) {
-        throw Object.assign(new Error("bad escape"), { at: i });
-      }
-      bytes[n++] = high * 16 + low;
-      i += 3;
-    }
-    return bytes.subarray(0, n);
-  }
-
-  root.StartLog = Object.assign(root.StartLog || {}, {
-    LOG_NAME, readLog, logReader, bytesOfEscaped, logPathBeside, daysFromCivil, civilFromDays, weekdayOf, daysInMonth, dateText,
-    isoDateText, dateTexts, timeText, dayFromText, firstIndexFrom, daysWithoutStart, mergedResults, firstStartsByMonth
-  });
-})(typeof window !== "undefined" ? window : globalThis);
+  Object.assign(root.StartLog, { readLog, logReader, logPathBeside, KEPT_UNREAD, KEPT_NOTES });
+})(globalThis);

@@ -3,11 +3,8 @@
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const path = require("node:path");
 
-require(path.join(__dirname, "..", "..", "page", "read-log.js"));
-const { readLog, logReader, bytesOfEscaped, dayFromText, dateText, daysFromCivil, daysWithoutStart } =
-  globalThis.StartLog;
+const { readLog, logReader, logPathBeside, daysFromCivil, facts } = require("./page_scripts.js");
 
 const bytes = (text) => Uint8Array.from(text, (ch) => ch.charCodeAt(0));
 const day = (d, m, y) => daysFromCivil(y, m, d);
@@ -51,36 +48,23 @@ test("a log read in pieces counts as the same log read whole, wherever the piece
   }
 });
 
-test("an escaped block comes back byte for byte, and a wrong escape says where it is", () => {
-  const good = [
-    ["abc 09:07", [...bytes("abc 09:07")]],
-    ["\\x0d\\x0a", [13, 10]],
-    ["\\x3c/script\\x3e", [60, ...bytes("/script"), 62]],
-    ["\\xff\\x00", [255, 0]],
-    ["", []],
-  ];
-  for (const [text, expected] of good) assert.deepEqual([...bytesOfEscaped(text)], expected, text);
-  const bad = [["<", 0], ["a\\x4", 1], ["\\xZZ", 0], ["\\X41", 0], ["ab\\x4G", 2], ["\\", 0], ["\"", 0]];
-  for (const [text, at] of bad) {
-    assert.throws(() => bytesOfEscaped(text), (error) => error.at === at, text);
-  }
+
+test("a log's longest run without a start and its clock set back", () => {
+  const result = readLog(bytes("01/03/2024 a las 09:00:00\r\n05/03/2024 a las 08:00:00\r\n04/03/2024 a las 07:00:00\r\n"));
+  assert.deepEqual(result.longestGap, { from: day(2, 3, 2024), to: day(3, 3, 2024), length: 2 });
+  assert.deepEqual(result.notes, [{ line: 3, text: "04/03/2024 a las 07:00:00", after: 2,
+    afterText: "05/03/2024 a las 08:00:00" }]);
+  assert.deepEqual([result.firstStart.day, result.lastStart.day], [day(1, 3, 2024), day(5, 3, 2024)]);
 });
 
-test("a typed date names its day, or none", () => {
+test("the log is looked for beside the page, as a path the file dialog takes", () => {
+  const name = facts.log_name;
   const cases = [
-    ["05/03/2024", day(5, 3, 2024)], ["5/3/2024", day(5, 3, 2024)], [" 29/02/2024 ", day(29, 2, 2024)],
-    ["29/02/2023", null], ["31/04/2024", null], ["00/01/2024", null], ["01/13/2024", null], ["2024-03-05", null],
+    ["file:///C:/Program%20Files%20(x86)/startlog/Historial.html", `C:\\Program Files (x86)\\startlog\\${name}`],
+    ["file://servidor/registros/PC01/h.html", `\\\\servidor\\registros\\PC01\\${name}`],
+    ["file:///home/ana/h.html", `/home/ana/${name}`],
+    ["file:///C:/a%ZZ/h.html", `C:\\a%ZZ\\${name}`],
+    ["http://localhost:8000/page/page.html", `http://localhost:8000/page/${name}`],
   ];
-  for (const [text, expected] of cases) assert.equal(dayFromText(text), expected, text);
-  for (const d of [day(1, 1, 1970), day(29, 2, 2000), day(31, 12, 9999)]) assert.equal(dayFromText(dateText(d)), d);
-});
-
-test("the runs of days without a start, within the span asked", () => {
-  const days = [day(2, 3, 2024), day(3, 3, 2024), day(7, 3, 2024)].map((d) => ({ day: d }));
-  assert.deepEqual(daysWithoutStart(days, day(1, 3, 2024), day(9, 3, 2024)), [
-    { from: day(1, 3, 2024), to: day(1, 3, 2024) },
-    { from: day(4, 3, 2024), to: day(6, 3, 2024) },
-    { from: day(8, 3, 2024), to: day(9, 3, 2024) },
-  ]);
-  assert.deepEqual(daysWithoutStart(days, day(2, 3, 2024), day(3, 3, 2024)), []);
+  for (const [href, expected] of cases) assert.equal(logPathBeside(href), expected, href);
 });

@@ -1,0 +1,134 @@
+// The blocks historial.exe writes into a copy of the page, in place of a
+// comment, to show the logs with one click: three a log (the log or why there
+// is none, its path, when it was read), then one for each folder it could not
+// search, then one for each reason it left logs out. They are data, never
+// run; read here into the logs to show and the notes to show with them. A
+// block is anything with the element's localName, type, className, dataset
+// and textContent, so that the same code reads plain objects under Node.
+(function (root) {
+  "use strict";
+  const { block_classes: CLASSES, log_states: STATES, not_a_disk_file: DEVICE, left_out_reasons: REASONS,
+    escape: ESCAPE } = root.StartLog.facts;
+  const READ_AT = /^\d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d$/;
+  const COUNT = /^[1-9]\d*$/;
+  // historial.exe names this many folders it could not search, and counts the rest.
+  const MAX_FOLDERS = 16;
+  const HEX = "0123456789abcdef", PREFIX = ESCAPE.escape_prefix;
+  const STANDS_FOR_ITSELF = Array.from({ length: 128 }, (_, c) => c >= ESCAPE.plain_first && c <= ESCAPE.plain_last &&
+    !ESCAPE.escaped_punctuation.includes(String.fromCharCode(c)));
+  const SELECTOR = Object.values(CLASSES).map((name) => "." + name).join();
+
+  // The text of a block as its bytes: a plain byte stands for itself, save
+  // the punctuation that markup or an escape would read; any other byte is
+  // the prefix and two lowercase hex digits. Anything else means the page was
+  // damaged on its way, and a guess could count starts that never were, so
+  // it throws with `at`, the first wrong character.
+  function bytesOfEscaped(text) {
+    const bytes = new Uint8Array(text.length), p = PREFIX.length;
+    let n = 0;
+    for (let i = 0; i < text.length; i++) {
+      const c = text.charCodeAt(i);
+      if (STANDS_FOR_ITSELF[c]) {
+        bytes[n++] = c;
+        continue;
+      }
+      const high = HEX.indexOf(text[i + p]), low = HEX.indexOf(text[i + p + 1]);
+      if (!text.startsWith(PREFIX, i) || high < 0 || low < 0) throw Object.assign(new Error("bad escape"), { at: i });
+      bytes[n++] = high * 16 + low;
+      i += p + 1;
+    }
+    return bytes.subarray(0, n);
+  }
+
+  // A Win32 error code is 32 bits, written in decimal without leading zeros.
+  const isCode = (text) => /^(0|[1-9]\d{0,9})$/.test(text) && +text <= 0xffffffff;
+  // The words for a code, a log's or a folder's: the reasons a person can act on, else the number.
+  const whyOf = (code, what) => (code === "5" ? "whyDenied" + what : code === "32" || code === "33" ? "whyInUse" : "whyError");
+  // A block is a plain-text script of one class, with exactly the data the
+  // program gives it, named in order with commas between.
+  const isBlock = (block, data) => block.localName === "script" && block.type === "text/plain" &&
+    Object.keys(block.dataset).sort().join() === data;
+  const BAD = { key: "badPage" };
+
+  // A path, or "" when its block is damaged, which stops it like a missing one.
+  function pathOf(text) {
+    try {
+      return new TextDecoder().decode(bytesOfEscaped(text));
+    } catch {
+      return "";
+    }
+  }
+
+  // One log's blocks as {bytes, path, when, limit}, `limit` the bytes the end
+  // shown is cut to for a log too long to show whole; or as a note on why
+  // there is none.
+  function carriedLog(logBlock, nameBlock, readBlock) {
+    const { state, error, limit } = logBlock.dataset;
+    const name = pathOf(nameBlock.textContent), when = readBlock.textContent;
+    const refused = state === "refused", tail = state === "tail";
+    if (!isBlock(logBlock, refused ? "error,state" : tail ? "limit,state" : "state") ||
+        !isBlock(nameBlock, "") || !isBlock(readBlock, "") || (refused && error !== DEVICE && !isCode(error)) ||
+        (tail && !COUNT.test(limit))) return BAD;
+    let bytes;
+    try {
+      bytes = bytesOfEscaped(logBlock.textContent);
+    } catch (failure) {
+      return { key: "badChar", values: { at: failure.at } };
+    }
+    const hasLog = state === "whole" || tail;
+    // Bytes under a state that says there are none break the rules like the rest: no guess at what was meant.
+    if (!name || !STATES.includes(state) || !READ_AT.test(when) || (!hasLog && bytes.length)) return BAD;
+    if (hasLog) return { bytes, path: name, when, limit: tail ? +limit : 0 };
+    if (refused && error !== DEVICE) return { key: state, why: whyOf(error, "Log"), values: { name, code: error } };
+    return { key: refused ? "refusedDevice" : state, values: { name } };
+  }
+
+  function unsearchedFolder(block) {
+    const name = pathOf(block.textContent), code = block.dataset.error;
+    if (!isBlock(block, "error") || !name || !isCode(code)) return BAD;
+    return { key: "unsearched", why: whyOf(code, "Folder"), values: { name, code } };
+  }
+
+  // Each reason's note with how many were left out, `n`, and the limit they
+  // reached; one out of its place, or twice, is damage.
+  function leftOutNotes(blocks) {
+    let last = -1;
+    return blocks.map((block) => {
+      const { reason, limit } = block.dataset, at = REASONS.indexOf(reason), n = block.textContent;
+      if (!isBlock(block, "limit,reason") || at <= last || !COUNT.test(n) || !COUNT.test(limit)) return BAD;
+      last = at;
+      return { key: "leftOut" + reason[0].toUpperCase() + reason.slice(1), n: +n, values: { limit: +limit } };
+    });
+  }
+
+  // The blocks, in the order the program writes them, as what the page shows:
+  // null when there are none; else {notes, given, path}: the notes, the logs
+  // to read as {bytes, path, when}, and the path to show as the log's, or
+  // none (with a note alone) when a block is damaged, missing or out of its place.
+  function carriedLogs(blocks) {
+    let i = 0;
+    const next = (kind) => (i < blocks.length && blocks[i].className === CLASSES[kind] ? blocks[i++] : null);
+    const all = (kind) => {
+      const these = [];
+      for (let block; (block = next(kind));) these.push(block);
+      return these;
+    };
+    if (!blocks.length) return null;
+    const logs = [];
+    for (let log; (log = next("log"));) logs.push([log, next("log_name"), next("log_read")]);
+    const folders = all("unsearched"), leftOut = all("left_out");
+    if (i < blocks.length || logs.some((three) => !three.every(Boolean)) || folders.length > MAX_FOLDERS) {
+      return { notes: [BAD] };
+    }
+    const read = logs.map((three) => carriedLog(...three));
+    const notes = folders.map(unsearchedFolder).concat(leftOutNotes(leftOut));
+    const damaged = read.concat(notes).find((note) => note.key && note.key.startsWith("bad"));
+    if (damaged) return { notes: [damaged] };
+    const given = read.filter((log) => log.bytes);
+    return { given, notes: read.filter((log) => log.key).concat(given.filter((log) => log.limit)
+      .map((log) => ({ key: "tail", values: { name: log.path, limit: log.limit } })), notes),
+    path: given.length ? given[0].path : read.length ? read[0].values.name : null };
+  }
+
+  Object.assign(root.StartLog, { SELECTOR, bytesOfEscaped, carriedLogs });
+})(globalThis);

@@ -1,0 +1,66 @@
+// What the page counts from logs already read: several machines' logs as
+// one, each month's first starts, the day table's rows and its search.
+(function (root) {
+  "use strict";
+  const { civilFromDays, dateTexts, longestGap, daysBetween, KEPT_UNREAD, KEPT_NOTES } = root.StartLog;
+  const keyOf = (record) => record.day * 86400 + record.second;
+  const earliest = (a, b) => (!a || keyOf(b) < keyOf(a) ? b : a);
+  const latest = (a, b) => (!a || keyOf(b) >= keyOf(a) ? b : a);
+  const byDay = (a, b) => a.day - b.day;
+
+  // Several machines' logs read as one: a day counts every machine's starts,
+  // and its first start is the earliest of any. What could not be read keeps
+  // `m`, the machine it came from.
+  function mergedResults(results) {
+    const days = new Map(), sum = (key) => results.reduce((n, result) => n + result[key], 0);
+    const tagged = (key, kept) =>
+      results.flatMap((result, m) => result[key].map((item) => ({ ...item, m }))).slice(0, kept);
+    const sums = (key) =>
+      results.reduce((out, result) => out.map((n, i) => n + result[key][i]), results[0][key].map(() => 0));
+    results.forEach((result) => result.days.forEach((entry) => {
+      const seen = days.get(entry.day);
+      days.set(entry.day, !seen ? entry : { day: entry.day, count: seen.count + entry.count,
+        first: Math.min(seen.first, entry.first), last: Math.max(seen.last, entry.last) });
+    }));
+    const sorted = Array.from(days.values()).sort(byDay), starts = results.filter((result) => result.starts);
+    return { lines: sum("lines"), starts: sum("starts"), days: sorted, hours: sums("hours"), weekdays: sums("weekdays"),
+      firstStart: starts.map((result) => result.firstStart).reduce(earliest, null),
+      lastStart: starts.map((result) => result.lastStart).reduce(latest, null),
+      longestGap: longestGap(sorted), unread: tagged("unread", KEPT_UNREAD), unreadCount: sum("unreadCount"),
+      notes: tagged("notes", KEPT_NOTES), noteCount: sum("noteCount") };
+  }
+
+  // Each month from `from` to `to` that has a start, with its days' earliest,
+  // middle (the lower of two) and latest first start.
+  function firstStartsByMonth(days, from, to) {
+    const months = [];
+    for (const entry of daysBetween(days, from, to)) {
+      const { year, month } = civilFromDays(entry.day), last = months[months.length - 1];
+      if (!last || last.year !== year || last.month !== month) months.push({ year, month, firsts: [] });
+      months[months.length - 1].firsts.push(entry.first);
+    }
+    return months.map(({ year, month, firsts }) => {
+      firsts.sort((a, b) => a - b);
+      return { year, month, days: firsts.length, earliest: firsts[0], median: firsts[(firsts.length - 1) >> 1],
+        latest: firsts[firsts.length - 1] };
+    });
+  }
+
+  // The day table's rows: a row a day, or for all of several machines a row
+  // a machine's day, each with `m`, its machine, in the machines' order.
+  const machineRows = (results) => results.flatMap((result, m) => result.days.map((entry) => ({ ...entry, m })))
+    .sort((a, b) => a.day - b.day || a.m - b.m);
+
+  // The rows of `all` whose date holds `query` as DD/MM/YYYY or YYYY-MM-DD,
+  // as {query, all, rows}. Each day is written out once a search; a query
+  // that only grew looks only among what the shorter one found, and the same
+  // query again gives `found` back as it was.
+  function matching(found, all, query) {
+    query = query.trim();
+    if (found && found.all === all && found.query === query) return found;
+    const among = found && found.all === all && query.includes(found.query) ? found.rows : all;
+    return { query, all, rows: query ? among.filter((entry) => dateTexts(entry.day).includes(query)) : all };
+  }
+
+  Object.assign(root.StartLog, { mergedResults, firstStartsByMonth, machineRows, matching });
+})(globalThis);

@@ -1,0 +1,121 @@
+// The blocks historial.exe carries in a page (page/carried.js) under Node:
+// plain objects stand for the elements, with what the page reads of them.
+// Run with `node --test`.
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert/strict");
+
+const { facts, SELECTOR, bytesOfEscaped, carriedLogs } = require("./page_scripts.js");
+
+const CLASSES = facts.block_classes;
+const block = (kind, dataset, textContent = "") =>
+  ({ localName: "script", type: "text/plain", className: CLASSES[kind], dataset, textContent });
+const AT = "05/03/2024 09:07:03";
+const PATH = "C:\\x5cstartlog\\x5cRegistro";
+const R1 = "05/03/2024 a las 09:07:03\\x0d\\x0a";
+const WINDOW = 67108864;
+const logBlocks = (dataset, log = "", name = PATH, read = AT) =>
+  [block("log", dataset, log), block("log_name", {}, name), block("log_read", {}, read)];
+const leftOut = (reason, n, limit = 100) => block("left_out", { reason, limit: String(limit) }, String(n));
+const folder = (error, name = "D:\\x5cAula") => block("unsearched", { error }, name);
+const bytes = (text) => Array.from(text, (ch) => ch.charCodeAt(0));
+
+test("the page finds every kind of block, and only those", () => {
+  assert.deepEqual(SELECTOR.split(","), Object.values(CLASSES).map((name) => "." + name));
+});
+
+test("an escaped block comes back byte for byte, and a wrong escape says where it is", () => {
+  const prefix = facts.escape.escape_prefix;
+  const good = [
+    ["abc 09:07", bytes("abc 09:07")],
+    [`${prefix}0d${prefix}0a`, [13, 10]],
+    [`${prefix}3c/script${prefix}3e`, [60, ...bytes("/script"), 62]],
+    [`${prefix}ff${prefix}00`, [255, 0]],
+    [" ~", [32, 126]],
+    ["", []],
+  ];
+  for (const [text, expected] of good) assert.deepEqual([...bytesOfEscaped(text)], expected, text);
+  const bad = [["<", 0], ["a\\x4", 1], ["\\xZZ", 0], ["\\X41", 0], ["ab\\x4G", 2], ["\\", 0], ["\"", 0], ["\\xAB", 0],
+    ["\t", 0], ["a\u00e9", 1], ["\x7f", 0], ["'", 0], ["&amp;", 0], [">", 0]];
+  for (const [text, at] of bad) assert.throws(() => bytesOfEscaped(text), (error) => error.at === at, text);
+});
+
+test("no blocks, no logs: the page waits for logs given by hand", () => {
+  assert.equal(carriedLogs([]), null);
+});
+
+test("the logs to read, the path to show and the notes, from blocks that keep the rules", () => {
+  const name = "C:\\startlog\\Registro", other = "\\\\PC02\\Registro";
+  const cases = [
+    ["a whole log", logBlocks({ state: "whole" }, R1),
+      { given: [[bytes("05/03/2024 a las 09:07:03\r\n"), name, 0]], path: name, notes: [] }],
+    ["a whole log with nothing in it", logBlocks({ state: "whole" }), { given: [[[], name, 0]], path: name, notes: [] }],
+    ["a tail, with its limit", logBlocks({ state: "tail", limit: String(WINDOW) }, R1),
+      { given: [[bytes("05/03/2024 a las 09:07:03\r\n"), name, WINDOW]], path: name,
+        notes: [{ key: "tail", values: { name, limit: WINDOW } }] }],
+    ["a log missing, then one held", logBlocks({ state: "missing" }).concat(logBlocks({ state: "held" }, "", "\\x5c\\x5cPC02\\x5cRegistro")),
+      { given: [], path: name, notes: [{ key: "missing", values: { name } }, { key: "held", values: { name: other } }] }],
+    ["a log refused, by Windows error", logBlocks({ state: "refused", error: "5" }),
+      { given: [], path: name, notes: [{ key: "refused", why: "whyDeniedLog", values: { name, code: "5" } }] }],
+    ["a log refused, in use", logBlocks({ state: "refused", error: "33" }),
+      { given: [], path: name, notes: [{ key: "refused", why: "whyInUse", values: { name, code: "33" } }] }],
+    ["a log refused, any other error", logBlocks({ state: "refused", error: "4294967295" }),
+      { given: [], path: name, notes: [{ key: "refused", why: "whyError", values: { name, code: "4294967295" } }] }],
+    ["no disk file", logBlocks({ state: "refused", error: facts.not_a_disk_file }),
+      { given: [], path: name, notes: [{ key: "refusedDevice", values: { name } }] }],
+    ["folders and logs left out, no log", [folder("5"), folder("59"), leftOut("most", 120), leftOut("long", 2, 1024),
+      leftOut("size", 1, 268435456), leftOut("unsearched", 3, 16)],
+    { given: [], path: null, notes: [
+      { key: "unsearched", why: "whyDeniedFolder", values: { name: "D:\\Aula", code: "5" } },
+      { key: "unsearched", why: "whyError", values: { name: "D:\\Aula", code: "59" } },
+      { key: "leftOutMost", n: 120, values: { limit: 100 } }, { key: "leftOutLong", n: 2, values: { limit: 1024 } },
+      { key: "leftOutSize", n: 1, values: { limit: 268435456 } },
+      { key: "leftOutUnsearched", n: 3, values: { limit: 16 } }] }],
+  ];
+  for (const [what, blocks, expected] of cases) {
+    const found = carriedLogs(blocks);
+    assert.deepEqual({ given: found.given.map((log) => [[...log.bytes], log.path, log.limit]), path: found.path,
+      notes: found.notes }, expected, what);
+    assert.ok(found.given.every((log) => log.when === AT), what);
+  }
+});
+
+test("blocks that break the rules show a note on the damage alone", () => {
+  const whole = logBlocks({ state: "whole" }, R1), badPage = { notes: [{ key: "badPage" }] };
+  const cases = [
+    ["an unknown state", logBlocks({ state: "lost" })],
+    ["a tail without its limit", logBlocks({ state: "tail" }, R1)],
+    ["a tail whose limit is no number", logBlocks({ state: "tail", limit: "64M" }, R1)],
+    ["a limit on a whole log", logBlocks({ state: "whole", limit: String(WINDOW) }, R1)],
+    ["an error on a whole log", logBlocks({ state: "whole", error: "5" }, R1)],
+    ["a refused log without its error", logBlocks({ state: "refused" })],
+    ["an error with a leading zero", logBlocks({ state: "refused", error: "05" })],
+    ["an error past 32 bits", logBlocks({ state: "refused", error: "4294967296" })],
+    ["bytes under a state that has none", logBlocks({ state: "missing" }, "a")],
+    ["no time of reading", logBlocks({ state: "whole" }, R1, PATH, "05/03/2024")],
+    ["a damaged name", logBlocks({ state: "whole" }, R1, "C:\\Registro")],
+    ["no name", logBlocks({ state: "whole" }, R1, "")],
+    ["data on the name", [whole[0], block("log_name", { x: "1" }, PATH), whole[2]]],
+    ["not a script", [{ ...whole[0], localName: "div" }, whole[1], whole[2]]],
+    ["a script that would run", [{ ...whole[0], type: "text/javascript" }, whole[1], whole[2]]],
+    ["the log block alone", [whole[0]]],
+    ["a second log without its name", whole.concat([whole[0]])],
+    ["a log after what was left out", [leftOut("most", 1)].concat(whole)],
+    ["a folder after what was left out", whole.concat([leftOut("most", 1), folder("5")])],
+    ["a folder without its error", whole.concat([block("unsearched", {}, "D:\\x5cAula")])],
+    ["a folder's error that is no number", whole.concat([folder("5a")])],
+    ["a folder without a name", whole.concat([folder("5", "")])],
+    ["seventeen folders", whole.concat(Array.from({ length: 17 }, () => folder("5")))],
+    ["an unknown reason", whole.concat([leftOut("many", 3)])],
+    ["a reason twice", whole.concat([leftOut("most", 3), leftOut("most", 2)])],
+    ["reasons out of order", whole.concat([leftOut("size", 3), leftOut("most", 2)])],
+    ["a count without its reason", whole.concat([block("left_out", { limit: "100" }, "7")])],
+    ["a count without its limit", whole.concat([block("left_out", { reason: "most" }, "7")])],
+    ["a limit that is no number", whole.concat([leftOut("size", 3, "x")])],
+    ["a count of none", whole.concat([leftOut("most", 0)])],
+    ["a count with a leading zero", whole.concat([leftOut("most", "07")])],
+    ["a count that is no number", whole.concat([leftOut("most", "x")])],
+  ];
+  for (const [what, blocks] of cases) assert.deepEqual(carriedLogs(blocks), badPage, what);
+  assert.deepEqual(carriedLogs(logBlocks({ state: "whole" }, "05/03<")), { notes: [{ key: "badChar", values: { at: 5 } }] });
+});
