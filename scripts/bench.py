@@ -43,6 +43,7 @@ import tempfile
 import time
 
 import bench_latest
+import page_blocks
 from browsers import logs
 from winrun import description, guest, layout, log, wine
 from winrun.historial import PAGE_NAME
@@ -243,9 +244,8 @@ def main():
                 if not PAGE_NAME.match(name):
                     sys.exit(f"historial.exe had the browser open {name!r}")
                 if whole_log is not None:
-                    assert (b'data-state="whole"' in page.read_bytes()
-                            and page.stat().st_size > len(whole_log)), \
-                        f"{name} does not carry the whole {len(whole_log):,}-byte log"
+                    assert [(state, log) for state, log, _ in page_blocks.carried(page.read_bytes())] == \
+                        [("whole", whole_log)], f"{name} does not carry the whole {len(whole_log):,}-byte log"
                 page.unlink()
             return finish
 

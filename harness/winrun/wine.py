@@ -94,8 +94,11 @@ class Run:
 
 
 def environment(prefix, **extra):
+    """The environment of a run in `prefix`. Wine would copy every Start-menu
+    entry an installer makes into this machine's own menus, under the home
+    folder (winemenubuilder): a test's install stays in its prefix."""
     env = dict(os.environ)
-    env.update(WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", WINEPREFIX=str(prefix))
+    env.update(WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d", WINEPREFIX=str(prefix))
     env.update(extra)
     return env
 
