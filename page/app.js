@@ -6,12 +6,14 @@
 // only when what it is drawn from has changed.
 (function () {
   "use strict";
-  const { facts, logReader, logPathBeside, dateText, timeText, dayFromText, daysBetween,
+  const { facts, logReader, logPathBeside, dateText, timeText, dayFromText, daysFromCivil,
     runsOf, daysIn, daysOff, yearSpan, yearsOf, dayIn, mergedResults, firstStartsByMonth, machineRows, matching,
     csvText, isLog, machineNames, SELECTOR, carriedLogs, TEXTS, strings, charts } = globalThis.StartLog;
   const { xml, fillIn, fillInMarkup, plural } = strings;
+  const { weekdayOf } = globalThis.StartLog;
+  const { isoDateText, GRID_DAYS, headlineOf, nearDay, gridOf } = globalThis.StartLog;
   // A file is read PIECE bytes at a time, so that a large one is never held whole.
-  const PAGE_ROWS = 31, PRINT_ROWS = 1000, MAX_RUNS = 200, PIECE = 1 << 22, SEARCH_PAUSE = 300;
+  const PAGE_ROWS = 31, PRINT_ROWS = 1000, MAX_RUNS = 200, PIECE = 1 << 22, SEARCH_PAUSE = 300, TOP_RUNS = 10;
   const doc = document, byId = (id) => doc.getElementById(id);
   const stored = storedLanguage();
   // `status` is what read-status says, [key, values], said again in the
@@ -25,10 +27,17 @@
   // `focusDay` is the calendar's one cell in the Tab order, `spoken` the day
   // whose words are said below it; `copied` what copying the path gave, `over`
   // whether something is dragged over the page, `printing` whether it prints.
+  // The machine table is sorted by the column `sort`, downwards if `down`;
+  // `renaming` is the machine whose name is being typed, or -1. `panel` is
+  // the day whose starts are listed under the calendar, or null; `allGaps`
+  // whether every run without a start is listed, not only the longest.
+  // `open` whether the logs' chooser is unfolded while logs are shown;
+  // `unseenDays` how many days without a start mark a machine as unseen.
   const state = { lang: ["es", "en"].includes(stored) ? stored : languageOfBrowser(), copied: "", status: null,
     notes: [], carried: false, path: logPathBeside(location.href), read: 0, over: false, machines: [], machine: -1,
     all: null, result: null, year: 0, focusDay: 0, spoken: null, search: "", found: null, page: 0, printing: false,
-    from: "", to: "", range: ["", ""], order: "", workdays: false };
+    from: "", to: "", range: ["", ""], order: "1", workdays: true, sort: "machine", down: false, renaming: -1,
+    panel: null, allGaps: false, open: false, unseenDays: 7 };
   // What the tests and the bench watch and call from outside, as
   // StartLogProbe; the page itself never reads it back.
   const probe = { lastFile: null, lastShowMs: 0, shownAtMs: 0, shownCount: 0, searches: 0, state };
@@ -84,6 +93,8 @@
   const html = (id, markup) => { byId(id).innerHTML = markup; };
   const text = (id, words) => { byId(id).textContent = words; };
   const num = (n) => new Intl.NumberFormat(texts().locale).format(n);
+  // The browser's day, by its clock where it is: the calendar leaves what follows it blank.
+  const today = (now = new Date()) => daysFromCivil(now.getFullYear(), now.getMonth() + 1, now.getDate());
   // "1 día", "2 días": `key` names the words.
   const count = (n, key) => fillIn(plural(texts()[key], n), { n: num(n) });
   const many = () => state.machines.length > 1;
@@ -131,8 +142,9 @@
   function chosen(m, machines, all, focusDay) {
     const result = m < 0 ? all : machines[m].result;
     probe.searches++;
-    return { machine: m, result, year: 0, search: "", page: 0, spoken: null, ...applied(),
-      found: matching(null, machines.length > 1 && m < 0 ? machineRows(machines.map((x) => x.result)) : result.days, ""),
+    return { machine: m, result, year: 0, search: "", page: 0, spoken: null, allGaps: false, ...applied(),
+      found: matching(null, (machines.length > 1 && m < 0 ? machineRows(machines.map((x) => x.result)) : result.days)
+        .slice().sort(byDate(-1)), ""),
       focusDay: result.starts ? dayIn(result.days, yearSpan(0, result.lastStart.day), focusDay) : focusDay };
   }
 
@@ -145,7 +157,8 @@
     const started = performance.now(), read = state.read + 1, name = given[0].path, when = from.when || "";
     // Several logs are named by their count, said again in each language.
     const logs = given.length > 1 ? given.length : 0;
-    set({ read, notes: from.notes || [], result: null, machines: [], status: ["reading", { name, logs }] });
+    set({ read, notes: from.notes || [], result: null, machines: [], panel: null, renaming: -1, open: false,
+      status: ["reading", { name, logs }] });
     return readAll(given, read).then((results) => {
       if (read !== state.read || !results) return;
       const names = machineNames(given.map((log) => log.path));
@@ -181,8 +194,8 @@
     if (!found) return;
     set({ notes: found.notes });
     if (!found.given) return;
-    // The path is the real log's now, for the file dialog of "Open another log".
-    set({ carried: true, path: found.path || state.path });
+    // The path is the real logs' now, one a line, for the file dialog of "Open another log".
+    set({ carried: true, path: found.given.length ? found.given.map((log) => log.path).join("\n") : found.path || state.path });
     const given = found.given.map((log) => ({ file: new File([log.bytes], facts.log_name), path: log.path }));
     if (given.length) showFiles(given, { when: found.given[0].when, notes: found.notes });
   }
@@ -192,7 +205,9 @@
     if (found !== state.found) probe.searches++;
     return { found, page: 0 };
   };
-  const findDay = (day) => set({ search: dateText(day), ...searched(dateText(day)) });
+  // The day table's rows by date, newest first with `sign` -1; a day's machines in their order.
+  const byDate = (sign) => (a, b) => sign * (a.day - b.day) || a.m - b.m;
+  const weekdayText = (day) => texts().weekdays[weekdayOf(day)];
   const startText = (start) => (start ? dateText(start.day) + " " + timeText(start.second) : texts().none);
 
   const gapText = (gap) => (gap ? fillIn(plural(texts().gapValue, gap.length),
@@ -211,7 +226,8 @@
   };
   // With all of several machines, a line number says whose line it is.
   const lineOf = (item, line) => (item.m === undefined ? line : machineOf(item) + ": " + line);
-  const dayRow = (entry) => `<tr><td>${dateText(entry.day)}</td><td class=m>${xml(machineOf(entry))}</td>` +
+  const dayRow = (entry) => `<tr><td>${dateText(entry.day)}</td><td>${xml(weekdayText(entry.day))}</td>` +
+    `<td class=m>${xml(machineOf(entry))}</td>` +
     cells([num(entry.count), timeText(entry.first), timeText(entry.last)]) + "</tr>";
   const HOURS = Array.from({ length: 24 }, (_, h) => (h < 10 ? "0" : "") + h);
   const chartTable = (head, labels, values) => numbers([head, "starts"], labels.map((label, i) =>
@@ -232,7 +248,7 @@
   }
 
   // The views, in the order the page is drawn.
-  view("lang carried", (t) => {
+  view("lang carried path", (t) => {
     doc.documentElement.lang = state.lang;
     doc.title = t.title;
     byId("source-title").dataset.t = state.carried ? "another" : "whereTitle";
@@ -240,10 +256,29 @@
     doc.querySelectorAll("[data-t]").forEach((el) => { el.textContent = fillIn(t[el.dataset.t], { log: facts.log_name }); });
     doc.querySelectorAll("[data-t-label]").forEach((el) => el.setAttribute("aria-label", t[el.dataset.tLabel]));
     byId("language").lang = state.lang === "es" ? "en" : "es";
+    if (state.carried) text("where", plural(t.whereShown, state.path.split("\n").length));
   });
   view("lang copied", (t) => text("copy-status", state.copied && t[state.copied]));
-  view("path", () => { byId("log-path").value = state.path; });
-  view("over", () => byId("drop").classList.toggle("over", state.over));
+  view("path", () => {
+    byId("log-path").value = state.path;
+    byId("log-path").rows = Math.min(6, state.path.split("\n").length);
+  });
+  // Dragged over, the whole page says it takes a drop: the chooser may be folded away.
+  view("over", () => {
+    byId("drop").classList.toggle("over", state.over);
+    doc.body.classList.toggle("over", state.over);
+  });
+  // Once logs with starts are shown, or while those historial.exe carried are
+  // read, the chooser folds away behind one button, and what was read says so
+  // inside it: the first screen answers when the machines started.
+  view("result all carried status open", () => {
+    const reading = !!state.status && state.status[0] === "reading";
+    const foldable = state.result ? state.all.starts > 0 : state.carried && reading, folded = foldable && !state.open;
+    byId("source").hidden = folded;
+    byId("read-status").hidden = folded && !reading;
+    byId("open-other").hidden = !foldable;
+    byId("open-other").setAttribute("aria-expanded", !folded);
+  });
   // Several logs are named by their count, and said of in the plural.
   view("lang status", (t) => {
     const [key, values = {}] = state.status || [];
@@ -267,25 +302,90 @@
     shown.classList.toggle("all", allShown());
   });
 
-  // One row a machine, its name there to edit; and which of them the rest
-  // shows. A name just edited leaves the table as it is, and the focus in it.
+  // HH:MM of a second of the day.
+  const minuteText = (second) => timeText(second).slice(0, 5);
+  // One machine: when it last started, said as "today", "yesterday" or its
+  // day (with the year only if another), and when it usually starts first.
+  view("lang machines", (t) => {
+    if (state.machines.length !== 1 || !state.result.starts) return;
+    const { last, usual } = headlineOf(state.result), now = today(), near = nearDay(last.day, now);
+    const date = dateText(last.day), day = weekdayText(last.day) + " " +
+      (date.slice(6) === dateText(now).slice(6) ? date.slice(0, 5) : date);
+    text("headline", say("headline", { when: (near ? t[near] + ", " : "") + day, time: minuteText(last.second),
+      usual: minuteText(usual) }));
+  });
+  // Several: each one's first start on each of the last days, today last;
+  // those that have not started today first, and those not seen for
+  // `unseenDays` marked in words as well as in shade.
+  view("lang machines unseenDays", (t) => {
+    if (!many()) return;
+    const now = today(), names = new Intl.Collator(t.locale, { numeric: true });
+    const grid = gridOf(state.machines, now, state.unseenDays, names.compare);
+    const head = each(grid.days, (day) => `<th scope=col data-day=${isoDateText(day)}${day === now ? " class=today" : ""}>` +
+      `${xml(day === now ? t.today : weekdayText(day))}<br>${+dateText(day).slice(0, 2)}</th>`);
+    html("grid", `<caption id=grid-title><span>${xml(say("grid", { n: GRID_DAYS }))}</span></caption>` +
+      `<thead><tr><th scope=col>${xml(t.machine)}</th>${head}</tr></thead><tbody>${each(grid.rows, ({ name, firsts, last, unseen }) =>
+        `<tr data-machine="${xml(name)}"${unseen ? " class=unseen" : ""}><th scope=row>${xml(name)}` +
+        (unseen ? `<br><small>${xml(last ? say("since", { date: dateText(last.day) }) : t.never)}</small>` : "") +
+        `</th>${cells(firsts.map((first) => (first === null ? "\u2014" : minuteText(first))))}</tr>`)}</tbody>`);
+    // Today in view on a narrow screen too.
+    byId("grid").parentNode.scrollLeft = 1e6;
+  });
+  // The field as typed while it is being typed in; else what is used.
+  view(null, () => {
+    const field = byId("unseen-days");
+    if (+field.value !== state.unseenDays && doc.activeElement !== field) field.value = state.unseenDays;
+  });
+
+  // Which machine the rest shows.
   view("lang all machines machine", () => {
     if (state.result) {
       html("machine", options([-1].concat(state.machines.map((_, i) => i)),
         [say("allMachines", { n: state.machines.length })].concat(state.machines.map((m) => m.name)), state.machine));
     }
   });
-  view("lang all", (t) => {
-    if (state.result) {
-      html("machine-table", table(["machine", "starts", "days", "first", "last", "gaps", "unreadCount"], state.machines
-        .map(({ result }, i) => `<tr><th scope=row><input data-m=${i} aria-label="${xml(t.machine)}" size=12>` +
-          `</th>${cells(summaryOf(result).filter(([key]) => key !== "gap").map(([, value]) => xml(value)))}</tr>`)));
+  // One line a machine, sorted by any column; a name is typed in place of
+  // the name being changed. A machine not seen starting for `unseenDays` days
+  // says so with a mark, not by its shade alone.
+  const shortStart = (start) => (start ? dateText(start.day) + " " + timeText(start.second).slice(0, 5) : texts().none);
+  const momentOf = (start) => (start ? start.day * 86400 + start.second : -1);
+  const offOf = (result) => (result.starts ? daysOff(result, true) : -1);
+  // Each column: its words' key, what it is sorted by and what it shows.
+  const MACHINE_COLUMNS = [["machine", (x) => x.name],
+    ["starts", (x) => x.result.starts, (n) => num(n)],
+    ["days", (x) => x.result.days.length, (n) => num(n)],
+    ["first", (x) => momentOf(x.result.firstStart), (_, x) => shortStart(x.result.firstStart)],
+    ["last", (x) => momentOf(x.result.lastStart), (_, x) => shortStart(x.result.lastStart)],
+    ["gaps", (x) => offOf(x.result), (n) => (n < 0 ? texts().none : count(n, "workdayN"))],
+    ["unreadCount", (x) => x.result.unreadCount, (n) => num(n)]];
+  view("lang all machines sort down renaming unseenDays", (t) => {
+    if (!state.result) return;
+    const at = Math.max(0, MACHINE_COLUMNS.findIndex(([key]) => key === state.sort)), sign = state.down ? -1 : 1;
+    const unseen = state.unseenDays, names = new Intl.Collator(t.locale, { numeric: true });
+    const away = [];
+    gridOf(state.machines, today(), unseen, names.compare).rows.forEach((row) => { away[row.m] = row.unseen; });
+    const rows = state.machines.map((machine, i) => ({ machine, i, values: MACHINE_COLUMNS.map(([, of]) =>
+      of(machine)) }));
+    const order = (a, b) => (at ? a[at] - b[at] : names.compare(a[0], b[0]));
+    rows.sort((a, b) => sign * order(a.values, b.values) || a.i - b.i);
+    const head = each(MACHINE_COLUMNS, ([key], c) => `<th scope=col${c === at ? ` aria-sort=${state.down ?
+      "descending" : "ascending"}` : ""}><button type=button data-sort=${key}>${xml(t[key])}</button></th>`);
+    const said = xml(count(unseen, "unseenMark"));
+    html("machine-table", `<thead><tr>${head}</tr></thead><tbody>${each(rows, ({ machine, i, values }) => {
+      const { name } = machine, mark = away[i] ? ` <span class=away role=img aria-label="${said}" title="${said}">` +
+        "\u26a0</span>" : "";
+      const named = state.renaming === i ? `<input data-m=${i} value="${xml(name)}" aria-label="${xml(t.machine)}" ` +
+        `size=12>${mark}` : `${xml(name)}${mark} <button type=button class=rename data-m=${i} ` +
+        `aria-label="${xml(say("rename", { name }))}">\u270e</button>`;
+      return `<tr data-machine="${xml(name)}"${away[i] ? " class=unseen" : ""}><th scope=row>${named}</th>` +
+        cells(MACHINE_COLUMNS.slice(1).map(([, , shown], c) => xml(shown(values[c + 1], machine)))) + "</tr>";
+    })}</tbody>`);
+    const field = byId("machine-table").querySelector("input");
+    if (field) {
+      field.focus();
+      field.select();
     }
   });
-  view("lang all machines", () => state.machines.forEach(({ name }, i) => {
-    const input = byId("machine-table").querySelector(`[data-m="${i}"]`);
-    if (input && input.value !== name) input.value = name;
-  }));
 
   // The views of a log with starts.
   const withStarts = (keys, draw) => view(keys, (t) => state.result && state.result.starts && draw(state.result, t));
@@ -295,8 +395,9 @@
     const span = spanOf(state.year), days = result.days, label = state.year || t.last12;
     const years = [0].concat(yearsOf(days, state.year));
     html("year", options(years, years.map((year) => year || t.last12), state.year));
-    html("calendar", charts.calendarSvg(t, days, span.from, span.to, state.focusDay, label));
-    html("firsts", charts.firstStartsSvg(say("firstsLabel", { year: label }), days, span.from, span.to, t.months));
+    html("calendar", charts.calendarSvg(t, result, span.from, span.to, state.focusDay, label, today(), num));
+    html("legend", charts.legendHtml(t, result.machineCount, num));
+    html("firsts", charts.firstStartsSvg(t, label, result, span.from, span.to));
     html("firsts-table", numbers(["month", "dayTable", "earliest", "median", "latest"],
       firstStartsByMonth(days, span.from, span.to).map((m) => `<tr><th scope=row>${xml(t.months[m.month - 1])} ` +
         `${m.year}</th>${cells([num(m.days), timeText(m.earliest), timeText(m.median), timeText(m.latest)])}</tr>`)));
@@ -311,15 +412,28 @@
     if (calendar.contains(doc.activeElement) && doc.activeElement !== cell) cell.focus();
   });
   view("lang result spoken", (t) => {
-    const day = state.spoken, [entry] = day === null ? [] : daysBetween(state.result.days, day, day);
-    text("day-focus", day === null ? "" : charts.dayLabel(t, day, entry));
+    const day = state.spoken;
+    text("day-focus", day === null ? "" : charts.dayLabel(t, state.result, day, today(), num));
+  });
+  // Every start of the day chosen in the calendar, a line a machine.
+  withStarts("lang panel machines machine", () => {
+    const day = state.panel, panel = byId("day-panel");
+    panel.hidden = day === null;
+    if (day === null) return;
+    text("day-panel-title", say("dayPanel", { date: weekdayText(day) + " " + dateText(day) }));
+    panel.querySelector("tbody").innerHTML = each(allShown() ? state.machines : [state.machines[Math.max(0, state.machine)]],
+      ({ name, result }) => {
+        const times = (result.times.get(day) || []).slice().sort((a, b) => a - b);
+        return `<tr><th scope=row class=m>${xml(name)}</th>` +
+          cells([num(times.length), times.map(timeText).join(", ") || "\u2014"]) + "</tr>";
+      });
   });
   withStarts("lang result", (result, t) => {
     html("summary", each(summaryOf(result), ([key, value]) =>
       `<div><dt>${xml(t[key])}</dt><dd data-k=${key}>${xml(value)}</dd></div>`));
-    html("hours", charts.barsSvg(t, t.byHour, result.hours, HOURS));
+    html("hours", charts.barsSvg(t, t.byHour, result.hours, HOURS, num));
     html("hours-table", chartTable("hour", HOURS, result.hours));
-    html("weekdays", charts.barsSvg(t, t.byWeekday, result.weekdays, t.weekdays));
+    html("weekdays", charts.barsSvg(t, t.byWeekday, result.weekdays, t.weekdays, num));
     html("weekdays-table", chartTable("weekday", t.weekdays, result.weekdays));
   });
 
@@ -330,12 +444,18 @@
     const shown = onPaper ? rows.slice(0, PRINT_ROWS) :
       rows.slice(state.page * PAGE_ROWS, (state.page + 1) * PAGE_ROWS);
     byId("day-table").tBodies[0].innerHTML = shown.length ? each(shown, dayRow) :
-      `<tr><td colspan=5>${xml(t.noMatch)}</td></tr>`;
+      `<tr><td colspan=6>${xml(t.noMatch)}</td></tr>`;
     const unit = allShown() ? "rowN" : "dayN";
     text("page", !onPaper ? say("page", { p: state.page + 1, n: pages, rows: count(rows.length, unit) }) :
       rows.length > shown.length ? say("printedOf", { shown: num(shown.length), n: count(rows.length, unit) }) : "");
-    byId("previous").disabled = state.page === 0;
-    byId("next").disabled = state.page >= pages - 1;
+    byId("first-page").disabled = byId("previous").disabled = state.page === 0;
+    byId("last-page").disabled = byId("next").disabled = state.page >= pages - 1;
+  });
+  // The search the table is narrowed by, said where it shows on paper too.
+  withStarts("lang found", (_, t) => {
+    const query = state.found.query;
+    byId("filter").hidden = !query;
+    text("filter-text", fillIn(t.filter, { q: query }));
   });
   view(null, () => {
     for (const id in FIELDS) {
@@ -345,15 +465,19 @@
     }
   });
 
-  withStarts("lang result range order workdays", (result, t) => {
+  // The longest runs alone unless all are asked for, in the order chosen.
+  withStarts("lang result range order workdays allGaps", (result, t) => {
     const [fromText, toText] = state.range, from = dayFromText(fromText), to = dayFromText(toText);
     if (from === null || to === null || from > to) {
       text("gaps-count", fromText || toText ? t.badRange : "");
       return html("gaps-list", "");
     }
-    const runs = runsOf(result.days, from, to, state.workdays);
-    if (state.order) runs.sort((x, y) => y.n - x.n);
-    text("gaps-count", say("gapsCount", { n: count(daysIn(runs), "dayN"), from: dateText(from), to: dateText(to) }));
+    const found = runsOf(result.days, from, to, state.workdays), runs = found.slice().sort((x, y) => y.n - x.n);
+    if (!state.allGaps) runs.length = Math.min(runs.length, TOP_RUNS);
+    if (!state.order) runs.sort((x, y) => x.from - y.from);
+    byId("all-gaps").hidden = runs.length === found.length;
+    text("all-gaps", say("showAll", { n: num(found.length) }));
+    text("gaps-count", say("gapsCount", { n: count(daysIn(found), "dayN"), from: dateText(from), to: dateText(to) }));
     html("gaps-list", each(runs.slice(0, MAX_RUNS), (run) => `<li>${runText(run)}</li>`) +
       (runs.length > MAX_RUNS ? `<li>${xml(say("andMore", { n: num(runs.length - MAX_RUNS) }))}</li>` : ""));
   });
@@ -370,6 +494,19 @@
       .concat(shownOf(notes.length, noteCount) || []), (words) => `<li>${xml(words)}</li>`));
   });
 
+  // The name typed for machine `input.dataset.m` kept, if `keep` and not blank.
+  function renamed(input, keep) {
+    const m = +input.dataset.m, name = input.value.trim(), old = state.machines[m];
+    if (state.renaming !== m) return;
+    set({ renaming: -1, ...(keep && name && name !== old.name ?
+      { machines: state.machines.map((x) => (x === old ? { ...x, name } : x)) } : {}) });
+  }
+
+  // On a narrow screen the calendar keeps its size and scrolls: its newest week in view.
+  withStarts("result year", () => {
+    byId("calendar").scrollLeft = 1e6;
+  });
+
   function copyPath() {
     const field = byId("log-path");
     const byCommand = () => {
@@ -382,8 +519,8 @@
 
   function downloadCsv() {
     const link = doc.createElement("a"), t = texts();
-    link.href = URL.createObjectURL(new Blob([csvText((many() ? t.machineCsv + "," : "") + t.csvHead, state.found.all,
-      many() && machineOf)], { type: "text/csv" }));
+    link.href = URL.createObjectURL(new Blob([csvText((many() ? [t.machineCsv] : []).concat(t.csvHead.split(",")),
+      state.found.all.slice().sort(byDate(1)), many() && machineOf, t.csvSep)], { type: "text/csv;charset=utf-8" }));
     link.download = t.csvName;
     doc.body.appendChild(link);
     link.click();
@@ -437,7 +574,7 @@
     const span = spanOf(state.year);
     if (key === "Enter" || key === " ") {
       event.preventDefault();
-      return findDay(day);
+      return set({ panel: day });
     }
     const next = key in MOVES ? day + MOVES[key] : key === "Home" ? span.from : key === "End" ? span.to : null;
     if (next === null) return;
@@ -454,6 +591,10 @@
       set({ lang, copied: "", spoken: null, ...applied() });
     });
     on("copy-path", "click", copyPath);
+    on("open-other", "click", () => set({ open: !state.open }));
+    // A whole number of days from 1 on is used as soon as typed; leaving the field shows the one in use.
+    on("unseen-days", "input", ({ target }) => target.value >= 1 && set({ unseenDays: Math.floor(target.value) }));
+    on("unseen-days", "change", () => set({}));
     // Emptied once read, so choosing the same logs again, grown since, reads
     // them again; of a folder, its logs alone.
     const chosenFiles = (folder) => ({ target }) => {
@@ -463,8 +604,22 @@
     on("log-file", "change", chosenFiles(false));
     on("log-folder", "change", chosenFiles(true));
     on("machine", "change", ({ target }) => set(chosen(+target.value, state.machines, state.all, state.focusDay)));
-    on("machine-table", "change", ({ target }) => target.dataset.m && set({ machines: state.machines.map((x, i) =>
-      (i === +target.dataset.m ? { ...x, name: target.value.trim() || x.name } : x)) }));
+    on("machine-table", "click", ({ target }) => {
+      const button = target.closest("button");
+      if (button && button.dataset.sort) {
+        set({ sort: button.dataset.sort, down: state.sort === button.dataset.sort && !state.down });
+      } else if (button) set({ renaming: +button.dataset.m });
+    });
+    // Enter keeps the name typed and Escape the one before; either gives the
+    // focus back to the name's button. Leaving the field keeps it too.
+    on("machine-table", "keydown", (event) => {
+      const m = +event.target.dataset.m;
+      if (event.target.tagName !== "INPUT" || (event.key !== "Enter" && event.key !== "Escape")) return;
+      event.preventDefault();
+      renamed(event.target, event.key === "Enter");
+      queueMicrotask(() => byId("machine-table").querySelector(`button[data-m="${m}"]`).focus());
+    });
+    on("machine-table", "focusout", ({ target }) => target.tagName === "INPUT" && renamed(target, true));
     on(doc, "dragover", (event) => {
       event.preventDefault();
       if (event.dataTransfer) event.dataTransfer.dropEffect = "copy";
@@ -476,11 +631,29 @@
       focusDay: dayIn(state.result.days, spanOf(+target.value), state.focusDay) }));
     on("calendar", "keydown", onCalendarKey);
     on("calendar", "focusin", (event) => set({ spoken: dayOf(event) }));
+    // The first-start chart's marks are one Tab stop; the arrows go from mark to mark, as in a list.
+    on("firsts", "keydown", (event) => {
+      const next = event.target[{ ArrowLeft: "previousSibling", ArrowRight: "nextSibling" }[event.key]];
+      if (!next) return;
+      event.preventDefault();
+      event.target.tabIndex = -1;
+      next.tabIndex = 0;
+      next.focus();
+    });
     on("calendar", "click", (event) => {
       const day = dayOf(event);
-      if (day === null) return;
-      set({ focusDay: day });
-      findDay(day);
+      if (day !== null) set({ focusDay: day, panel: day });
+    });
+    const closeDay = () => {
+      set({ panel: null });
+      const cell = byId("calendar").querySelector('[tabindex="0"]');
+      if (cell) cell.focus();
+    };
+    on("close-day", "click", closeDay);
+    on("day-panel", "keydown", (event) => event.key === "Escape" && closeDay());
+    on("clear-search", "click", () => {
+      set({ search: "", ...searched("") });
+      byId("search").focus();
     });
     // Searched once typing pauses: with years of days, each key would wait for a search.
     on("search", "input", ((timer) => ({ target }) => {
@@ -488,11 +661,17 @@
       clearTimeout(timer);
       timer = setTimeout(() => state.found && set(searched(state.search)), SEARCH_PAUSE);
     })(0));
-    const turnPage = (step) => set({ page: Math.max(0, Math.min(state.page + step,
+    const toPage = (page) => set({ page: Math.max(0, Math.min(page,
       Math.ceil(state.found.rows.length / PAGE_ROWS) - 1)) });
-    on("previous", "click", () => turnPage(-1));
-    on("next", "click", () => turnPage(1));
+    on("first-page", "click", () => toPage(0));
+    on("previous", "click", () => toPage(state.page - 1));
+    on("next", "click", () => toPage(state.page + 1));
+    on("last-page", "click", () => toPage(Infinity));
     on("csv", "click", downloadCsv);
+    on("all-gaps", "click", () => {
+      set({ allGaps: true });
+      byId("gaps-list").focus();
+    });
     on("gaps-form", "submit", (event) => {
       event.preventDefault();
       set(applied());
@@ -507,7 +686,6 @@
   }
 
   doc.body.insertAdjacentHTML("afterbegin", charts.levelPatternsSvg());
-  html("legend", charts.legendHtml());
   listen();
   showCarriedLogs();
   render();

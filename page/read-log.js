@@ -173,6 +173,8 @@
   // line may have no end, and a line may run over from one piece to the next.
   function logReader() {
     const byDay = new Map(), hours = new Array(24).fill(0), weekdays = new Array(7).fill(0), unread = [], notes = [];
+    // Every start's second of the day by day, in the log's order, for a day's own list.
+    const times = new Map();
     // `previous` is the last start read, {record, line}.
     let lines = 0, starts = 0, unreadCount = 0, noteCount = 0, previous = null, earliest = null, latest = null;
 
@@ -183,8 +185,10 @@
         entry.count++;
         entry.first = Math.min(entry.first, record.second);
         entry.last = Math.max(entry.last, record.second);
+        times.get(record.day).push(record.second);
       } else {
         byDay.set(record.day, { day: record.day, count: 1, first: record.second, last: record.second });
+        times.set(record.day, [record.second]);
       }
       hours[div(record.second, 3600)]++;
       weekdays[weekdayOf(record.day)]++;
@@ -262,7 +266,7 @@
       if (!last) return null;
       if (open) close();
       const days = Array.from(byDay.values()).sort((a, b) => a.day - b.day);
-      return { lines, starts, days, hours, weekdays, firstStart: earliest, lastStart: latest,
+      return { lines, starts, days, times, hours, weekdays, firstStart: earliest, lastStart: latest,
         longestGap: longestGap(days), unread, unreadCount, notes, noteCount };
     }
     return { read };

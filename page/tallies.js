@@ -27,7 +27,34 @@
       firstStart: starts.map((result) => result.firstStart).reduce(earliest, null),
       lastStart: starts.map((result) => result.lastStart).reduce(latest, null),
       longestGap: longestGap(sorted), unread: tagged("unread", KEPT_UNREAD), unreadCount: sum("unreadCount"),
-      notes: tagged("notes", KEPT_NOTES), noteCount: sum("noteCount") };
+      notes: tagged("notes", KEPT_NOTES), noteCount: sum("noteCount"),
+      machineDays: machineDays(results.map((result) => result.days)), machineCount: results.length };
+  }
+
+  // Several machines' days, a day each with the first starts of the machines
+  // that started then, earliest first: how many worked, and when they began.
+  function machineDays(lists) {
+    const days = new Map();
+    for (const list of lists) {
+      for (const { day, first } of list) (days.get(day) || days.set(day, []).get(day)).push(first);
+    }
+    return Array.from(days, ([day, firsts]) => ({ day, firsts: firsts.sort((a, b) => a - b) })).sort(byDay);
+  }
+
+  // The middle of sorted values, the lower of two, as each month's is.
+  const middleOf = (sorted) => sorted[(sorted.length - 1) >> 1];
+
+  // The whole hours, in seconds {from, to}, a chart of times of day spans:
+  // around them all but strays, those further than an hour (or than the
+  // middle 96% are wide) beyond the middle 96%, which would squeeze the rest
+  // into a sliver; those are drawn at the edge.
+  function hoursAround(values) {
+    const sorted = values.slice().sort((a, b) => a - b), at = (p) => sorted[Math.round(p * (sorted.length - 1))];
+    const bottom = at(0.02), top = at(0.98), reach = Math.max(3600, top - bottom);
+    const kept = sorted.filter((value) => value >= bottom - reach && value <= top + reach);
+    const low = kept[0], high = kept[kept.length - 1];
+    const from = Math.floor(low / 3600);
+    return { from: from * 3600, to: Math.max(Math.ceil(high / 3600), from + 1) * 3600 };
   }
 
   // Each month from `from` to `to` that has a start, with its days' earliest,
@@ -41,7 +68,7 @@
     }
     return months.map(({ year, month, firsts }) => {
       firsts.sort((a, b) => a - b);
-      return { year, month, days: firsts.length, earliest: firsts[0], median: firsts[(firsts.length - 1) >> 1],
+      return { year, month, days: firsts.length, earliest: firsts[0], median: middleOf(firsts),
         latest: firsts[firsts.length - 1] };
     });
   }
@@ -62,5 +89,6 @@
     return { query, all, rows: query ? among.filter((entry) => dateTexts(entry.day).includes(query)) : all };
   }
 
-  Object.assign(root.StartLog, { mergedResults, firstStartsByMonth, machineRows, matching });
+  Object.assign(root.StartLog, { mergedResults, firstStartsByMonth, machineRows, matching, machineDays, middleOf,
+    hoursAround });
 })(globalThis);

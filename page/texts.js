@@ -7,7 +7,7 @@
   "use strict";
   const BOTH = {
     locale: "es-ES\nen-GB",
-    title: "Historial de Arranques\nStart History",
+    title: "Historial de Arranques\nStart-up history",
     intro: "Cada arranque que startlog anotó en el registro, en un calendario. Todo se lee aquí: nada sale de este equipo.\n" +
       "Every start that startlog wrote in its log, on a calendar. Everything is read here: nothing leaves this computer.",
     other: "English\nEspañol",
@@ -35,8 +35,9 @@
     readFailed: "No se pudo leer {name}: {error}\nCould not read {name}: {error}",
     // With the log that historial.exe put in the page.
     another: "Abrir otro registro\nOpen another log",
-    whereShown: "Suelte aquí otro registro o elíjalo. El que se muestra está en:\n" +
-      "Drop another log here or choose it. The one shown is at:",
+    // Of the one log shown, or of {n}.
+    whereShown: "Suelte aquí otro registro o elíjalo. [El que se muestra está|Los que se muestran están] en:\n" +
+      "Drop another log here or choose it. The one[ shown is|s shown are] at:",
     readAt: "Leído[|s] {name} el {when}: {lines}.\nRead {name} on {when}: {lines}.",
     tail: "El registro {name} pasa de {mib} MB: solo se muestra su final, los últimos {mib} MB.\n" +
       "The log {name} is over {mib} MB: only its end, the last {mib} MB, is shown.",
@@ -77,30 +78,30 @@
     machines: "Equipos\nMachines",
     machine: "Equipo\nMachine",
     machineCsv: "equipo\nmachine",
-    shown: "Mostrar\nShow",
+    shown: "Ver los datos de\nShow the figures for",
     allMachines: "Todos los equipos ({n})\nAll machines ({n})",
     starts: "Arranques\nStarts",
     days: "Días con arranque\nDays with a start",
     first: "Primer arranque\nFirst start",
     last: "Último arranque\nLast start",
-    gap: "Racha más larga sin arranques\nLongest run without a start",
+    gap: "Más días seguidos sin arrancar\nLongest spell without a start",
     gapValue: "{n} día[, el {from}|s, del {from} al {to}]\n{n} day[, {from}|s, {from} to {to}]",
     none: "ninguna\nnone",
-    unreadCount: "Líneas no leídas\nLines not read",
+    unreadCount: "Líneas que no son arranques\nLines that are not starts",
     calendar: "Calendario\nCalendar",
     year: "Año\nYear",
     last12: "Últimos 12 meses\nLast 12 months",
-    legend: "Arranques en el día:\nStarts in the day:",
-    calendarLabel: "Arranques de cada día ({year}). Flechas para moverse, Intro para ver el día en la tabla.\n" +
-      "Starts on each day ({year}). Arrow keys to move, Enter to see the day in the table.",
+    legend: "Arranques por día:\nStarts per day:",
+    calendarLabel: "Arranques de cada día ({year}). Flechas para moverse, Intro para ver los arranques del día.\n" +
+      "Starts on each day ({year}). Arrow keys to move, Enter to list the day's starts.",
     dayNone: "{date}: sin arranques\n{date}: no start",
     day: "{date}: {n} arranque[, a las {first}|s, de {first} a {last}]\n" +
       "{date}: {n} start[, at {first}|s, {first} to {last}]",
     byHour: "Arranques por hora del día\nStarts by hour of the day",
     byWeekday: "Arranques por día de la semana\nStarts by day of the week",
     firsts: "Primer arranque de cada día\nFirst start of each day",
-    firstsLabel: "Hora del primer arranque de cada día ({year}), de 00:00 arriba a 24:00 abajo; la tabla da cada mes.\n" +
-      "Time of each day's first start ({year}), 00:00 at the top to 24:00 at the bottom; the table gives each month.",
+    firstsLabel: "Hora del primer arranque de cada día ({year}), de {from} arriba a {to} abajo; la tabla da cada mes.\n" +
+      "Time of each day's first start ({year}), {from} at the top to {to} at the bottom; the table gives each month.",
     month: "Mes\nMonth",
     earliest: "Más temprano\nEarliest",
     median: "Mediana\nMedian",
@@ -133,13 +134,12 @@
     byDate: "Por fecha\nBy date",
     longest: "Las más largas primero\nLongest first",
     workdays: "Sin sábados ni domingos\nLeave out Saturdays and Sundays",
-    offValue: "{n}; {m} sin contar fines de semana\n{n}; {m} leaving out weekends",
+    offValue: "{n}; {m} de lunes a viernes\n{n}; {m} on weekdays",
     gapsCount: "{n} sin arranque del {from} al {to}.\n{n} without a start from {from} to {to}.",
-    andMore: "… y {n} tramos más.\n… and {n} more runs.",
+    andMore: "… y {n} tramos más.\n… and {n} more spells.",
     badRange: "Escriba dos fechas válidas, DD/MM/AAAA, la primera no posterior a la segunda.\n" +
       "Type two valid dates, DD/MM/YYYY, the first not after the second.",
-    unread: "Lo que no se pudo leer\nWhat could not be read",
-    allRead: "Se leyeron todas las líneas.\nEvery line was read.",
+    allRead: "Todas las líneas son arranques.\nEvery line is a start.",
     line: "Línea\nLine",
     text: "Texto\nText",
     why: "Motivo\nWhy",
@@ -150,6 +150,37 @@
     notes: "Notas\nNotes",
     outOfOrder: "Línea {line}: {text} es anterior a {afterText} (línea {after}); ¿se atrasó el reloj? Cuenta igualmente.\n" +
       "Line {line}: {text} is earlier than {afterText} (line {after}); was the clock set back? It counts all the same.",
+    // The first screen: one machine's last start, several machines' last days
+    see: "Ver\nShow",
+    headline: "Último arranque: {when}, a las {time} · primer arranque habitual {usual}\n" +
+      "Last start: {when}, at {time} · usual first start {usual}",
+    today: "hoy\ntoday",
+    yesterday: "ayer\nyesterday",
+    grid: "Primer arranque de cada equipo en los últimos {n} días\nEach machine's first start over the last {n} days",
+    unseenFrom: "Marcar los equipos que lleven más de\nMark the machines with no start for more than",
+    unseenTo: "días sin arrancar\ndays",
+    since: "sin arrancar desde el {date}\nno start since {date}",
+    never: "sin ningún arranque\nno start at all",
+    // The tables: machines, days and the days without a start
+    rename: "Cambiar el nombre de {name}\nRename {name}",
+    workdayN: "{n} lab.\n{n} workday[|s]",
+    unseenMark: "Sin arrancar hace más de {n} día[|s]\nNo start for over {n} day[|s]",
+    dayPanel: "Arranques del {date}\nStarts on {date}",
+    times: "Horas\nTimes",
+    close: "Cerrar\nClose",
+    filter: "Filtro: «{q}»\nFilter: “{q}”",
+    clearSearch: "Quitar el filtro\nClear the filter",
+    firstPage: "Primera\nFirst",
+    lastPage: "Última\nLast",
+    showAll: "Ver todas ({n})\nShow all ({n})",
+    csvSep: ";\n,",
+    // P-charts
+    legendMachines: "Equipos que arrancaron en el día (de {n}):\nMachines started in the day (of {n}):",
+    dayMachines: "{date}: {k} de {n} equipos\n{date}: {k} of {n} machines",
+    firstsMachines: "Cada punto, la mediana de los equipos; la raya, del primero al último.\n" +
+      "Each dot, the machines' median; the stroke, earliest to latest.",
+    medianAt: "mediana {time}\nmedian {time}",
+    lastWeek: "Última semana\nLast week",
   };
   const inLanguage = (index) => Object.fromEntries(Object.entries(BOTH).map(([key, both]) =>
     [key, (typeof both === "string" ? both.split("\n") : both)[index]]));

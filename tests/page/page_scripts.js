@@ -8,7 +8,7 @@ const path = require("node:path");
 const vm = require("node:vm");
 
 const ROOT = path.join(__dirname, "..", "..");
-const SCRIPTS = ["dates.js", "runs.js", "read-log.js", "tallies.js", "csv.js", "machines.js", "carried.js"];
+const SCRIPTS = ["dates.js", "runs.js", "read-log.js", "tallies.js", "csv.js", "machines.js", "carried.js", "overview.js"];
 
 vm.runInThisContext(execFileSync(process.env.STARTLOG_PYTHON || "python3",
   ["-c", "import sys, facts; sys.stdout.write(facts.page_script_text())"],

@@ -57,6 +57,12 @@ test("a log's longest run without a start and its clock set back", () => {
   assert.deepEqual([result.firstStart.day, result.lastStart.day], [day(1, 3, 2024), day(5, 3, 2024)]);
 });
 
+test("every start's time of day kept by its day, in the log's order", () => {
+  const result = readLog(bytes("05/03/2024 a las 18:00:00\r\nbasura\r\n05/03/2024 a las 08:00:05\r\n" +
+    "06/03/2024 a las 07:00:00\r\n05/03/2024 a las 18:00:00\r\n"));
+  assert.deepEqual([...result.times], [[day(5, 3, 2024), [64800, 28805, 64800]], [day(6, 3, 2024), [25200]]]);
+});
+
 test("the log is looked for beside the page, as a path the file dialog takes", () => {
   const name = facts.log_name;
   const cases = [

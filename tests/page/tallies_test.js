@@ -72,3 +72,32 @@ test("a search that only grew looks among what the last one found, and the same 
   assert.deepEqual(matching(among, rows, "05/").rows, []);
   assert.equal(matching(among, rows, "07").rows.length, 1, "a query that is no longer the last one's");
 });
+
+test("each day of several machines with their first starts, and how many started", () => {
+  const { machineDays } = require("./page_scripts.js");
+  const expected = [[day(1, 3, 2024), [at(10, 0)]], [day(5, 3, 2024), [at(7, 30), at(9, 0)]],
+    [day(6, 3, 2024), [at(7, 0)]], [day(7, 3, 2024), [at(8, 0)]]].map(([d, firsts]) => ({ day: d, firsts }));
+  assert.deepEqual(machineDays([PC01.days, PC02.days, NONE.days]), expected);
+  const all = mergedResults([PC01, PC02, NONE]);
+  assert.deepEqual([all.machineDays, all.machineCount], [expected, 3]);
+  assert.deepEqual(machineDays([]), []);
+});
+
+test("the whole hours a chart of first starts spans, fitted to them unless a few stray far", () => {
+  const { hoursAround, middleOf } = require("./page_scripts.js");
+  const hours = (from, to) => ({ from: from * 3600, to: to * 3600 });
+  const steady = Array.from({ length: 100 }, (_, i) => at(8, i % 50));
+  const cases = [
+    ["one start on the hour", [at(8, 0)], hours(8, 9)],
+    ["one start within the hour", [at(8, 12)], hours(8, 9)],
+    ["a morning", [at(7, 55), at(9, 30), at(8, 0)], hours(7, 10)],
+    ["to the end of the day", [at(8, 0), 86399], hours(8, 24)],
+    ["few, so none stray", [at(3, 0), at(8, 10), at(8, 20), at(8, 30)], hours(3, 9)],
+    ["a stray at night among a hundred", [...steady, at(3, 0)], hours(8, 9)],
+    ["strays both ways", [at(2, 0), ...steady, at(22, 0)], hours(8, 9)],
+    ["a late start near the rest is no stray", [...steady, at(9, 20), at(9, 40)], hours(8, 10)],
+    ["spread evenly, nothing strays", Array.from({ length: 100 }, (_, i) => at(6, 0) + i * 360), hours(6, 16)],
+  ];
+  for (const [what, values, span] of cases) assert.deepEqual(hoursAround(values), span, what);
+  assert.deepEqual([[1], [1, 2], [1, 2, 3], [1, 2, 3, 4]].map(middleOf), [1, 1, 2, 2]);
+});

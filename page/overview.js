@@ -1,0 +1,45 @@
+// What the first screen says before anything else: of one machine, when it
+// last started and when it usually starts first; of several, each one's
+// first start on each of the last days, the ones that have not started today
+// and the ones not seen for a while first to the eye.
+(function (root) {
+  "use strict";
+  const { daysBetween } = root.StartLog;
+  // The grid's days, today last; the days with a start a usual first start is taken from.
+  const GRID_DAYS = 14, USUAL_DAYS = 30;
+
+  // The middle of `values`, the lower of the two middle ones for an even
+  // count (as each month's median of the first starts); null of none.
+  function median(values) {
+    const sorted = values.slice().sort((a, b) => a - b);
+    return sorted.length ? sorted[(sorted.length - 1) >> 1] : null;
+  }
+
+  // Of one log: its last start, and its usual first start (the median of the
+  // first starts of its last USUAL_DAYS days with a start), or nulls.
+  const headlineOf = (result) =>
+    ({ last: result.lastStart, usual: median(result.days.slice(-USUAL_DAYS).map((entry) => entry.first)) });
+
+  // "today" or "yesterday" for a day that is one of them, else "".
+  const nearDay = (day, today) => ["today", "yesterday"][today - day] || "";
+
+  // The GRID_DAYS days up to `today`, and of each machine ({name, result}) a
+  // row: `m` its place among them, `firsts` its first start (second of the
+  // day) of each of those days or null, `last` its last start, `today`
+  // whether it started today, `unseen` whether its last start (if any) is
+  // more than `unseenDays` days ago. Those not started today come first,
+  // then in the order `compare` puts their names.
+  function gridOf(machines, today, unseenDays, compare) {
+    const from = today - GRID_DAYS + 1;
+    const rows = machines.map(({ name, result }, m) => {
+      const firsts = new Array(GRID_DAYS).fill(null), last = result.lastStart;
+      for (const entry of daysBetween(result.days, from, today)) firsts[entry.day - from] = entry.first;
+      return { m, name, firsts, last, today: firsts[GRID_DAYS - 1] !== null,
+        unseen: !last || today - last.day > unseenDays };
+    });
+    rows.sort((a, b) => a.today - b.today || compare(a.name, b.name));
+    return { days: Array.from({ length: GRID_DAYS }, (_, i) => from + i), rows };
+  }
+
+  Object.assign(root.StartLog, { GRID_DAYS, median, headlineOf, nearDay, gridOf });
+})(globalThis);

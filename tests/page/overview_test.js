@@ -1,0 +1,76 @@
+// The first screen's figures (page/overview.js) under Node: one machine's
+// last and usual first start, several machines' grid of the last days. Run
+// with `node --test`.
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert/strict");
+
+const { daysFromCivil, GRID_DAYS, median, headlineOf, nearDay, gridOf } = require("./page_scripts.js");
+
+const day = (d, m, y) => daysFromCivil(y, m, d);
+const at = (h, m) => h * 3600 + m * 60;
+const TODAY = day(14, 12, 2025);
+// A log's result as the reader gives it, of [day, first start] pairs in order.
+const resultOf = (...days) => ({ days: days.map(([d, first]) => ({ day: d, first, count: 1, last: first })),
+  lastStart: days.length ? { day: days[days.length - 1][0], second: days[days.length - 1][1] } : null });
+const byName = new Intl.Collator("es", { numeric: true }).compare;
+
+test("the median is the middle value, the lower of two", () => {
+  const cases = [[[], null], [[5], 5], [[9, 1, 5], 5], [[4, 1, 3, 2], 2], [[7, 7, 1, 7], 7]];
+  for (const [values, expected] of cases) assert.equal(median(values), expected, String(values));
+});
+
+test("one machine: its last start and the median of its last 30 first starts", () => {
+  // 40 days with a start: the first ten, at 06:00, are too old to count.
+  const days = Array.from({ length: 40 }, (_, i) => [day(1, 11, 2025) + i, i < 10 ? at(6, 0) : at(8, i % 7)]);
+  const cases = [
+    ["forty days", resultOf(...days), days[39][0], at(8, 3)],
+    ["two days", resultOf([day(1, 12, 2025), at(9, 0)], [day(3, 12, 2025), at(7, 30)]), day(3, 12, 2025), at(7, 30)],
+    ["one day", resultOf([TODAY, at(10, 5)]), TODAY, at(10, 5)],
+  ];
+  for (const [what, result, lastDay, usual] of cases) {
+    const { last, usual: got } = headlineOf(result);
+    assert.deepEqual([last.day, got], [lastDay, usual], what);
+  }
+  assert.deepEqual(headlineOf(resultOf()), { last: null, usual: null });
+});
+
+test("today and yesterday by name, any other day by its date", () => {
+  const cases = [[TODAY, "today"], [TODAY - 1, "yesterday"], [TODAY - 2, ""], [TODAY + 1, ""], [TODAY - 400, ""]];
+  for (const [d, expected] of cases) assert.equal(nearDay(d, TODAY), expected, String(TODAY - d));
+});
+
+test("the grid: each machine's first start each day, those not started today first", () => {
+  const machines = [
+    ["PC10", resultOf([TODAY - 20, at(8, 0)], [TODAY - 13, at(7, 45)], [TODAY - 1, at(8, 2)], [TODAY, at(8, 14)])],
+    ["PC2", resultOf([TODAY - 3, at(9, 30)])],
+    ["aula", resultOf([TODAY, at(7, 0)])],
+    ["Almacén", resultOf([TODAY - 30, at(10, 0)])],
+    ["nuevo", resultOf()],
+  ].map(([name, result]) => ({ name, result }));
+  const grid = gridOf(machines, TODAY, 7, byName);
+  assert.equal(grid.days.length, GRID_DAYS);
+  assert.deepEqual([grid.days[0], grid.days[GRID_DAYS - 1]], [TODAY - 13, TODAY]);
+  const none = Array(GRID_DAYS).fill(null), firsts = (pairs) => {
+    const row = none.slice();
+    for (const [i, first] of pairs) row[i] = first;
+    return row;
+  };
+  const expected = [
+    // name, its place given, started today, unseen, its first starts
+    ["Almacén", 3, false, true, none],
+    ["nuevo", 4, false, true, none],
+    ["PC2", 1, false, false, firsts([[10, at(9, 30)]])],
+    ["aula", 2, true, false, firsts([[13, at(7, 0)]])],
+    ["PC10", 0, true, false, firsts([[0, at(7, 45)], [12, at(8, 2)], [13, at(8, 14)]])],
+  ];
+  assert.deepEqual(grid.rows.map((row) => [row.name, row.m, row.today, row.unseen, row.firsts]), expected);
+});
+
+test("a machine is unseen once its last start is more than the days asked ago", () => {
+  const cases = [[1, 0, false], [1, 1, false], [1, 2, true], [7, 7, false], [7, 8, true], [30, 8, false]];
+  for (const [unseenDays, ago, unseen] of cases) {
+    const [row] = gridOf([{ name: "PC", result: resultOf([TODAY - ago, at(8, 0)]) }], TODAY, unseenDays, byName).rows;
+    assert.equal(row.unseen, unseen, `${ago} days ago, over ${unseenDays}`);
+  }
+});
