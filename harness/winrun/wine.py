@@ -94,11 +94,14 @@ class Run:
 
 
 def environment(prefix, **extra):
-    """The environment of a run in `prefix`. Wine would copy every Start-menu
-    entry an installer makes into this machine's own menus, under the home
-    folder (winemenubuilder): a test's install stays in its prefix."""
+    """The environment of a run in `prefix`. Wine copies every Start-menu
+    entry an installer makes into the desktop's own menus (winemenubuilder,
+    through XDG_DATA_HOME and XDG_CONFIG_HOME): they go into the prefix's
+    folder, so that a test's install leaves nothing in the home folder."""
     env = dict(os.environ)
-    env.update(WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d", WINEPREFIX=str(prefix))
+    desktop = pathlib.Path(prefix).with_name(pathlib.Path(prefix).name + "-desktop")
+    env.update(WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", WINEPREFIX=str(prefix),
+               XDG_DATA_HOME=str(desktop / "data"), XDG_CONFIG_HOME=str(desktop / "config"))
     env.update(extra)
     return env
 

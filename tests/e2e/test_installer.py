@@ -176,6 +176,13 @@ class InstallerTest(unittest.TestCase):
             self.assertTrue(name.lower().endswith(b"\\programs\\startlog\\" + log.NAME.lower().encode()), name)
             self.assertEqual(log_file.read_bytes(), before)
 
+    @staticmethod
+    def entries_copied_home():
+        """This installer's Start-menu entries among those Wine has copied
+        into the menus of this machine's home folder."""
+        menu = pathlib.Path.home() / ".local" / "share" / "applications" / "wine" / "Programs"
+        return sorted({path.stem for path in menu.glob("*.desktop")} & {pathlib.Path(name).stem for name in MENU_ENTRIES})
+
     def menu_entries(self):
         """The shortcuts in the user's Start menu, by file name, as bytes."""
         [menu] = self.prefix.glob("drive_c/users/*/AppData/Roaming/Microsoft/Windows/Start Menu/"
@@ -202,6 +209,7 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual(sorted(entries), sorted(MENU_ENTRIES))
         for name, target in MENU_ENTRIES.items():
             self.assertTrue(mentions(entries[name], target), f"{name} does not lead to {target}")
+        self.assertEqual(self.entries_copied_home(), [], "Wine's copies of the entries stay out of the home folder")
         folder = command.strip('"').rsplit("\\", 1)[0]
         self.assertEqual(shortcut_strings(entries[HISTORY_ENTRY]).get("working folder", "").rstrip("\\").lower(),
                          folder.lower(), "historial.exe starts in the install folder")
