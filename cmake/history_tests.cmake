@@ -57,3 +57,21 @@ foreach(script read_log dates runs tallies csv machines carried)
   add_test(NAME js.${script} COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/${script}_test.js)
   set_tests_properties(js.${script} PROPERTIES ENVIRONMENT "STARTLOG_PYTHON=${PYTHON3}")
 endforeach()
+# The first screen's figures: one machine's headline, several machines' grid.
+add_test(NAME js.overview COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/overview_test.js)
+set_tests_properties(js.overview PROPERTIES ENVIRONMENT "STARTLOG_PYTHON=${PYTHON3}")
+
+# The first screen with logs carried as historial.exe writes them (one machine
+# over three years, three machines, thirty in thirty folders), in headless
+# Chromium and headless Firefox, held against a reading of the logs' bytes
+# made in harness/browsers/fleet.py; screenshots of each view at a desk's and
+# a phone's size, in both languages and themes, to build/e2e-artifacts/.
+add_test(NAME history.first_screen
+         COMMAND ${STARTLOG_SELENIUM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/page/test_first_screen.py)
+set_tests_properties(history.first_screen PROPERTIES TIMEOUT ${STARTLOG_TEST_BACKSTOP}
+                     ENVIRONMENT "${STARTLOG_PYTHON_ENV}")
+
+# The charts' markup under Node, with the page's words: the calendar's levels
+# by starts and by machines, the days to come, the first-start chart's hours.
+add_test(NAME js.charts COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/charts_test.js)
+set_tests_properties(js.charts PROPERTIES ENVIRONMENT "STARTLOG_PYTHON=${PYTHON3}")

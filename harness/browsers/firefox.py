@@ -83,11 +83,12 @@ def firefox_path():
     return found
 
 
-def write_profile(profile, language):
+def write_profile(profile, language, preferences=None):
     """A fresh profile folder holding only user.js, with PREFERENCES and the
-    language the page should find in navigator.languages."""
+    language the page should find in navigator.languages, then `preferences`
+    (a dict) over them."""
     profile.mkdir(parents=True)
-    prefs = {**PREFERENCES, "intl.accept_languages": language}
+    prefs = {**PREFERENCES, "intl.accept_languages": language, **(preferences or {})}
     (profile / "user.js").write_text("".join(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n"
                                              for name, value in prefs.items()), encoding="utf-8")
 
@@ -289,12 +290,13 @@ class Firefox:
             shutil.rmtree(self.root, ignore_errors=True)
 
 
-def start_firefox(root, language="es-ES"):
+def start_firefox(root, language="es-ES", preferences=None):
     """A fresh headless Firefox with its profile in `root` (a new folder,
-    removed by close()), its session open. Its output goes to a file there."""
+    removed by close()), its session open, `preferences` set in its profile
+    before it starts. Its output goes to a file there."""
     root = pathlib.Path(root)
     binary = firefox_path()
-    write_profile(root / "profile", language)
+    write_profile(root / "profile", language, preferences)
     output = root / "firefox-output.txt"
     with open(output, "wb") as out:
         env = {**os.environ, "MOZ_CRASHREPORTER_DISABLE": "1"}

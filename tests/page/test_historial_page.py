@@ -16,11 +16,10 @@ import shutil
 import unittest
 from types import SimpleNamespace
 
-from selenium.webdriver.common.by import By
-
 import facts
 import page_blocks
-from browsers import browser, firefox, logs
+from browsers import browser, logs
+from browsers.tabs import InChromium, InFirefox
 from browsers.logs import R1
 from winrun import historial, log, patience, wine
 
@@ -42,8 +41,10 @@ REPORT = """(() => {
     note: byId("log-note").hidden ? "" : byId("log-note").textContent,
     status: status,
     state: document.querySelector(".startlog-log") ? document.querySelector(".startlog-log").dataset.state : null,
+    // In the order read, whichever column the table is sorted by.
     machines: Array.from(document.querySelectorAll("#machine-table tbody tr"), (row) =>
-      [row.querySelector("input").value].concat(Array.from(row.cells, (cell) => cell.textContent).slice(1))),
+      [+row.querySelector("[data-m]").dataset.m, row.dataset.machine].concat(Array.from(row.cells,
+        (cell) => cell.textContent).slice(1))).sort((a, b) => a[0] - b[0]).map((row) => row.slice(1)),
   };
 })()"""
 # Once the page has started and shown the log it carries, or said why not.
@@ -245,80 +246,6 @@ DAMAGED = [
 DAMAGED_NOTE = "Esta página está dañada y no muestra el registro. Vuelva a abrir el historial."
 
 
-class InChromium:
-    """Headless Chromium through Selenium, as the page's other tests use it."""
-    name = "chromium"
-    takes_folders = True
-
-    def __init__(self, root):
-        self.driver = browser.start_browser(root / "chromium-profile")
-        self.pids = [self.driver.service.process.pid]
-
-    def open(self, page):
-        self.script_errors()  # what came before this page is not its own
-        self.driver.get(pathlib.Path(page).as_uri())
-
-    def value(self, expression):
-        return self.driver.execute_script(f"return {expression};")
-
-    def choose_file(self, *paths, field="log-file"):
-        self.driver.find_element(By.ID, field).send_keys("\n".join(map(str, paths)))
-
-    def save_screenshot(self, path):
-        self.driver.save_screenshot(str(path))
-
-    def script_errors(self):
-        """Errors thrown and console.error alike since the last call: the
-        browser's log gives each entry once."""
-        return [entry["message"] for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
-
-    def close(self):
-        self.driver.quit()
-
-
-class InFirefox:
-    """Headless Firefox through WebDriver BiDi (harness/browsers/firefox.py)."""
-    name = "firefox"
-    # This Firefox's input.setFiles refuses a folder ("File error: Is directory").
-    takes_folders = False
-
-    def __init__(self, root):
-        self.firefox = firefox.start_firefox(root / "firefox")
-        self.pids = [self.firefox.process.pid]
-        self.seen = 0
-        try:
-            self.firefox.subscribe("log.entryAdded")
-            self.context = self.firefox.first_tab()
-            # As large as Chromium's window, for screenshots alike.
-            self.firefox.set_viewport(self.context, 1200, 1000)
-        except BaseException:
-            self.firefox.close()
-            raise
-
-    def open(self, page):
-        self.script_errors()
-        self.firefox.navigate(self.context, pathlib.Path(page).as_uri())
-
-    def value(self, expression):
-        return self.firefox.evaluate(self.context, expression)
-
-    def choose_file(self, *paths, field="log-file"):
-        self.firefox.set_files(self.context, "#" + field, list(paths))
-
-    def save_screenshot(self, path):
-        self.firefox.save_screenshot(self.context, path)
-
-    def script_errors(self):
-        """Errors thrown and console.error alike since the last call."""
-        entries = self.firefox.log_entries(self.context)
-        errors = [entry.get("text") for entry in entries[self.seen:] if entry.get("level") == "error"]
-        self.seen = len(entries)
-        return errors
-
-    def close(self):
-        self.firefox.close()
-
-
 class WrittenPageCase:
     """The tests, for one browser; one session of it for the class."""
     browser_class = None
@@ -450,9 +377,10 @@ class WrittenPageCase:
             with self.subTest(what):
                 shown = self.open_carried(what, page_blocks.page_with_logs(joined, carried, left_out, AT, unsearched))
                 self.assertEqual(shown["shown"], int(results))
-                # For the file dialog, the first log named, when there is one.
+                # For the file dialog, each log shown, a line each, or else the first named.
                 if carried:
-                    self.assertEqual(shown["path"], carried[0][2])
+                    self.assertEqual(shown["path"], "\n".join(path for state, _, path, *_ in carried
+                                                              if state in page_blocks.WITH_BYTES) or carried[0][2])
                 for language, index in [("es", 0), ("en", 1)]:
                     self.in_language(language)
                     report = self.tab.value(NOTES)

@@ -5,6 +5,7 @@ counts held against the reader in harness/browsers/logs.py. Screenshots of one
 and of many machines, in both languages and both themes, go to
 build/e2e-artifacts/.
 """
+import codecs
 import csv
 import datetime
 import io
@@ -21,16 +22,13 @@ from browsers.logs import FOLDER_LOGS, NAMES, NOT_A_LOG, R1
 from selenium.webdriver.common.keys import Keys
 from test_page import HELD_FILE, PageCase, drop_log, log_of, shown_start
 
+# In the order the machines were read, whichever column the table is sorted by.
 MACHINE_ROWS = """
 return Array.from(document.querySelectorAll("#machine-table tbody tr"), (row) =>
-  [row.querySelector("input").value].concat(Array.from(row.querySelectorAll("td"), (cell) => cell.textContent)));
+  [+row.querySelector("[data-m]").dataset.m, row.dataset.machine].concat(Array.from(row.querySelectorAll("td"),
+    (cell) => cell.textContent))).sort((a, b) => a[0] - b[0]).map((row) => row.slice(1));
 """
-# What a person's typing in the first machine's name ends in.
-EDIT_NAME = """
-const field = document.querySelector('#machine-table input[data-m="0"]');
-field.value = arguments[0];
-field.dispatchEvent(new Event("change", { bubbles: true }));
-"""
+RENAME = '#machine-table button.rename[data-m="{}"]'
 DAY_ROWS = """
 return Array.from(document.querySelectorAll("#day-table tbody tr"), (row) =>
   Array.from(row.cells).filter((cell) => getComputedStyle(cell).display !== "none").map((cell) => cell.textContent));
@@ -62,9 +60,10 @@ document.getElementById("drop").dispatchEvent(drop);
 
 
 def expected_row(reading):
-    """What the machine table shows for a log, save its days without a start."""
-    return [str(len(reading.starts)), str(len(reading.days)), shown_start(min(reading.starts)),
-            shown_start(max(reading.starts)), str(len(reading.unread_lines))]
+    """What the machine table shows for a log, save its days without a start:
+    its first and last starts to the minute."""
+    return [str(len(reading.starts)), str(len(reading.days)), shown_start(min(reading.starts))[:16],
+            shown_start(max(reading.starts))[:16], str(len(reading.unread_lines))]
 
 
 class ManyMachinesTest(PageCase):
@@ -88,9 +87,15 @@ class ManyMachinesTest(PageCase):
         self.element("csv").click()
         target = self.downloads / "arranques-por-dia.csv"
         browser.wait_until(self.driver, lambda d: target.exists() and target.stat().st_size > 0, "the CSV downloaded")
-        rows = list(csv.reader(io.StringIO(target.read_text(encoding="utf-8"))))
+        data = target.read_bytes()
         target.unlink()
-        return rows
+        self.assertEqual(data[:3], codecs.BOM_UTF8)
+        return list(csv.reader(io.StringIO(data[3:].decode("utf-8")), delimiter=";"))
+
+    def rename(self, *keys, machine=0):
+        """Types `keys` into a machine's name, opened by its rename button."""
+        self.driver.find_element(By.CSS_SELECTOR, RENAME.format(machine)).click()
+        self.driver.find_element(By.CSS_SELECTOR, f'#machine-table input[data-m="{machine}"]').send_keys(*keys)
 
     def machine_rows(self):
         return self.driver.execute_script(MACHINE_ROWS)
@@ -125,13 +130,16 @@ class ManyMachinesTest(PageCase):
         expected = sorted(((day, NAMES.index(name), name, count, first, last)
                            for name, reading in zip(NAMES, self.readings)
                            for day, count, first, last in reading.day_rows()))
+        # Newest day first, each day's machines in order; the day of the week beside the date.
+        newest = sorted(expected, key=lambda row: (-datetime.date.fromisoformat(row[0]).toordinal(), row[1]))
         shown = self.driver.execute_script(DAY_ROWS)
-        self.assertEqual(shown[:5], [[datetime.date.fromisoformat(day).strftime("%d/%m/%Y"), name, str(count), first, last]
-                                     for day, _, name, count, first, last in expected[:5]])
+        self.assertEqual([row[:1] + row[2:] for row in shown[:5]],
+                         [[datetime.date.fromisoformat(day).strftime("%d/%m/%Y"), name, str(count), first, last]
+                          for day, _, name, count, first, last in newest[:5]])
         rows = self.downloaded_csv()
         self.assertEqual(rows[0], ["equipo", "fecha", "arranques", "primero", "ultimo"])
-        self.assertEqual([tuple(row) for row in rows[1:]],
-                         [(name, day, str(count), first, last) for day, _, name, count, first, last in expected])
+        self.assertEqual(sorted(tuple(row) for row in rows[1:]),
+                         sorted((name, day, str(count), first, last) for day, _, name, count, first, last in expected))
 
     def test_one_machine_chosen_shows_its_own_counts(self):
         for index in [2, 0]:
@@ -142,7 +150,8 @@ class ManyMachinesTest(PageCase):
                 self.assertEqual([browser.shown_number(summary[key]) for key in ("starts", "days", "unreadCount")],
                                  [len(reading.starts), len(reading.days), len(reading.unread_lines)])
                 first_row = self.driver.execute_script(DAY_ROWS)[0]
-                day, count, first, last = reading.day_rows()[0]
+                del first_row[1]  # the day of the week
+                day, count, first, last = reading.day_rows()[-1]  # newest first
                 self.assertEqual(first_row, [datetime.date.fromisoformat(day).strftime("%d/%m/%Y"), str(count), first, last])
                 cells = self.driver.find_elements(By.CSS_SELECTOR, "#calendar .day")
                 self.assertTrue(cells)
@@ -156,17 +165,21 @@ class ManyMachinesTest(PageCase):
     def test_a_name_edited_is_used_everywhere_and_kept_from_spreadsheets(self):
         for edited, in_csv in [("Recepción", "Recepción"), ('=1+1 "caja"', '\'=1+1 "caja"')]:
             with self.subTest(edited):
-                self.driver.execute_script(EDIT_NAME, edited)
+                self.rename(edited, Keys.ENTER)
                 options = [option.text for option in Select(self.element("machine")).options]
                 self.assertEqual(options[1], edited)
                 rows = self.downloaded_csv()
                 self.assertIn(in_csv, {row[0] for row in rows[1:]})
 
     def test_focus_stays_in_the_names_when_one_is_edited(self):
-        field = self.driver.find_element(By.CSS_SELECTOR, '#machine-table input[data-m="0"]')
-        field.send_keys(Keys.END, " bis", Keys.TAB)
-        self.assertEqual(self.driver.execute_script("return document.activeElement.dataset.m"), "1")
-        self.assertEqual(Select(self.element("machine")).options[1].text, "PC01 bis")
+        # Enter keeps the name typed, Escape the one before; the focus goes
+        # back to the name's button either way.
+        for keys, name in [((Keys.END, " bis", Keys.ENTER), "PC01 bis"), ((Keys.END, " ter", Keys.ESCAPE), "PC01 bis")]:
+            with self.subTest(keys[-1]):
+                self.rename(*keys)
+                focused = self.driver.switch_to.active_element
+                self.assertEqual((focused.get_attribute("class"), focused.get_attribute("data-m")), ("rename", "0"))
+                self.assertEqual(Select(self.element("machine")).options[1].text, name)
 
     def test_names_alike_stay_apart(self):
         data = logs.as_base64(log_of(datetime.datetime(2025, 3, 1, 9)))
@@ -239,8 +252,8 @@ class ManyMachinesTest(PageCase):
         browser.open_page(self.driver, carried)
         browser.wait_until(self.driver, lambda d: browser.shown_count(d) > 0, "the carried logs shown")
         self.assertEqual([row[0] for row in self.machine_rows()], ["PC01", "PC03"])
-        # For the file dialog, a log that is shown.
-        self.assertEqual(self.element("log-path").get_attribute("value"), paths[0])
+        # For the file dialog, each log that is shown, a line each.
+        self.assertEqual(self.element("log-path").get_attribute("value"), paths[0] + "\n" + paths[2])
         self.assertTrue(self.text_of("read-status").startswith("Leídos 2 registros el 05/03/2024 09:07:03: "))
         notes = self.text_of("log-note").split("\n")
         self.assertEqual(len(notes), 4, notes)

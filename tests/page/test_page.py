@@ -6,6 +6,7 @@ beside the log. Screenshots go to build/e2e-artifacts/; with
 STARTLOG_UPDATE_SCREENSHOT=1 the Spanish one also becomes page/screenshot.png.
 """
 import base64
+import codecs
 import csv
 import datetime
 import io
@@ -98,8 +99,16 @@ class PageCase(unittest.TestCase):
     def element(self, element_id):
         return self.driver.find_element(By.ID, element_id)
 
+    def unfold(self):
+        """Opens the chooser that shown starts fold behind #open-other."""
+        other = self.element("open-other")
+        if other.is_displayed() and other.get_attribute("aria-expanded") == "false":
+            other.click()
+
     def text_of(self, element_id):
-        return self.element(element_id).text
+        # What it says, as drawn, or whole when folded away (the chooser and
+        # what was read fold behind one button once starts are shown).
+        return self.driver.execute_script("return arguments[0].innerText;", self.element(element_id)).strip()
 
 
 class ReadingTest(PageCase):
@@ -352,6 +361,7 @@ class PageInUseTest(PageCase):
 
     def test_the_path_shown_is_beside_the_page_and_copies(self):
         expected = str(self.page.parent / browser.LOG_NAME)
+        self.unfold()
         self.assertEqual(self.element("log-path").get_attribute("value"), expected)
         self.element("copy-path").click()
         browser.wait_until(self.driver, lambda d: self.text_of("copy-status"), "the path copied")
@@ -365,7 +375,7 @@ class PageInUseTest(PageCase):
         self.driver.set_window_size(1100, 1600)  # the whole of the summary and the calendar in view
         self.addCleanup(self.driver.set_window_size, 1200, 1000)
         shots = {}
-        for language, title in [("es", "Historial de Arranques"), ("en", "Start History")]:
+        for language, title in [("es", "Historial de Arranques"), ("en", "Start-up history")]:
             if self.driver.find_element(By.TAG_NAME, "html").get_attribute("lang") != language:
                 self.element("language").click()
             self.assertEqual(self.driver.find_element(By.TAG_NAME, "h1").text, title)
@@ -385,7 +395,7 @@ class PageInUseTest(PageCase):
         self.assertEqual(self.driver.find_element(By.TAG_NAME, "html").get_attribute("lang"), "en")
         self.assertIn("Starts", labels())
         self.assertEqual(self.element("language").text, "Español")
-        self.assertEqual(self.driver.title, "Start History")
+        self.assertEqual(self.driver.title, "Start-up history")
         english = browser.shown_summary(self.driver)
         self.assertEqual(english["first"], self.summary["first"])
         self.assertEqual(english["gap"], self.summary["gap"].replace(" días, del ", " days, ").replace(" al ", " to "))
@@ -427,8 +437,13 @@ class PageInUseTest(PageCase):
         self.assertEqual(cell.find_element(By.TAG_NAME, "title").get_attribute("textContent"), label)
         count = self.expected.days.get(day, 0)
         self.assertIn("sin arranques" if not count else f"{count} arranque", label)
+        # Enter opens the day's own list of starts under the calendar.
         cell.send_keys(Keys.ENTER)
-        self.assertEqual(self.element("search").get_attribute("value"), f"{day:%d/%m/%Y}")
+        self.assertTrue(self.element("day-panel").is_displayed())
+        self.assertIn(f"{day:%d/%m/%Y}", self.text_of("day-panel-title"))
+        listed = self.driver.find_element(By.CSS_SELECTOR, "#day-panel tbody td:last-child").text
+        self.assertEqual(listed, ", ".join(f"{moment:%H:%M:%S}" for moment in sorted(self.expected.starts)
+                                           if moment.date() == day) or "\u2014")
 
     def test_each_year_in_the_log_has_its_calendar(self):
         years = [option.text for option in self.element("year").find_elements(By.TAG_NAME, "option")][1:]
@@ -442,11 +457,12 @@ class PageInUseTest(PageCase):
             self.assertEqual(len(busy), sum(1 for day in self.expected.days if str(day.year) == year))
 
     def test_the_day_table_is_searched_and_paged(self):
-        rows = self.expected.day_rows()
+        rows = self.expected.day_rows()[::-1]  # newest first
         first_page = self.driver.find_elements(By.CSS_SELECTOR, "#day-table tbody tr")
         self.assertEqual(len(first_page), 31)
         self.element("next").click()
         second = self.driver.find_element(By.CSS_SELECTOR, "#day-table tbody tr").text.split()
+        del second[1]  # the day of the week, beside the date
         iso, count, first, last = rows[31]
         self.assertEqual(second, [f"{datetime.date.fromisoformat(iso):%d/%m/%Y}", str(count), first, last])
         self.element("search").send_keys("02/2025")
@@ -471,7 +487,7 @@ class PageInUseTest(PageCase):
                            "the search done")
         self.assertEqual(self.driver.execute_script("return StartLogProbe.searches"), before + 1, "one search, not seven")
         self.assertEqual(self.shown_days(), [f"{datetime.date.fromisoformat(row[0]):%d/%m/%Y}"
-                                             for row in self.expected.day_rows() if row[0].startswith("2025-02")])
+                                             for row in self.expected.day_rows()[::-1] if row[0].startswith("2025-02")])
 
     def test_printing_draws_a_bounded_table_and_says_what_it_left_out(self):
         data = logs.steady_log(3000)
@@ -494,6 +510,11 @@ class PageInUseTest(PageCase):
         self.element("gaps-to").send_keys(Keys.ENTER)
         days = [start + datetime.timedelta(days=n) for n in range((end - start).days + 1)]
         missing = [day for day in days if day not in self.expected.days]
+        # At first weekends are left out; with them, and by date, every day.
+        workdays = [day for day in missing if day.weekday() < 5]
+        self.assertEqual(self.text_of("gaps-count"), f"{len(workdays)} días sin arranque del 01/06/2024 al 31/08/2024.")
+        self.element("gaps-workdays").click()
+        Select(self.element("gaps-order")).select_by_value("")
         self.assertEqual(self.text_of("gaps-count"), f"{len(missing)} días sin arranque del 01/06/2024 al 31/08/2024.")
         shown = [item.text for item in self.driver.find_elements(By.CSS_SELECTOR, "#gaps-list li")]
         self.assertEqual(shown[0].split(" ")[0], f"{missing[0]:%d/%m/%Y}")
@@ -506,9 +527,12 @@ class PageInUseTest(PageCase):
         target = self.downloads / "arranques-por-dia.csv"
         browser.wait_until(self.driver, lambda d: target.exists() and target.stat().st_size > 0,
                            "the CSV downloaded")
-        rows = list(csv.reader(io.StringIO(target.read_text(encoding="utf-8"))))
+        data = target.read_bytes()
+        self.assertEqual(data[:3], codecs.BOM_UTF8, "a spreadsheet takes the accents for UTF-8")
+        # A Spanish spreadsheet splits at ";", its decimal mark being the comma.
+        rows = list(csv.reader(io.StringIO(data[3:].decode("utf-8")), delimiter=";"))
         self.assertEqual(rows[0], ["fecha", "arranques", "primero", "ultimo"])
-        self.assertEqual([(iso, int(count), first, last) for iso, count, first, last in rows[1:]],
+        self.assertEqual(sorted((iso, int(count), first, last) for iso, count, first, last in rows[1:]),
                          self.expected.day_rows())
 
     def test_print_shows_the_results_without_the_controls(self):
@@ -658,8 +682,11 @@ class CarriedLogTest(PageCase):
                     if not results:
                         self.assertIn(CARRIED_NAME, note)
                     self.assertEqual(self.shows_results(), results)
-                    self.assertTrue(self.element("drop").is_displayed())
+                    # Starts shown fold the chooser behind one button.
+                    self.assertEqual(self.element("drop").is_displayed(), not results)
                     self.assertEqual(self.element("log-path").get_attribute("value"), CARRIED_NAME)
+                self.unfold()
+                self.assertTrue(self.element("drop").is_displayed())
 
     def test_a_damaged_page_says_so_and_shows_nothing(self):
         for what, blocks_text, at in self.DAMAGED:
@@ -676,6 +703,7 @@ class CarriedLogTest(PageCase):
         for state, where in [("whole", "read-status"), ("empty", "log-note")]:
             with self.subTest(state):
                 self.open_carried(state, R1 + b"\r\n" if state == "whole" else b"", name)
+                self.unfold()  # laid out, to be measured
                 self.assertEqual(self.driver.execute_script(LEFT_TO_RIGHT_AROUND_NAME, where),
                                  {"name": name, "before": True, "after": True, "markup": 0})
 
@@ -800,6 +828,7 @@ class AnythingDroppedTest(PageCase):
     def test_a_right_to_left_mark_in_a_given_name_stays_inside_it(self):
         name = "\u202eAna <b>x</b>.txt"
         drop_log(self.driver, R1 + b"\r\n", name)
+        self.unfold()  # laid out, to be measured
         self.assertEqual(self.driver.execute_script(LEFT_TO_RIGHT_AROUND_NAME, "read-status"),
                          {"name": name, "before": True, "after": True, "markup": 0})
 
@@ -857,15 +886,18 @@ class CalendarSpanTest(PageCase):
                 self.assertTrue(cells[0].startswith(f"{first_day:%d/%m/%Y}: "))
                 self.assertTrue(cells[-1].startswith(f"{last_day:%d/%m/%Y}: "))
                 months = "ene feb mar abr may jun jul ago sep oct nov dic".split()
-                self.assertEqual(self.driver.execute_script(MONTH_LABELS),
-                                 months[first_day.month - 1:] + months[:first_day.month - 1])
+                # The first month, and each January, says its year.
+                labels = [months[(first_day.month - 1 + i) % 12] for i in range(12)]
+                labels = [label + (f" {first_day.year + (first_day.month - 1 + i) // 12}"
+                                   if i == 0 or label == months[0] else "") for i, label in enumerate(labels)]
+                self.assertEqual(self.driver.execute_script(MONTH_LABELS), labels)
                 # Picked, not typed: typing twice within a second joins the two into one search.
                 Select(self.element("year")).select_by_visible_text(str(self.FIRST.year))
                 cells = self.driver.execute_script(SHOWN_CELLS)
                 self.assertEqual(len(cells), 365)
                 self.assertTrue(cells[0].startswith(f"01/01/{self.FIRST.year}: "))
                 self.assertEqual(sum("sin arranques" not in cell for cell in cells), 1)
-                self.assertEqual(self.driver.execute_script(MONTH_LABELS), months)
+                self.assertEqual(self.driver.execute_script(MONTH_LABELS), [f"ene {self.FIRST.year}"] + months[1:])
 
 
 def office_log():
@@ -887,8 +919,8 @@ class DaysOffTest(PageCase):
         (True, False, [("07/03/2025", "07/03/2025", 1), ("12/03/2025", "17/03/2025", 4)]),
         (True, True, [("12/03/2025", "17/03/2025", 4), ("07/03/2025", "07/03/2025", 1)]),
     ]
-    WORDS = {"es": ("día", "días", "{}; {} sin contar fines de semana"),
-             "en": ("day", "days", "{}; {} leaving out weekends")}
+    WORDS = {"es": ("día", "días", "{}; {} de lunes a viernes"),
+             "en": ("day", "days", "{}; {} on weekdays")}
 
     def use_language(self, language):
         if self.driver.find_element(By.TAG_NAME, "html").get_attribute("lang") != language:
@@ -929,7 +961,7 @@ class PreferencesTest(PageCase):
             self.element("language").click()
             browser.open_page(self.driver, self.page, keep_language=True)
             self.assertEqual(self.lang(), chosen)
-            self.assertEqual(self.driver.title, "Start History" if chosen == "en" else "Historial de Arranques")
+            self.assertEqual(self.driver.title, "Start-up history" if chosen == "en" else "Historial de Arranques")
 
     def test_where_storage_is_refused_the_page_still_works(self):
         added = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": STORAGE_REFUSED})
@@ -986,6 +1018,7 @@ class NothingLeavesTheComputerTest(PageCase):
         summary = browser.give_log(self.driver, log)
         self.assertEqual(browser.shown_number(summary["starts"]), len(logs.reading_of(log.read_bytes()).starts))
         self.element("csv").click()
+        self.unfold()
         self.element("copy-path").click()
         self.element("next").click()
         self.element("year").send_keys("2024")

@@ -1,0 +1,162 @@
+"""Logs of one machine or of a fleet, dated from a given day back, as
+startlog.exe writes them, for the tests of the history page's first screen;
+and a reader that takes each machine's first start of each day straight from
+the bytes, held against what the page shows.
+
+The logs follow from a seed and the day they end on, so a failure can be made
+again; the tests end them on today's local date, the browser's today too.
+"""
+import dataclasses
+import datetime
+import random
+
+from winrun import log
+
+# Workdays begin about here, give or take SPREAD minutes.
+USUAL_START = 8 * 60 + 30
+SPREAD = 40
+LINE_END = b"\r\n"
+# A carried log's path: a share with a folder for each machine, which names it.
+SHARE = "\\\\servidor\\registros\\{}\\" + log.NAME
+ONE_PATH = "C:\\Users\\Ana\\startlog\\" + log.NAME
+
+
+@dataclasses.dataclass
+class Machine:
+    name: str
+    path: str
+    data: bytes
+
+
+def day_starts(chance, day):
+    """A day's starts: the first about the usual time, then now and then a
+    restart or a few later that day."""
+    first = USUAL_START + chance.randint(-SPREAD, SPREAD)
+    moments = [first]
+    for _ in range(chance.choice([0, 0, 1, 1, 2, 3])):
+        moments.append(min(moments[-1] + chance.randint(5, 240), 23 * 60 + 59))
+    return [datetime.datetime.combine(day, datetime.time(minute // 60, minute % 60, chance.randint(0, 59)))
+            for minute in moments]
+
+
+def machine_log(chance, today, days, last_quiet=0, weekend_share=0.1, started_today=True):
+    """A log of `days` days up to `today`: workdays, some weekends; nothing in
+    the last `last_quiet` days; nothing today unless `started_today`."""
+    records = []
+    for back in range(days - 1, -1, -1):
+        day = today - datetime.timedelta(days=back)
+        workday = day.weekday() < 5
+        if back < last_quiet or (back == 0 and not started_today):
+            continue
+        if back == 0 or workday or chance.random() < weekend_share:
+            records += [log.text_of(moment) + LINE_END for moment in day_starts(chance, day)]
+    return b"".join(records)
+
+
+def one_machine(today, seed=1):
+    """One machine over three years."""
+    chance = random.Random(seed)
+    return [Machine("startlog", ONE_PATH, machine_log(chance, today, 3 * 365 + 1))]
+
+
+def machines(today, count, seed, days=120, quiet=None, without_today=()):
+    """`count` machines PC01.., each in its own folder of the share;
+    `quiet` {name: days without a start}, `without_today` names with no start
+    today."""
+    chance = random.Random(seed)
+    found = []
+    for number in range(1, count + 1):
+        name = f"PC{number:02}"
+        data = machine_log(chance, today, days, (quiet or {}).get(name, 0), started_today=name not in without_today)
+        found.append(Machine(name, SHARE.format(name), data))
+    return found
+
+
+def three_machines(today, seed=3):
+    return machines(today, 3, seed, days=90, without_today={"PC02"})
+
+
+def thirty_machines(today, seed=30):
+    """Thirty machines, two unused for weeks and one not started today."""
+    return machines(today, 30, seed, quiet={"PC07": 18, "PC21": 40}, without_today={"PC13"})
+
+
+def carried(fleet):
+    """The machines as page_blocks.page_with_logs takes them."""
+    return [("whole", machine.data, machine.path) for machine in fleet]
+
+
+# The reader. Each line ends in CR LF, LF or CR; a start is a line's last 25
+# bytes when they are a whole record: DD/MM/YYYY a las HH:MM:SS.
+
+def _lines(data):
+    line = bytearray()
+    index = 0
+    while index < len(data):
+        byte = data[index]
+        if byte in b"\r\n":
+            yield bytes(line)
+            line.clear()
+            if byte == 13 and data[index + 1:index + 2] == b"\n":
+                index += 1
+        else:
+            line.append(byte)
+        index += 1
+    if line:
+        yield bytes(line)
+
+
+def _start(line):
+    tail = line[-25:]
+    if len(tail) != 25 or tail[2:3] != b"/" or tail[5:6] != b"/" or tail[10:17] != b" a las " or \
+       tail[19:20] != b":" or tail[22:23] != b":":
+        return None
+    fields = [tail[0:2], tail[3:5], tail[6:10], tail[17:19], tail[20:22], tail[23:25]]
+    if not all(field.isdigit() for field in fields):
+        return None
+    day, month, year, hour, minute, second = map(int, fields)
+    try:
+        return datetime.datetime(year, month, day, hour, minute, second)
+    except ValueError:
+        return None
+
+
+def days_of(data):
+    """{date: [its starts (datetime), in the log's order]} of a log's bytes."""
+    days = {}
+    for line in _lines(data):
+        moment = _start(line)
+        if moment:
+            days.setdefault(moment.date(), []).append(moment)
+    return days
+
+
+def first_starts(data):
+    """{date: first start that day (datetime)} of a log's bytes."""
+    return {day: min(moments) for day, moments in days_of(data).items()}
+
+
+def grid(fleet, today, days=14):
+    """What the grid of the last `days` days shows, machines without a start
+    today first, then by name: [(name, [HH:MM or —, oldest day first])]."""
+    span = [today - datetime.timedelta(days=back) for back in range(days - 1, -1, -1)]
+    rows = []
+    for machine in fleet:
+        firsts = first_starts(machine.data)
+        rows.append((today in firsts, machine.name,
+                     [firsts[day].strftime("%H:%M") if day in firsts else "\u2014" for day in span]))
+    return [(name, cells) for _, name, cells in sorted(rows)]
+
+
+def machines_by_day(fleet):
+    """{date: how many machines started that day}."""
+    counts = {}
+    for machine in fleet:
+        for day in first_starts(machine.data):
+            counts[day] = counts.get(day, 0) + 1
+    return counts
+
+
+def last_starts(fleet):
+    """{name: the day of its last start}."""
+    return {machine.name: max(first_starts(machine.data)) for machine in fleet}

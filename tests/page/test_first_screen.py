@@ -1,0 +1,373 @@
+"""The history page's first screen, in headless Chromium and in headless
+Firefox, with logs carried in the page as historial.exe writes them: one
+machine over three years, three machines, and thirty in thirty folders (two
+unused for weeks, one not started today), all made by harness/browsers/fleet.py
+up to today's local date, the browser's today too. What the page shows is held
+against fleet.py's own reading of the bytes: the headline or the grid of first
+starts at the top, the calendar's levels counting machines, the first-start
+chart's axis, the CSV byte by byte, and nothing wider than a phone's screen.
+Screenshots of each view, at both sizes, in both languages and both themes go
+to build/e2e-artifacts/first-screen/, with where each part of the page starts.
+"""
+import datetime
+import json
+import re
+import shutil
+import statistics
+import unittest
+
+import page_blocks
+from browsers import browser, fleet, tabs
+
+WIDE, NARROW = (1280, 900), (390, 844)
+LANGUAGES = ["es", "en"]
+DASH = "\u2014"
+BOM = b"\xef\xbb\xbf"
+SEPARATOR = {"es": b";", "en": b","}
+# How many days the grid shows, and past how many without a start a machine
+# is unseen unless told otherwise.
+GRID_DAYS = 14
+UNSEEN_DAYS = 7
+EPOCH = datetime.date(1970, 1, 1)
+ARTIFACTS = browser.ARTIFACTS / "first-screen"
+
+# The views: what each carries, and what heads the page.
+VIEWS = [("one", fleet.one_machine, "#headline"), ("three", fleet.three_machines, "#grid"),
+         ("thirty", fleet.thirty_machines, "#grid")]
+
+SETTLED = "!!window.StartLogProbe && StartLogProbe.shownCount > 0"
+# Where each part of the page is, in the viewport once scrolled to the top.
+RECTS = """((selectors) => {
+  scrollTo(0, 0);
+  const rect = (selector) => {
+    const element = document.querySelector(selector);
+    if (!element) return null;
+    const box = element.getBoundingClientRect();
+    return { top: box.top, bottom: box.bottom, height: box.height };
+  };
+  return { rects: Object.fromEntries(selectors.map((selector) => [selector, rect(selector)])),
+           cardTops: Array.from(document.querySelectorAll("#summary > *"), (card) => card.getBoundingClientRect().top),
+           innerHeight, innerWidth, scrollWidth: document.documentElement.scrollWidth };
+})"""
+GRID = """(() => ({
+  days: Array.from(document.querySelectorAll("#grid thead th[data-day]"),
+                   (th) => [th.dataset.day, th.classList.contains("today")]),
+  rows: Array.from(document.querySelectorAll("#grid tbody tr"), (tr) => ({
+    machine: tr.dataset.machine, unseen: tr.classList.contains("unseen"),
+    name: (tr.querySelector("th[scope=row]") || { textContent: null }).textContent,
+    cells: Array.from(tr.querySelectorAll("td"), (td) => td.textContent.trim()) })),
+}))()"""
+SET_UNSEEN_DAYS = """((days) => {
+  const field = document.getElementById("unseen-days");
+  field.value = String(days);
+  for (const kind of ["input", "change"]) field.dispatchEvent(new Event(kind, { bubbles: true }));
+})"""
+UNSEEN = 'Array.from(document.querySelectorAll("#grid tbody tr.unseen"), (tr) => tr.dataset.machine)'
+CALENDAR = """Array.from(document.querySelectorAll("#calendar [data-month]"), (group) => [group.dataset.month,
+  Array.from(group.querySelectorAll("[data-day]"), (cell) => ({ day: Number(cell.dataset.day),
+    machines: cell.getAttribute("data-machines"), classes: (cell.getAttribute("class") || "").split(/\\s+/),
+    spoken: cell.getAttribute("aria-label") || cell.textContent }))])"""
+FIRSTS = """(() => {
+  const chart = document.querySelector("#firsts svg");
+  if (!chart) return null;
+  return { from: chart.getAttribute("data-from"), to: chart.getAttribute("data-to"),
+           median: !!chart.querySelector(".median"),
+           marks: Array.from(chart.querySelectorAll("[tabindex]"), (mark) =>
+             (mark.querySelector("title") || { textContent: "" }).textContent) };
+})()"""
+# The CSV as the page hands it to the browser: the Blob caught as its URL is
+# made, and the link's click kept from saving a file.
+CATCH_CSV = """(() => {
+  if (!window.caughtCsv) {
+    window.caughtCsv = [];
+    const make = URL.createObjectURL;
+    URL.createObjectURL = (blob) => { window.caughtCsv.push(blob); return make.call(URL, blob); };
+    HTMLAnchorElement.prototype.click = function () {};
+  }
+  window.caughtCsv.length = 0;
+  document.getElementById("csv").click();
+  return window.caughtCsv.length;
+})()"""
+CSV_BYTES = "(async () => Array.from(new Uint8Array(await window.caughtCsv[0].arrayBuffer())))()"
+THEME = """({ dark: matchMedia("(prefers-color-scheme: dark)").matches, lang: document.documentElement.lang,
+            background: getComputedStyle(document.documentElement).backgroundColor })"""
+CLICK_LANGUAGE = 'document.getElementById("language").click()'
+MARK_TITLE = re.compile(r"(\d\d)/(\d\d)/(\d{4}) (\d\d):(\d\d)")
+
+
+def call(function, *arguments):
+    """An expression calling a function's source with JSON-made arguments."""
+    return f"({function})({', '.join(json.dumps(argument) for argument in arguments)})"
+
+
+def clock(seconds):
+    return f"{int(seconds) // 3600:02}:{int(seconds) // 60 % 60:02}"
+
+
+def seconds(moment):
+    return moment.hour * 3600 + moment.minute * 60 + moment.second
+
+
+def middle_clocks(moments):
+    """Each way of showing the median of times of day: the middle two of an
+    even count, their mean, to the minute down or to the nearest."""
+    ordered = sorted(map(seconds, moments))
+    middle = [ordered[(len(ordered) - 1) // 2], ordered[len(ordered) // 2], statistics.median(ordered)]
+    return {clock(value) for value in middle} | {clock(round(value / 60) * 60) for value in middle}
+
+
+def usual_first_starts(machine):
+    """The median first start of the last 30 days with a start, as it may be shown."""
+    firsts = fleet.first_starts(machine.data)
+    return middle_clocks(firsts[day] for day in sorted(firsts)[-30:])
+
+
+class Carried:
+    """A view's machines, the page carrying their logs, and what it must show."""
+
+    def __init__(self, name, machines, top, folder, joined, today, read_at):
+        self.name, self.machines, self.top, self.today = name, machines, top, today
+        self.page = folder / f"{name}.html"
+        self.page.write_text(page_blocks.page_with_logs(joined, fleet.carried(machines), read_at=read_at),
+                             encoding="utf-8")
+
+    @property
+    def many(self):
+        return len(self.machines) > 1
+
+
+views = {}
+
+
+def setUpModule():
+    root = browser.temporary_folder("startlog-first-screen-")
+    unittest.addModuleCleanup(shutil.rmtree, root, ignore_errors=True)
+    joined = browser.page_for_test(root).read_text(encoding="utf-8")
+    now = datetime.datetime.now()
+    for name, make, top in VIEWS:
+        views[name] = Carried(name, make(now.date()), top, root, joined, now.date(),
+                              now.strftime(page_blocks.READ_AT_FORMAT))
+    ARTIFACTS.mkdir(parents=True, exist_ok=True)
+
+
+class FirstScreenCase:
+    """The tests, for one browser; one session of it for the class."""
+    tab_class = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = browser.temporary_folder(f"startlog-first-screen-{cls.tab_class.name}-")
+        try:
+            cls.tab = cls.tab_class(cls.root)
+        except BaseException:
+            shutil.rmtree(cls.root, ignore_errors=True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tab.close()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def show(self, view, size=WIDE, language="es"):
+        """Opens a view's page at `size` in `language`; once it has shown its logs."""
+        self.tab.set_viewport(*size)
+        self.tab.open(view.page)
+        tabs.until(self.tab, lambda: self.tab.value(SETTLED), f"{view.name}: the carried logs shown")
+        if self.tab.value("document.documentElement.lang") != language:
+            self.tab.value(CLICK_LANGUAGE)
+        self.assertEqual(self.tab.value("document.documentElement.lang"), language)
+
+    def rects(self, *selectors):
+        return self.tab.value(call(RECTS, list(selectors)))
+
+    def test_the_first_viewport_holds_the_top_the_summary_and_the_newest_month(self):
+        for view in views.values():
+            with self.subTest(view.name):
+                self.show(view)
+                newest = f'#calendar [data-month="{view.today:%Y-%m}"]'
+                found = self.rects(view.top, "#summary", newest)
+                for selector, rect in found["rects"].items():
+                    self.assertIsNotNone(rect, selector)
+                    self.assertGreater(rect["height"], 0, f"{selector} is not shown")
+                    self.assertGreaterEqual(rect["top"], 0, selector)
+                    self.assertLessEqual(rect["bottom"], found["innerHeight"], f"{selector} ends below the first screen")
+                # The summary's cards in one row.
+                self.assertGreater(len(found["cardTops"]), 1)
+                self.assertEqual(len(set(found["cardTops"])), 1, found["cardTops"])
+                other = "#grid" if view.top == "#headline" else "#headline"
+                rect = self.rects(other)["rects"][other]
+                self.assertFalse(rect and rect["height"], f"{other} shown with {len(view.machines)} machines")
+
+    def test_one_machine_is_headed_by_its_last_start_and_its_usual_first_start(self):
+        view = views["one"]
+        machine = view.machines[0]
+        last = max(fleet.days_of(machine.data)[view.today])
+        usual = usual_first_starts(machine)
+        for language, opening, at in [("es", "Último arranque: hoy, ", "a las"), ("en", "Last start: today, ", "at")]:
+            with self.subTest(language):
+                self.show(view, language=language)
+                headline = self.tab.value('document.getElementById("headline").textContent').strip()
+                self.assertTrue(headline.startswith(opening), headline)
+                self.assertIn(f"{view.today:%d/%m}, {at} {last:%H:%M} · ", headline)
+                self.assertIn(re.search(r"\d\d:\d\d$", headline).group(0), usual, headline)
+
+    def test_the_grid_holds_each_machines_first_start_of_each_day(self):
+        # The fleet's two unused machines, and no other, quiet past the default.
+        last = fleet.last_starts(views["thirty"].machines)
+        self.assertEqual({name for name, day in last.items() if (views["thirty"].today - day).days > UNSEEN_DAYS},
+                         {"PC07", "PC21"})
+        for view in (views["three"], views["thirty"]):
+            with self.subTest(view.name):
+                self.show(view)
+                shown = self.tab.value(GRID)
+                span = [view.today - datetime.timedelta(days=back) for back in range(GRID_DAYS - 1, -1, -1)]
+                self.assertEqual(shown["days"], [[day.isoformat(), day == view.today] for day in span])
+                expected = fleet.grid(view.machines, view.today, GRID_DAYS)
+                self.assertEqual([(row["machine"], row["cells"]) for row in shown["rows"]], expected)
+                for row in shown["rows"]:
+                    self.assertTrue(row["name"].startswith(row["machine"]), row)
+                # Those not started today lead: the fleet has some.
+                self.assertEqual(expected[0][1][-1], DASH)
+                last = fleet.last_starts(view.machines)
+                unseen = {name for name, day in last.items() if (view.today - day).days > UNSEEN_DAYS}
+                self.assertEqual({row["machine"] for row in shown["rows"] if row["unseen"]}, unseen)
+        # Told to wait longer, a machine quiet for less is seen again.
+        self.tab.value(call(SET_UNSEEN_DAYS, 30))
+        tabs.until(self.tab, lambda: set(self.tab.value(UNSEEN)) == {"PC21"}, "PC07 seen at 30 days")
+
+    def test_the_calendar_levels_count_machines(self):
+        for view in (views["three"], views["thirty"]):
+            with self.subTest(view.name):
+                self.show(view)
+                started = fleet.machines_by_day(view.machines)
+                whole = len(view.machines)
+                months = self.tab.value(CALENDAR)
+                self.assertIn(f"{view.today:%Y-%m}", [month for month, _ in months])
+                levels = {}
+                for month, cells in months:
+                    for cell in cells:
+                        day = EPOCH + datetime.timedelta(days=cell["day"])
+                        where = f"{day}: {cell}"
+                        self.assertEqual(f"{day:%Y-%m}", month, where)
+                        level = [name for name in cell["classes"] if re.fullmatch(r"l\d", name)]
+                        if day > view.today:
+                            self.assertIn("future", cell["classes"], where)
+                            self.assertIsNone(cell["machines"], where)
+                            self.assertEqual(level, [], where)
+                            self.assertNotIn("sin arranques", cell["spoken"], where)
+                            continue
+                        self.assertEqual(day == view.today, "today" in cell["classes"], where)
+                        count = started.get(day, 0)
+                        if day < view.today or cell["machines"] is not None:
+                            self.assertEqual(cell["machines"], str(count), where)
+                        if count:
+                            self.assertIn(f"{count} de {whole} equipos", cell["spoken"], where)
+                        self.assertEqual(len(level), 1, where)
+                        levels.setdefault(count, set()).add(int(level[0][1:]))
+                # A level for each count, none lower for more machines, none for no machine.
+                ordered = [levels[count] for count in sorted(levels)]
+                self.assertTrue(all(len(found) == 1 for found in ordered), levels)
+                self.assertEqual([min(found) for found in ordered], sorted(min(found) for found in ordered), levels)
+                self.assertEqual(levels.get(0, {0}), {0})
+                self.assertTrue(min(levels[max(levels)]) > 0, levels)
+
+    def test_the_first_start_chart_spans_its_data(self):
+        for view in views.values():
+            with self.subTest(view.name):
+                self.show(view)
+                chart = self.tab.value(FIRSTS)
+                self.assertIsNotNone(chart)
+                self.assertTrue(chart["median"], "no median line")
+                self.assertTrue(chart["marks"])
+                # Each day's first starts, one a machine that started then.
+                firsts = {}
+                for machine in view.machines:
+                    for day, moment in fleet.first_starts(machine.data).items():
+                        firsts.setdefault(day, []).append(moment)
+                plotted = []
+                for title in chart["marks"]:
+                    found = MARK_TITLE.fullmatch(title)
+                    self.assertTrue(found, title)
+                    day, month, year = map(int, found.groups()[:3])
+                    those = firsts.get(datetime.date(year, month, day), [])
+                    # One machine's first start; of several, their middle one.
+                    self.assertIn(title[-5:], middle_clocks(those) if those else set(), title)
+                    plotted += those
+                low, high = int(chart["from"]), int(chart["to"])
+                earliest, latest = min(map(seconds, plotted)) // 60, -(-max(map(seconds, plotted)) // 60)
+                self.assertEqual((low % 60, high % 60), (0, 0), chart)
+                self.assertLessEqual(low, earliest)
+                self.assertGreaterEqual(high, latest)
+                # The data sits in a band of hours: the axis is no whole day.
+                self.assertGreaterEqual(low, earliest // 60 * 60 - 60)
+                self.assertLessEqual(high, -(-latest // 60) * 60 + 60)
+
+    def test_nothing_scrolls_sideways_on_a_phone(self):
+        for view in views.values():
+            for language in LANGUAGES:
+                with self.subTest(view.name, language=language):
+                    self.show(view, NARROW, language)
+                    found = self.rects()
+                    self.assertLessEqual(found["scrollWidth"], found["innerWidth"])
+
+    def csv_bytes(self):
+        self.assertEqual(self.tab.value(CATCH_CSV), 1)
+        return bytes(self.tab.value(CSV_BYTES))
+
+    def test_the_csv_has_the_languages_separator_and_a_byte_order_mark(self):
+        for view in (views["one"], views["three"]):
+            expected_rows = []
+            for machine in view.machines:
+                for day, moments in fleet.days_of(machine.data).items():
+                    fields = [f'"{machine.name}"'.encode()] if view.many else []
+                    fields += [day.isoformat().encode(), str(len(moments)).encode(),
+                               min(moments).strftime("%H:%M:%S").encode(), max(moments).strftime("%H:%M:%S").encode()]
+                    expected_rows.append(fields)
+            for language in LANGUAGES:
+                with self.subTest(view.name, language=language):
+                    self.show(view, language=language)
+                    data = self.csv_bytes()
+                    self.assertEqual(data[:3], BOM)
+                    lines = data[3:].split(b"\r\n")
+                    self.assertEqual(lines.pop(), b"", "the last line ends in CR LF")
+                    separator = SEPARATOR[language]
+                    header = lines[0].split(separator)
+                    self.assertEqual(len(header), len(expected_rows[0]), lines[0])
+                    self.assertEqual(sorted(lines[1:]), sorted(separator.join(row) for row in expected_rows))
+
+    def test_screenshots_of_each_view_in_both_languages_and_themes(self):
+        positions = {}
+        self.addCleanup(self.tab.set_dark, False)
+        for dark in (False, True):
+            self.tab.set_dark(dark)
+            theme = "dark" if dark else "light"
+            for view in views.values():
+                for size in (WIDE, NARROW):
+                    for language in LANGUAGES:
+                        with self.subTest(view.name, size=size, language=language, theme=theme):
+                            self.show(view, size, language)
+                            shown = self.tab.value(THEME)
+                            self.assertEqual((shown["dark"], shown["lang"]), (dark, language))
+                            positions.setdefault(theme, {})[f"{view.name}-{size[0]}x{size[1]}-{language}"] = shown
+                            found = self.rects(view.top, "#open-other", "#source", "#summary", "#calendar",
+                                               "#day-table")
+                            if not dark and language == "es":
+                                positions[f"{view.name}-{size[0]}x{size[1]}"] = found
+                            self.tab.save_screenshot(ARTIFACTS / f"{self.tab.name}-{view.name}-{size[0]}x{size[1]}-"
+                                                     f"{language}-{theme}.png")
+        # The theme asked for is the one drawn.
+        self.assertNotEqual(positions["light"]["one-1280x900-es"]["background"],
+                            positions["dark"]["one-1280x900-es"]["background"])
+        (ARTIFACTS / f"positions-{self.tab.name}.json").write_text(json.dumps(positions, indent=1), encoding="utf-8")
+
+
+class ChromiumTest(FirstScreenCase, unittest.TestCase):
+    tab_class = tabs.InChromium
+
+
+class FirefoxTest(FirstScreenCase, unittest.TestCase):
+    tab_class = tabs.InFirefox
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
