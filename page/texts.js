@@ -134,7 +134,7 @@
     byDate: "Por fecha\nBy date",
     longest: "Las más largas primero\nLongest first",
     workdays: "Sin sábados ni domingos\nLeave out Saturdays and Sundays",
-    offValue: "{n}; {m} de lunes a viernes\n{n}; {m} on weekdays",
+    offValue: "{m} de lunes a viernes ({n} con fines de semana)\n{m} on weekdays ({n} with weekends)",
     gapsCount: "{n} sin arranque del {from} al {to}.\n{n} without a start from {from} to {to}.",
     andMore: "… y {n} tramos más.\n… and {n} more spells.",
     badRange: "Escriba dos fechas válidas, DD/MM/AAAA, la primera no posterior a la segunda.\n" +

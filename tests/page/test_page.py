@@ -919,8 +919,9 @@ class DaysOffTest(PageCase):
         (True, False, [("07/03/2025", "07/03/2025", 1), ("12/03/2025", "17/03/2025", 4)]),
         (True, True, [("12/03/2025", "17/03/2025", 4), ("07/03/2025", "07/03/2025", 1)]),
     ]
-    WORDS = {"es": ("día", "días", "{}; {} de lunes a viernes"),
-             "en": ("day", "days", "{}; {} on weekdays")}
+    # The days off lead with the weekdays, which are the ones that tell.
+    WORDS = {"es": ("día", "días", "{} de lunes a viernes ({} con fines de semana)"),
+             "en": ("day", "days", "{} on weekdays ({} with weekends)")}
 
     def use_language(self, language):
         if self.driver.find_element(By.TAG_NAME, "html").get_attribute("lang") != language:
@@ -940,7 +941,7 @@ class DaysOffTest(PageCase):
                                 for first, last, n in runs]
                     shown = [item.text for item in self.driver.find_elements(By.CSS_SELECTOR, "#gaps-list li")]
                     self.assertEqual(shown, expected)
-                    self.assertEqual(browser.shown_summary(self.driver)["gaps"], summary.format(days(11), days(5)))
+                    self.assertEqual(browser.shown_summary(self.driver)["gaps"], summary.format(days(5), days(11)))
 
 
 STORAGE_REFUSED = """
