@@ -5,6 +5,7 @@ awaited), wait on one, size the viewport, ask for a dark or light theme, take
 a screenshot, collect script errors.
 """
 import pathlib
+import shutil
 
 from browsers import browser, firefox
 from winrun import patience
@@ -121,3 +122,25 @@ def until(tab, condition, what):
     """Waits until `condition()` holds while the tab's browser makes progress."""
     if not patience.until(condition, f"{tab.name}: {what}", tab.pids):
         raise AssertionError(f"{tab.name} ended before {what}")
+
+
+class OneTabPerClass:
+    """For a unittest case: one tab of `tab_class` (InChromium or InFirefox)
+    for the whole class, in a temporary folder of its own, `folder_name` and
+    the browser's name, gone with the class."""
+    tab_class = None
+    folder_name = "startlog-tab"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = browser.temporary_folder(f"{cls.folder_name}-{cls.tab_class.name}-")
+        try:
+            cls.tab = cls.tab_class(cls.root)
+        except BaseException:
+            shutil.rmtree(cls.root, ignore_errors=True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tab.close()
+        shutil.rmtree(cls.root, ignore_errors=True)

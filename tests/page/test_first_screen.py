@@ -150,23 +150,9 @@ def setUpModule():
     ARTIFACTS.mkdir(parents=True, exist_ok=True)
 
 
-class FirstScreenCase:
+class FirstScreenCase(tabs.OneTabPerClass):
     """The tests, for one browser; one session of it for the class."""
-    tab_class = None
-
-    @classmethod
-    def setUpClass(cls):
-        cls.root = browser.temporary_folder(f"startlog-first-screen-{cls.tab_class.name}-")
-        try:
-            cls.tab = cls.tab_class(cls.root)
-        except BaseException:
-            shutil.rmtree(cls.root, ignore_errors=True)
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.tab.close()
-        shutil.rmtree(cls.root, ignore_errors=True)
+    folder_name = "startlog-first-screen"
 
     def show(self, view, size=WIDE, language="es"):
         """Opens a view's page at `size` in `language`; once it has shown its logs."""

@@ -19,7 +19,7 @@ from types import SimpleNamespace
 import facts
 import page_blocks
 from browsers import browser, logs
-from browsers.tabs import InChromium, InFirefox
+from browsers.tabs import InChromium, InFirefox, OneTabPerClass
 from browsers.logs import R1
 from winrun import historial, log, patience, wine
 
@@ -246,23 +246,9 @@ DAMAGED = [
 DAMAGED_NOTE = "Esta página está dañada y no muestra el registro. Vuelva a abrir el historial."
 
 
-class WrittenPageCase:
+class WrittenPageCase(OneTabPerClass):
     """The tests, for one browser; one session of it for the class."""
-    browser_class = None
-
-    @classmethod
-    def setUpClass(cls):
-        cls.root = browser.temporary_folder(f"startlog-historial-{cls.browser_class.name}-")
-        try:
-            cls.tab = cls.browser_class(cls.root)
-        except BaseException:
-            shutil.rmtree(cls.root, ignore_errors=True)
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.tab.close()
-        shutil.rmtree(cls.root, ignore_errors=True)
+    folder_name = "startlog-historial"
 
     def until(self, condition, what):
         """Waits until `condition()` holds while the browser makes progress."""
@@ -407,11 +393,11 @@ class WrittenPageCase:
 
 
 class ChromiumTest(WrittenPageCase, unittest.TestCase):
-    browser_class = InChromium
+    tab_class = InChromium
 
 
 class FirefoxTest(WrittenPageCase, unittest.TestCase):
-    browser_class = InFirefox
+    tab_class = InFirefox
 
 
 if __name__ == "__main__":
