@@ -158,7 +158,7 @@
     // Several logs are named by their count, said again in each language.
     const logs = given.length > 1 ? given.length : 0;
     set({ read, notes: from.notes || [], result: null, machines: [], panel: null, renaming: -1, open: false,
-      status: ["reading", { name, logs }] });
+      spoken: null, status: ["reading", { name, logs }] });
     return readAll(given, read).then((results) => {
       if (read !== state.read || !results) return;
       const names = machineNames(given.map((log) => log.path));
@@ -184,7 +184,7 @@
   // Every log under what was chosen, in the order of their paths; none, said so.
   function showGiven(given) {
     if (given.length) return showFiles(given.sort((a, b) => (a.path < b.path ? -1 : a.path > b.path)));
-    set({ read: state.read + 1, notes: [], result: null, machines: [], status: ["noLogs"] });
+    set({ read: state.read + 1, notes: [], result: null, machines: [], spoken: null, status: ["noLogs"] });
     return Promise.resolve();
   }
 

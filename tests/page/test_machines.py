@@ -231,6 +231,17 @@ class ManyMachinesTest(PageCase):
         self.assertEqual(browser.shown_number(browser.shown_summary(self.driver)["starts"]),
                          1 + sum(len(reading.starts) for reading in self.readings))
 
+    def test_a_machine_without_a_start_chosen_keeps_the_chooser(self):
+        logs.write_tree(self.root / "con-vacio", {"casa.txt": FOLDER_LOGS["registros/PC01/Registro de Arranques.txt"],
+                                                  "vacio.txt": b"nada\r\n"})
+        browser.give_log(self.driver, *(self.root / "con-vacio" / name for name in ["casa.txt", "vacio.txt"]))
+        chooser = Select(self.element("machine"))
+        chooser.select_by_index(len(chooser.options) - 1)
+        browser.wait_until(self.driver, lambda d: not self.element("calendar").is_displayed(), "the empty one shown")
+        self.assertTrue(self.element("machine").is_displayed(), "the way back to the other machines")
+        chooser.select_by_index(0)
+        browser.wait_until(self.driver, lambda d: self.element("calendar").is_displayed(), "all machines shown again")
+
     def test_a_folder_without_a_log_says_so(self):
         empty = self.root / "vacia"
         logs.write_tree(empty, {"otra/notas.txt": b"nada\r\n"})

@@ -418,6 +418,15 @@ class PageInUseTest(PageCase):
         self.element("log-file").send_keys(str(self.log))
         browser.wait_until(self.driver, lambda d: self.element("summary").text, "the chosen log shown")
 
+    def test_a_log_read_after_the_calendar_had_the_focus_is_drawn_whole(self):
+        self.driver.execute_script("""window.pageErrors = [];
+            addEventListener("error", (e) => pageErrors.push(e.message));
+            addEventListener("unhandledrejection", (e) => pageErrors.push(String(e.reason)));""")
+        self.driver.find_element(By.CSS_SELECTOR, '#calendar [tabindex="0"]').click()
+        drop_log(self.driver, R1 + b"\r\n", "otro.txt")
+        self.assertEqual(self.driver.execute_script("return pageErrors"), [])
+        self.assertEqual(browser.shown_summary(self.driver)["starts"], "1")
+
     def test_the_calendar_is_one_tab_stop_moved_by_arrows(self):
         self.element("year").send_keys(Keys.TAB)
         cell = self.driver.switch_to.active_element
