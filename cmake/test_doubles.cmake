@@ -1,7 +1,7 @@
 # The core built for the host over the in-memory Windows
 # (platform/in_memory_windows.cpp), with what the tests and the fuzzers share:
-# the job's worlds and what must hold after a start. No test framework here: the unit tests add GoogleTest, the
-# fuzzers libFuzzer.
+# the job's worlds and what must hold after a start. No test framework here:
+# the unit tests add GoogleTest, the fuzzers libFuzzer.
 add_library(startlog_core STATIC ${STARTLOG_CORE_SOURCES})
 target_include_directories(startlog_core PUBLIC ${CMAKE_SOURCE_DIR} ${STARTLOG_GENERATED})
 target_compile_definitions(startlog_core PUBLIC STARTLOG_TEST_HOOKS)

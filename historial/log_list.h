@@ -13,7 +13,9 @@ struct LeftOut {
     uint32_t beyondMost;  // logs beyond the kMostLogs shown
     uint32_t tooLong;     // logs whose paths do not fit a WidePath
     uint32_t overSize;    // logs the page had no more room for
-    uint32_t unsearched;  // folders not searched beyond the kMostUnsearched named
+    // Folders not searched and not named: those whose search failed beyond the
+    // kMostUnsearched named, and those too long or too deep to search at all.
+    uint32_t unsearched;
 };
 
 // The logs the page shows, in order, and the folders it could not search. An
