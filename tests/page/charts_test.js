@@ -5,10 +5,8 @@
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const path = require("node:path");
 
 const StartLog = require("./page_scripts.js");
-for (const script of ["texts.js", "strings.js", "charts.js"]) require(path.join(__dirname, "..", "..", "page", script));
 const { daysFromCivil, mergedResults, charts, TEXTS } = StartLog;
 
 const day = (d, m, y) => daysFromCivil(y, m, d);

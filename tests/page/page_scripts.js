@@ -1,14 +1,17 @@
 // The page's scripts that keep no DOM, loaded into Node as the page loads
 // them: first facts.js, made from facts/facts.json by facts/facts.py as the
 // joiner makes it (STARTLOG_PYTHON names the Python, python3 else), then the
-// rest in page.html's order. Gives StartLog, where they all put themselves.
+// rest as page.html lists them, all but app.js, the one that draws. Gives
+// StartLog, where they all put themselves.
 "use strict";
 const { execFileSync } = require("node:child_process");
 const path = require("node:path");
 const vm = require("node:vm");
 
 const ROOT = path.join(__dirname, "..", "..");
-const SCRIPTS = ["dates.js", "runs.js", "read-log.js", "tallies.js", "csv.js", "machines.js", "carried.js", "overview.js"];
+const fs = require("node:fs");
+const LISTED = fs.readFileSync(path.join(ROOT, "page", "page.html"), "utf-8").matchAll(/<script src="([\w.-]+)">/g);
+const SCRIPTS = Array.from(LISTED, (found) => found[1]).filter((name) => !["facts.js", "app.js"].includes(name));
 
 vm.runInThisContext(execFileSync(process.env.STARTLOG_PYTHON || "python3",
   ["-c", "import sys, facts; sys.stdout.write(facts.page_script_text())"],
