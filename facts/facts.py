@@ -23,6 +23,8 @@ import textwrap
 FACTS = json.loads(pathlib.Path(__file__).with_name("facts.json").read_text(encoding="utf-8"))
 
 LOG_NAME = FACTS["log_name"]
+KEPT_LOG_PREFIX = FACTS["kept_log"]["prefix"]
+KEPT_LOG_SUFFIX = FACTS["kept_log"]["suffix"]
 _PAGE = FACTS["page"]
 LOG_MARKER = _PAGE["marker"]
 BLOCK_CLASSES = _PAGE["block_classes"]
@@ -74,6 +76,8 @@ def header_text():
     classes = {kind: block_opening(kind) for kind in BLOCK_CLASSES}
     strings = [
         ("kLogFileName", LOG_NAME),
+        ("kKeptLogPrefix", KEPT_LOG_PREFIX),
+        ("kKeptLogSuffix", KEPT_LOG_SUFFIX),
         ("kLogMarker", LOG_MARKER),
         # A log's three blocks; the first ends inside its first attribute.
         ("kLogBlockOpening", classes["log"] + ' data-state="'),
@@ -93,6 +97,9 @@ def header_text():
              "#pragma once", "", "#include <stdint.h>", "", "namespace facts {", ""]
     lines += [f"constexpr char {name}[] = {_c_string(value)};" for name, value in strings]
     lines.append(f"constexpr char16_t kLogFileNameWide[] = u{_c_string(LOG_NAME)};")
+    lines += ["", *textwrap.wrap(FACTS["kept_log"]["why"], 77, initial_indent="// ", subsequent_indent="// "),
+              f"constexpr char16_t kKeptLogPrefixWide[] = u{_c_string(KEPT_LOG_PREFIX)};",
+              f"constexpr char16_t kKeptLogSuffixWide[] = u{_c_string(KEPT_LOG_SUFFIX)};"]
     lines += ["", "// A log block's data-state, and its name on the page, in the same order.",
               "enum class LogState : uint8_t { " + ", ".join(_camel(s) for s in LOG_STATES) + " };",
               "constexpr const char* const kLogStateNames[] = {" +
@@ -115,6 +122,7 @@ def header_text():
 def page_script_text():
     """The page's script of the facts it reads: StartLog.facts."""
     shown = {key: FACTS[key] for key in ("log_name",)}
+    shown["kept_log"] = {key: FACTS["kept_log"][key] for key in ("prefix", "suffix")}
     shown.update({key: _PAGE[key] for key in ("block_classes", "log_states", "not_a_disk_file",
                                               "left_out_reasons", "escape")})
     return ("// Made by facts/facts.py from facts/facts.json.\n"
