@@ -320,30 +320,38 @@ TEST_F(CopyTest, ACopyWithoutARecordIsKeptUnderTheClocksMoment) {
     EXPECT_EQ(fake::FileContent(kServer), kReset);
 }
 
+// The lock is looked at around every piece read, of the local log or of a
+// file on the share: a start waits one piece at most.
 TEST_F(CopyTest, AStartThatBreaksTheLockEndsTheRunAtOnce) {
     struct Case {
         const char* name;
-        long startAtRead;  // the local log's first piece, or its first beyond the share's
-        std::string server;
+        std::string local;
+        long startAtRead;
+        long writes;  // pieces written before it
     };
     const Case cases[] = {
-        {"while comparing", 1, kYears},
+        {"while comparing", kYears + kSince, 1, 0},
         // The compare reads the local log and the share's copy in turn, three
         // pieces each.
-        {"while appending", 7, kYears},
+        {"while appending", kYears + kSince, 7, 0},
+        // A reset log: the share's copy read for its last record, then copied.
+        {"while looking for the last record", kReset, 2, 0},
+        {"while keeping the share's copy", kReset, 5, 1},
     };
     ForEachCase(cases, [&](const Case& c) {
         SCOPED_TRACE(c.name);
-        fake::PutFile(kLocal, kYears + kSince);
-        fake::PutFile(kServer, c.server);
+        fake::PutFile(kLocal, c.local);
+        fake::PutFile(kServer, kYears);
         fake::TheWorld().startAtRead = c.startAtRead;
+        fake::TheWorld().startLog = kLocal;
         fake::MarkStart();
         EXPECT_EQ(CopyInWorld(), kStartArrived);
         EXPECT_EQ(fake::CountCalls("ReadFile"), c.startAtRead) << "no piece read after it";
-        EXPECT_EQ(fake::CountCalls("WriteFile"), 0);
+        EXPECT_EQ(fake::CountCalls("WriteFile"), c.writes);
         EXPECT_EQ(fake::TheWorld().startsLost, 0);
         EXPECT_EQ(fake::TheWorld().startsRecorded, 1);
-        EXPECT_EQ(fake::FileContent(kServer), c.server);
+        EXPECT_EQ(fake::FileContent(kLocal), c.local + fake::TheWorld().startLine);
+        EXPECT_EQ(fake::FileContent(kServer), kYears);
     });
 }
 

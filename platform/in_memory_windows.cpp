@@ -728,8 +728,11 @@ Bool ReadFile(Handle file, void* buffer, Dword bytesToRead, Dword* bytesRead,
     if (Faulted("ReadFile")) return 0;
     File* open = OpenFileOf(file);
     if (!open) return 0;
-    if (world->startAtRead != 0 && CountCalls("ReadFile") == world->startAtRead)
-        StartArrives(*open, world->openHandles[Pointer(file)]);
+    if (world->startAtRead != 0 && CountCalls("ReadFile") == world->startAtRead) {
+        std::u16string log =
+            world->startLog.empty() ? world->openHandles[Pointer(file)] : FullPath(world->startLog);
+        StartArrives(world->files[log], log);
+    }
     uint64_t& position = world->positions[Pointer(file)];
     uint64_t from = overlapped
                         ? (static_cast<uint64_t>(overlapped->OffsetHigh) << 32 | overlapped->Offset)

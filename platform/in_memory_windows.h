@@ -114,6 +114,7 @@ struct World {
     // breaks every lock on the file read and waits until the file is closed
     // by all, then appends `startLine`; with no lock to break, it fails.
     long startAtRead = 0;
+    std::u16string startLog;  // the log the start writes; when empty, the file read
     std::string startLine = "06/03/2024 a las 07:00:00\r\n";
     long startsRecorded = 0;
     long startsLost = 0;

@@ -168,8 +168,29 @@ class CopyTest(unittest.TestCase):
         self.assertEqual(self.folder_files(), {log.NAME: YEARS})
 
 
+# What would delete or rename a file: the share's copy is kept by writing
+# it anew, so that the computer account needs no right to delete.
+DELETES_OR_RENAMES = {"DeleteFileW", "DeleteFileA", "MoveFileW", "MoveFileA", "MoveFileExW",
+                      "MoveFileExA", "ReplaceFileW", "ReplaceFileA", "SetFileInformationByHandle"}
+
+
+def called_imports(objdump, program):
+    """The imports of `program` and whether its code refers to each: the
+    platform files it shares with the other programs bring imports along
+    that the linker keeps though no code of this program calls them."""
+    headers = subprocess.run([objdump, "-p", str(program)], check=True, capture_output=True, text=True).stdout
+    base = int(re.search(r"ImageBase\s+([0-9a-f]+)", headers)[1], 16)
+    table = int(re.search(r"Entry c ([0-9a-f]+) [0-9a-f]+ Import Address Table", headers)[1], 16)
+    width = 4 if "(PE32)" in headers else 8
+    names = re.findall(r"^\s+[0-9a-f]+\s+\d+\s+(\w+)$", headers.split("vma:  Hint/Ord")[1], re.M)
+    code = subprocess.run([objdump, "-d", str(program)], check=True, capture_output=True, text=True).stdout
+    return {name: re.search(rf"\b0x{base + table + width * i:x}\b", code) is not None
+            for i, name in enumerate(names)}
+
+
 class FilesTest(unittest.TestCase):
-    """Both builds: a GUI program that imports KERNEL32 alone."""
+    """Both builds: a GUI program that imports KERNEL32 alone, and calls
+    nothing that deletes or renames a file."""
 
     def test_both_builds_are_gui_programs_that_import_kernel32_alone(self):
         for preset, objdump in (("win32", "i686-w64-mingw32-objdump"), ("win64", "x86_64-w64-mingw32-objdump")):
@@ -181,6 +202,9 @@ class FilesTest(unittest.TestCase):
                                          text=True).stdout
                 self.assertIn("(Windows GUI)", headers)
                 self.assertEqual(re.findall(r"DLL Name: (\S+)", headers), ["KERNEL32.dll"])
+                imports = called_imports(objdump, program)
+                self.assertTrue(imports["CreateFileW"] and imports["WriteFile"], "the calls are found")
+                self.assertEqual({name for name, called in imports.items() if called} & DELETES_OR_RENAMES, set())
 
 
 if __name__ == "__main__":
