@@ -42,6 +42,7 @@ enum class Relation { Same, Grown, Other };
 
 // The routines below give an exit code: kCopied while all goes well.
 
+// `count` bytes of `source` from `offset` on, every one of them.
 int32_t ReadAt(const Source& source, uint64_t offset, char* into, uint32_t count) {
     for (uint32_t got = 0; got < count;) {
         if (LockBroken(*source.lock)) return kStartArrived;
@@ -53,7 +54,7 @@ int32_t ReadAt(const Source& source, uint64_t offset, char* into, uint32_t count
         bool ok = platform::ReadFile(source.file, into + got, count - got, nullptr, &io) != 0;
         if (ok || platform::GetLastError() == platform::kErrorIoPending)
             ok = platform::GetOverlappedResult(source.file, &io, &read, 1) != 0;
-        // Short of what it had when opened: the file is not what it was.
+        // Fewer bytes than it had when opened: the file is not what it was.
         if (!ok || read == 0) return source.failure;
         got += read;
     }
@@ -119,11 +120,10 @@ platform::Handle OpenOnDisk(const WidePath& path, platform::Dword access,
     return platform::InvalidHandleValue();
 }
 
-// A file on the share as a source, with its size.
-bool OpenShareSource(const WidePath& path, platform::Dword access, const Source& local,
-                     int32_t failure, Source& source, platform::Dword& error) {
-    source = {OpenOnDisk(path, access, platform::kOpenExisting, error), nullptr, local.lock,
-              failure, 0};
+// A file on the share as a source, with its size, read under `lock`.
+bool OpenShareSource(const WidePath& path, platform::Dword access, LockWatch* lock, int32_t failure,
+                     Source& source, platform::Dword& error) {
+    source = {OpenOnDisk(path, access, platform::kOpenExisting, error), nullptr, lock, failure, 0};
     if (source.file == platform::InvalidHandleValue()) return false;
     int64_t size = -1;
     if (platform::GetFileSizeEx(source.file, &size) && size >= 0) {
@@ -183,6 +183,7 @@ int32_t CreateServerLog(const WidePath& log, const Source& local, char* piece) {
     return result;
 }
 
+// Whether the local log begins with the share's copy, and goes on beyond it.
 int32_t Relate(const Source& local, const Source& server, Pieces& pieces, Relation& relation) {
     relation = Relation::Other;
     if (server.size > local.size) return kCopied;
@@ -193,13 +194,15 @@ int32_t Relate(const Source& local, const Source& server, Pieces& pieces, Relati
     return result;
 }
 
-// What the local log has beyond the share's copy, added at its end.
+// What the local log has beyond the share's copy, added at its end. A handle
+// that may only add writes there whatever its position; the position is put
+// there too, for a server that does not keep to that. The move is judged by
+// the last error: asked for its high half, it has no failure value of its own.
 int32_t AppendRest(const Source& server, const Source& local, char* piece) {
     int32_t high = 0;
     platform::SetLastError(platform::kErrorSuccess);
-    if (platform::SetFilePointer(server.file, 0, &high, platform::kFileEnd) == 0xFFFFFFFFu &&
-        platform::GetLastError() != platform::kErrorSuccess)
-        return kServerLogNotWritten;
+    platform::SetFilePointer(server.file, 0, &high, platform::kFileEnd);
+    if (platform::GetLastError() != platform::kErrorSuccess) return kServerLogNotWritten;
     return CopyRange(local, server.size, server.file, kServerLogNotWritten, piece);
 }
 
@@ -232,7 +235,8 @@ int32_t IsKeptAlready(const WidePath& kept, const Source& server, Pieces& pieces
     same = false;
     Source earlier{};
     platform::Dword error = 0;
-    if (!OpenShareSource(kept, platform::kGenericRead, server, kKeptCopyNotWritten, earlier, error))
+    if (!OpenShareSource(kept, platform::kGenericRead, server.lock, kKeptCopyNotWritten, earlier,
+                         error))
         return kCopied;
     int32_t result = kCopied;
     if (earlier.size == server.size)
@@ -283,7 +287,8 @@ int32_t KeepServerCopy(const WidePath& folder, const Source& server, Pieces& pie
 int32_t ReplaceServerLog(const WidePath& log, uint64_t keptSize, const Source& local, char* piece) {
     Source server{};
     platform::Dword error = 0;
-    if (!OpenShareSource(log, platform::kGenericWrite, local, kServerLogNotWritten, server, error))
+    if (!OpenShareSource(log, platform::kGenericWrite, local.lock, kServerLogNotWritten, server,
+                         error))
         return kServerLogNotWritten;
     int32_t result = kServerLogNotWritten;
     if (server.size == keptSize) {
@@ -302,7 +307,7 @@ int32_t CopyToShare(const WidePath& folder, const Source& local, Pieces& pieces)
     // Read, and add to its end: all a grown log needs of the share.
     Source server{};
     platform::Dword error = 0;
-    if (!OpenShareSource(log, platform::kGenericRead | platform::kFileAppendData, local,
+    if (!OpenShareSource(log, platform::kGenericRead | platform::kFileAppendData, local.lock,
                          kServerUnreachable, server, error))
         return error == platform::kErrorFileNotFound ? CreateServerLog(log, local, pieces.first)
                                                      : kServerUnreachable;
