@@ -13,3 +13,8 @@ target_link_libraries(in_memory_windows PUBLIC startlog_core)
 # historial.exe's job over the same in-memory Windows.
 add_library(historial_core STATIC ${HISTORIAL_CORE_SOURCES})
 target_link_libraries(historial_core PUBLIC in_memory_windows)
+
+# copiar-registro.exe's job over the same in-memory Windows, with the parts of
+# historial.exe it reads the log with.
+add_library(copiar_registro_core STATIC ${COPIAR_REGISTRO_CORE_SOURCES})
+target_link_libraries(copiar_registro_core PUBLIC historial_core)

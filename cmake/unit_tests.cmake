@@ -9,9 +9,11 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 file(GLOB STARTLOG_UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/startlog/*_test.cpp
-     ${CMAKE_SOURCE_DIR}/historial/*_test.cpp ${CMAKE_SOURCE_DIR}/platform/*_test.cpp)
+     ${CMAKE_SOURCE_DIR}/historial/*_test.cpp ${CMAKE_SOURCE_DIR}/platform/*_test.cpp
+     ${CMAKE_SOURCE_DIR}/copiar-registro/*_test.cpp)
 add_executable(unit_tests ${STARTLOG_UNIT_TEST_SOURCES})
-target_link_libraries(unit_tests PRIVATE historial_core in_memory_windows GTest::gtest_main)
+target_link_libraries(unit_tests PRIVATE copiar_registro_core historial_core in_memory_windows
+                                         GTest::gtest_main)
 gtest_discover_tests(unit_tests PROPERTIES LABELS quick)
 
 if(NOT STARTLOG_END_TO_END)
@@ -24,6 +26,7 @@ file(GLOB_RECURSE STARTLOG_FORMATTED_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/startlog/*.cpp ${CMAKE_SOURCE_DIR}/startlog/*.h
   ${CMAKE_SOURCE_DIR}/platform/*.cpp ${CMAKE_SOURCE_DIR}/platform/*.h
   ${CMAKE_SOURCE_DIR}/historial/*.cpp ${CMAKE_SOURCE_DIR}/historial/*.h
+  ${CMAKE_SOURCE_DIR}/copiar-registro/*.cpp ${CMAKE_SOURCE_DIR}/copiar-registro/*.h
   ${CMAKE_SOURCE_DIR}/tests/*.cpp ${CMAKE_SOURCE_DIR}/tests/*.h)
 add_test(NAME clang_format COMMAND ${CLANG_FORMAT} --dry-run --Werror ${STARTLOG_FORMATTED_SOURCES})
 

@@ -1,6 +1,7 @@
 # The Windows builds: startlog.exe, a GUI-subsystem executable with no C or C++
 # runtime whose entry point is the process frame and which imports KERNEL32
-# alone; historial.exe beside it (cmake/historial.cmake); and the programs the
+# alone; historial.exe beside it (cmake/historial.cmake) and copiar-registro.exe
+# (below); and the programs the
 # end-to-end tests and the bench run with them.
 enable_language(RC)
 
@@ -50,6 +51,26 @@ target_link_libraries(startlog PRIVATE startlog_core)
 startlog_freestanding_program(startlog)
 
 include(cmake/historial.cmake)
+
+# copiar-registro.exe: the log copied to a share by a task that runs hidden,
+# as SYSTEM. No window and no message, so none of historial.exe's late DLLs;
+# like it, it reads bytes it cannot trust, so its frames with buffers are
+# guarded.
+add_executable(copiar-registro WIN32
+  copiar-registro/process_entry.cpp
+  ${COPIAR_REGISTRO_CORE_SOURCES}
+  historial/wide_path.cpp
+  historial/arguments.cpp
+  historial/log_lock.cpp
+  platform/command_line.cpp
+  platform/freestanding.cpp
+  platform/win32_platform.cpp
+  platform/win32_shell_platform.cpp
+  platform/win32_copy_platform.cpp
+  platform/win32_stack_guard.cpp)
+target_include_directories(copiar-registro PRIVATE ${CMAKE_SOURCE_DIR} ${STARTLOG_GENERATED})
+startlog_freestanding_program(copiar-registro)
+target_compile_options(copiar-registro PRIVATE -fstack-protector-strong)
 
 # Test helpers that run beside the program under Wine, one for each
 # tests/wine/<helper>.cpp, built for both machines like the program itself;

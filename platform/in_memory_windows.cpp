@@ -1,5 +1,7 @@
 #include "platform/in_memory_windows.h"
 
+#include "platform/copy_platform.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -436,7 +438,7 @@ Handle CreateFileW(const WideChar* fileName, Dword desiredAccess, Dword shareMod
     }
     if (!IsDirectory(ParentOf(path))) return fail(kErrorPathNotFound);
     auto existing = world->files.find(path);
-    bool writes = (desiredAccess & kGenericWrite) != 0;
+    bool writes = (desiredAccess & (kGenericWrite | kFileAppendData)) != 0;
     if (existing == world->files.end()) {
         if (creationDisposition == kOpenExisting) return fail(kErrorFileNotFound);
         if (world->writeProtected) return fail(kErrorWriteProtect);
@@ -458,6 +460,7 @@ Handle CreateFileW(const WideChar* fileName, Dword desiredAccess, Dword shareMod
     uintptr_t handle = nextHandle += 4;
     world->openHandles[handle] = path;
     world->positions[handle] = 0;
+    world->accesses[handle] = desiredAccess;
     return reinterpret_cast<Handle>(handle);
 }
 
@@ -519,6 +522,15 @@ Bool WriteFile(Handle file, const void* buffer, Dword bytesToWrite, Dword* bytes
     if (!open) return 0;
     File& target = *open;
     uint64_t& position = world->positions[Pointer(file)];
+    // A handle that may only add to the file writes at its end.
+    Dword access = world->accesses[Pointer(file)];
+    if (!(access & kGenericWrite)) {
+        if (!(access & kFileAppendData)) {
+            world->lastError = kErrorAccessDenied;
+            return 0;
+        }
+        position = target.size();
+    }
     if (position < target.hole) {
         Misuse("a write inside a file's unstored leading zeros");
         return 0;
@@ -577,6 +589,7 @@ Bool CloseHandle(Handle object) {
     known |= world->events.erase(Pointer(object)) == 1;
     world->folderHandles.erase(Pointer(object));
     world->positions.erase(Pointer(object));
+    world->accesses.erase(Pointer(object));
     if (!path.empty()) LetWaitingStartIn(path);
     // A failed close still leaves the handle closed, as the system does.
     if (Faulted("CloseHandle")) return 0;
@@ -585,6 +598,44 @@ Bool CloseHandle(Handle object) {
         return 0;
     }
     return 1;
+}
+
+// copiar-registro.exe's calls (platform/copy_platform.h).
+
+Bool GetComputerNameW(WideChar* name, Dword* size) {
+    NoteCall("GetComputerNameW", {*size});
+    if (Faulted("GetComputerNameW")) return 0;
+    const std::u16string& given = world->computerName;
+    if (given.size() >= *size) {
+        *size = static_cast<Dword>(given.size() + 1);
+        world->lastError = kErrorBufferOverflow;
+        return 0;
+    }
+    given.copy(name, given.size());
+    name[given.size()] = 0;
+    *size = static_cast<Dword>(given.size());
+    return 1;
+}
+
+Bool SetEndOfFile(Handle file) {
+    NoteCall("SetEndOfFile", {Pointer(file)});
+    if (Faulted("SetEndOfFile")) return 0;
+    File* open = OpenFileOf(file);
+    if (!open) return 0;
+    uint64_t position = world->positions[Pointer(file)];
+    if (!(world->accesses[Pointer(file)] & kGenericWrite) || position < open->hole) {
+        world->lastError = kErrorAccessDenied;
+        return 0;
+    }
+    open->bytes.resize(position - open->hole);
+    open->writtenAt = world->fileTimeNow;
+    return 1;
+}
+
+Bool FlushFileBuffers(Handle file) {
+    NoteCall("FlushFileBuffers", {Pointer(file)});
+    if (Faulted("FlushFileBuffers")) return 0;
+    return OpenFileOf(file) != nullptr;
 }
 
 // historial.exe's calls (platform/shell_platform.h).
@@ -677,8 +728,11 @@ Bool ReadFile(Handle file, void* buffer, Dword bytesToRead, Dword* bytesRead,
     if (Faulted("ReadFile")) return 0;
     File* open = OpenFileOf(file);
     if (!open) return 0;
-    if (world->startAtRead != 0 && CountCalls("ReadFile") == world->startAtRead)
-        StartArrives(*open, world->openHandles[Pointer(file)]);
+    if (world->startAtRead != 0 && CountCalls("ReadFile") == world->startAtRead) {
+        std::u16string log =
+            world->startLog.empty() ? world->openHandles[Pointer(file)] : FullPath(world->startLog);
+        StartArrives(world->files[log], log);
+    }
     uint64_t& position = world->positions[Pointer(file)];
     uint64_t from = overlapped
                         ? (static_cast<uint64_t>(overlapped->OffsetHigh) << 32 | overlapped->Offset)

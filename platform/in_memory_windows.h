@@ -114,9 +114,12 @@ struct World {
     // breaks every lock on the file read and waits until the file is closed
     // by all, then appends `startLine`; with no lock to break, it fails.
     long startAtRead = 0;
+    std::u16string startLog;  // the log the start writes; when empty, the file read
     std::string startLine = "06/03/2024 a las 07:00:00\r\n";
     long startsRecorded = 0;
     long startsLost = 0;
+    // The name copiar-registro.exe gives the machine's folder on a share.
+    std::u16string computerName = u"AULA-07";
     // Runs when the shell is asked to open something, before it answers.
     std::function<void()> onShellExecute;
 
@@ -137,6 +140,7 @@ struct World {
     std::map<uintptr_t, bool> events;                         // open events, and whether signalled
     std::map<uintptr_t, platform::Overlapped*> pendingLocks;  // by file handle
     std::map<uintptr_t, uint64_t> positions;
+    std::map<uintptr_t, Dword> accesses;  // each open file's desired access
     unsigned errorMode = 0;
     Dword lastError = 0;
     std::optional<unsigned> exitCode;
