@@ -32,12 +32,15 @@ EXECUTABLES = [
 # refuse a start it cannot log; historial.exe loads SHELL32, OLE32 and USER32
 # when it needs them, from System32, so that none is ever taken from beside it.
 IMPORTS = {"startlog.exe": ["KERNEL32.dll"], "historial.exe": ["KERNEL32.dll"]}
-# What each shipped PE32 may weigh, without its icon's image (the same in
-# both) and, for historial.exe, the history page it carries (the page's own
-# budget is make-history-page.py's).
+# What each shipped PE32 may weigh, without its icon's image and manifest
+# (the same in both), its version record and, for historial.exe, the history
+# page it carries (the page's own budget is make-history-page.py's).
 # historial.exe's grew from 16 to 20 KiB with the lock that lets a start
 # through, its own DLL loading and stack guard, and a page of its own per run.
 BUDGETS = {"startlog.exe": 12 * 1024, "historial.exe": 20 * 1024}
+# The manifest and the version record, each: text that no code reads, held
+# small on their own.
+RECORD_BUDGET = 1024
 # Entry 4 of the data directories: where a signature lies, in file offsets.
 SECURITY_DIRECTORY = re.compile(r"Entry 4 ([0-9a-f]+) ([0-9a-f]+) Security Directory")
 
@@ -255,20 +258,25 @@ class ExecutableTest(unittest.TestCase):
             subprocess.run([sys.executable, layout.SOURCE / "scripts" / "make-history-page.py", page], check=True)
             page = page.read_bytes()
         for path, _, _, _ in EXECUTABLES:
-            resources = output_of("wrestool", "--list", str(path))
-            images = sum(int(size) for size in re.findall(r"--type=3 .*size=(\d+)", resources))
             data = path.read_bytes()
+            found = resources(data)
+            images = sum(len(block) for (kind, _), blocks in found.items() if kind == 3 for _, block in blocks)
+            records = [len(block) for (kind, _), blocks in found.items() if kind in (RT_MANIFEST, RT_VERSION)
+                       for _, block in blocks]
             carried = 0
             if path.name == "historial.exe":
                 self.assertIn(page, data, f"{path} carries another history page than its sources make")
                 carried = len(page)
             size = len(data)
-            print(f"\n{path.parent.name}/{path.name}: {size} bytes, {size - images - carried} without "
-                  f"the icon's image data ({images} bytes)"
+            own = size - images - sum(records) - carried
+            print(f"\n{path.parent.name}/{path.name}: {size} bytes, {own} without the icon's image data "
+                  f"({images} bytes), its manifest and version record ({sum(records)} bytes)"
                   f"{f' and the page it carries ({carried} bytes)' if carried else ''}", end="", flush=True)
             # The budget is the unsigned program's.
             if path.parent == layout.programs("win32").folder:
-                self.assertLessEqual(size - images - carried, BUDGETS[path.name], path.name)
+                self.assertLessEqual(own, BUDGETS[path.name], path.name)
+                for record in records:
+                    self.assertLessEqual(record, RECORD_BUDGET, path.name)
 
 
 if __name__ == "__main__":
