@@ -56,7 +56,7 @@ bool IsTakenName(platform::Dword error) {
 // The security descriptor a page is made with, in one block: a DACL,
 // protected from what the folder would pass on, that allows the user
 // everything and nobody else anything, even where the temporary folder is
-// shared (C:\\Windows\\Temp, a TEMP set to a common folder). The owner is
+// shared (C:\Windows\Temp, a TEMP set to a common folder). The owner is
 // left to the default: the user, or their administrators.
 struct OwnAccess {
     platform::RelativeSecurityDescriptor descriptor;
