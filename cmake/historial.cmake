@@ -38,6 +38,27 @@ add_custom_command(
   COMMENT "Compiling the history page into historial.exe"
   VERBATIM)
 
+# The release's version for historial.exe's version record
+# (resources/historial.rc), from the project's VERSION in CMakeLists.txt, its
+# one home: the four numbers the record takes, and the version as the release
+# names it.
+if(PROJECT_VERSION_TWEAK STREQUAL "")
+  set(STARTLOG_VERSION_FOURTH 0)
+else()
+  set(STARTLOG_VERSION_FOURTH ${PROJECT_VERSION_TWEAK})
+endif()
+if(PROJECT_VERSION_PATCH STREQUAL "")
+  set(STARTLOG_VERSION_THIRD 0)
+else()
+  set(STARTLOG_VERSION_THIRD ${PROJECT_VERSION_PATCH})
+endif()
+file(CONFIGURE OUTPUT ${STARTLOG_GENERATED}/historial/release_version.h CONTENT
+     "// Made by cmake/historial.cmake from the project's VERSION in CMakeLists.txt.
+#define STARTLOG_VERSION_NUMBERS \
+  ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${STARTLOG_VERSION_THIRD},${STARTLOG_VERSION_FOURTH}
+#define STARTLOG_VERSION_TEXT \"${PROJECT_VERSION}\"
+")
+
 add_executable(historial WIN32
   historial/process_entry.cpp
   ${HISTORIAL_CORE_SOURCES}
@@ -47,7 +68,7 @@ add_executable(historial WIN32
   platform/win32_platform.cpp
   platform/win32_shell_platform.cpp
   platform/win32_stack_guard.cpp
-  resources/startlog.rc)
+  resources/historial.rc)
 target_include_directories(historial PRIVATE ${CMAKE_SOURCE_DIR} ${STARTLOG_GENERATED})
 startlog_freestanding_program(historial)
 target_compile_options(historial PRIVATE -fstack-protector-strong)

@@ -42,6 +42,11 @@ function(startlog_freestanding_program target)
   target_link_libraries(${target} PRIVATE kernel32 gcc)
 endfunction()
 
+# The files the resource scripts take in, which the build does not find by
+# itself.
+set_source_files_properties(resources/startlog.rc resources/historial.rc PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_SOURCE_DIR}/resources/startlog.ico;${CMAKE_SOURCE_DIR}/resources/startlog.manifest")
+
 add_executable(startlog WIN32
   startlog/process_entry.cpp
   platform/freestanding.cpp

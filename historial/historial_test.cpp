@@ -232,6 +232,7 @@ protected:
         EXPECT_TRUE(world().events.empty()) << "every event closed";
         EXPECT_TRUE(world().pendingLocks.empty()) << "every lock let go";
         EXPECT_TRUE(world().openSearches.empty());
+        EXPECT_TRUE(world().tokens.empty()) << "the access token closed";
         EXPECT_TRUE(fake::HeapBalanced());
         for (const auto& open : fake::CallsNamed("CreateFileW")) {
             bool reads = (open.args[0] & platform::kGenericWrite) == 0;
@@ -636,8 +637,15 @@ TEST_F(Historial, TellsWhyThePageCouldNotBeShownAndLeavesNoHalfPage) {
         std::string message;  // the Spanish, then the English
         std::u16string named;
         bool pageMade;
+        bool handedOver = true;  // the shell given the page, when one was made
     };
     const std::string notWritten = "No se pudo escribir";
+    // A SID whose count of parts runs past what the token wrote, and one of
+    // a revision there is none of.
+    std::string overrunSid = world().userSid;
+    overrunSid[1] = 15;
+    std::string otherRevisionSid = world().userSid;
+    otherRevisionSid[0] = 2;
     // Larger than the page's pieces many times over, as the log that once
     // ran the page's buffer past its end when the disk filled.
     std::string large;
@@ -664,11 +672,36 @@ TEST_F(Historial, TellsWhyThePageCouldNotBeShownAndLeavesNoHalfPage) {
              fake::TheWorld().faults = {{"WriteFile", 3, platform::kErrorNotReady}};
          },
          kPageNotWritten, notWritten, u"C:\\Temp\\", false},
-        {"a page that cannot be closed",
+        // Its user cannot be told, so it would be made for others to read.
+        {"no access token",
          [] {
-             fake::TheWorld().faults = {{"CloseHandle", 4, platform::kErrorDiskFull}};
+             fake::TheWorld().faults = {{"OpenProcessToken", 1, platform::kErrorAccessDenied}};
          },
          kPageNotWritten, notWritten, u"C:\\Temp\\", false},
+        {"a token that does not say its user",
+         [] {
+             fake::TheWorld().faults = {{"GetTokenInformation", 1, platform::kErrorAccessDenied}};
+         },
+         kPageNotWritten, notWritten, u"C:\\Temp\\", false},
+        {"a user's SID running past the token's answer",
+         [&] { fake::TheWorld().userSid = overrunSid; }, kPageNotWritten, notWritten, u"C:\\Temp\\",
+         false},
+        {"a user's SID of an unknown revision",
+         [&] { fake::TheWorld().userSid = otherRevisionSid; }, kPageNotWritten, notWritten,
+         u"C:\\Temp\\", false},
+        // Left for opening by hand, by the name it was made under.
+        {"a page Windows cannot name",
+         [] {
+             fake::TheWorld().faults = {
+                 {"GetFinalPathNameByHandleW", 1, platform::kErrorInvalidParameter}};
+         },
+         kPageNotOpened, "Windows no pudo abrir", kPage, true, false},
+        // Closed once handed over: the page is the browser's by then.
+        {"a page whose close fails",
+         [] {
+             fake::TheWorld().faults = {{"CloseHandle", 5, platform::kErrorDiskFull}};
+         },
+         kPageShown, "", u"", true},
         {"no program for .html files",
          [] {
              fake::TheWorld().faults = {{"ShellExecuteExW", 1}};
@@ -700,11 +733,22 @@ TEST_F(Historial, TellsWhyThePageCouldNotBeShownAndLeavesNoHalfPage) {
         c.arrange();
         EXPECT_EQ(Show(), c.exitCode);
         EXPECT_EQ(PagesMade(), c.pageMade ? 1u : 0u) << "no half page left behind";
-        EXPECT_EQ(fake::CountCalls("ShellExecuteExW"), c.pageMade ? 1 : 0);
+        EXPECT_EQ(fake::CountCalls("ShellExecuteExW"), c.pageMade && c.handedOver ? 1 : 0);
         auto boxes = fake::CallsNamed("MessageBoxW");
         if (c.exitCode == kPageShown) {
             EXPECT_TRUE(boxes.empty());
-            EXPECT_EQ(fake::CountCalls("CoUninitialize"), 0) << "only a set-up of ours is undone";
+            bool comOurs = true;
+            auto closes = fake::CallsNamed("CloseHandle");
+            auto named = fake::CallsNamed("GetFinalPathNameByHandleW");
+            EXPECT_EQ(closes.back().args[0], named.at(0).args[0]) << "the page let go last";
+            for (const auto& fault : world().faults) {
+                comOurs &= fault.name != "CoInitializeEx";
+                if (fault.name == "CloseHandle") {
+                    EXPECT_EQ(static_cast<long>(closes.size()), fault.nth) << "the page's fails";
+                }
+            }
+            EXPECT_EQ(fake::CountCalls("CoUninitialize"), comOurs ? 1 : 0)
+                << "only a set-up of ours is undone";
             return;
         }
         ASSERT_EQ(boxes.size(), 1u);
@@ -788,6 +832,112 @@ TEST_F(Historial, OpensThePageItWroteWhateverAnotherRunDoes) {
     EXPECT_EQ(first->logs.at(0).log, "05/03/2024 a las 09:07:03\r\n");
     EXPECT_EQ(second->logs.at(0).log, "another log\r\n");
     EXPECT_EQ(fake::FileContent(kPage), "an earlier page") << "another's page left alone";
+}
+
+// Who a page's security descriptor lets in: each entry's SID and the access
+// it allows. Nothing unless it is one block whose DACL is present and
+// protected from what the folder passes on, leaves the owner, group and SACL
+// to the defaults, and allows and nothing else.
+std::optional<std::vector<std::pair<std::string, uint32_t>>> AllowedBy(const std::string& given) {
+    auto word = [&](size_t at) {
+        return uint32_t(uint8_t(given[at])) | uint8_t(given[at + 1]) << 8;
+    };
+    auto dword = [&](size_t at) { return word(at) | word(at + 2) << 16; };
+    constexpr uint32_t kDaclAt = 20;
+    if (given.size() < kDaclAt + 8 || given[0] != 1 ||
+        word(2) !=
+            (platform::kSeDaclPresent | platform::kSeDaclProtected | platform::kSeSelfRelative) ||
+        dword(4) != 0 || dword(8) != 0 || dword(12) != 0 || dword(16) != kDaclAt ||
+        given[kDaclAt] != platform::kAclRevision || word(kDaclAt + 2) != given.size() - kDaclAt)
+        return std::nullopt;
+    std::vector<std::pair<std::string, uint32_t>> allowed;
+    size_t at = kDaclAt + 8;
+    for (uint32_t entry = 0; entry < word(kDaclAt + 4); ++entry) {
+        if (at + 16 > given.size()) return std::nullopt;
+        uint32_t size = word(at + 2);
+        uint32_t sidSize = 8 + 4 * uint8_t(given[at + 9]);
+        if (given[at] != platform::kAccessAllowedAceType || given[at + 1] != 0 ||
+            size != 8 + sidSize || at + size > given.size())
+            return std::nullopt;
+        allowed.push_back({given.substr(at + 8, sidSize), dword(at + 4)});
+        at += size;
+    }
+    if (at != given.size()) return std::nullopt;
+    return allowed;
+}
+
+// The page is made for the user the token names and nobody else, held while
+// the shell is given it, and given by the name Windows knows the held file
+// by; only a Windows that cannot tell that name is given the name made.
+TEST_F(Historial, MakesThePageForItsUserAloneAndGivesTheNameOfTheFileItHolds) {
+    const std::u16string name = u"Historial de Arranques (startlog) 0000002a-0000.html";
+    const std::u16string longFolder = u"C:\\Temp\\" + std::u16string(250, u'x');
+    // S-1-5-21 and fifteen parts in all: the longest a SID can be.
+    std::string longestSid("\x01\x0f\0\0\0\0\0\x05", 8);
+    for (int part = 0; part < 15; ++part) longestSid += std::string("\x15\0\0\x01", 4);
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::u16string made;    // where the page was made
+        std::u16string handed;  // the name the shell was given
+    };
+    const Case cases[] = {
+        {"a temporary folder spelt otherwise than on the disk",
+         [] { fake::TheWorld().tempPath = u"c:\\temp\\"; }, u"c:\\temp\\" + name,
+         u"C:\\Temp\\" + name},
+        {"a Windows that cannot name an open file",
+         [] {
+             fake::TheWorld().tempPath = u"c:\\temp\\";
+             fake::TheWorld().finalPathsKnown = false;
+         },
+         u"c:\\temp\\" + name, u"c:\\temp\\" + name},
+        {"a temporary folder on a share",
+         [] {
+             fake::TheWorld().directories.insert(
+                 {u"\\\\server\\share", u"\\\\server\\share\\Temp"});
+             fake::TheWorld().tempPath = u"\\\\server\\share\\temp\\";
+         },
+         u"\\\\server\\share\\temp\\" + name, u"\\\\server\\share\\Temp\\" + name},
+        {"a temporary folder too long for the plain form",
+         [&] {
+             fake::TheWorld().directories.insert(longFolder);
+             fake::TheWorld().tempPath = longFolder + u"\\";
+         },
+         longFolder + u"\\" + name, u"\\\\?\\" + longFolder + u"\\" + name},
+        {"a user with the longest SID", [&] { fake::TheWorld().userSid = longestSid; }, kPage,
+         kPage},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(c.what);
+        fake::PutFile(kLog, "05/03/2024 a las 09:07:03\r\n");
+        c.arrange();
+        bool heldWhileHanded = false;
+        world().onShellExecute = [&] {
+            for (const auto& [handle, path] : world().openHandles)
+                heldWhileHanded |= path == fake::FileKey(c.made);
+        };
+        EXPECT_EQ(Show(), kPageShown);
+        EXPECT_TRUE(heldWhileHanded);
+        auto opens = fake::CallsNamed("ShellExecuteExW");
+        ASSERT_EQ(opens.size(), 1u);
+        EXPECT_EQ(opens[0].text, "open " + fake::Utf8(c.handed));
+        std::vector<fake::Call> creations;
+        for (const auto& open : fake::CallsNamed("CreateFileW"))
+            if (open.args[5] == platform::kCreateNew) creations.push_back(open);
+        ASSERT_EQ(creations.size(), 1u);
+        const fake::Call& made = creations[0];
+        EXPECT_EQ(made.args[1], platform::kFileShareRead) << "neither changed nor removed";
+        EXPECT_EQ(made.args[2], sizeof(platform::SecurityAttributes));
+        EXPECT_EQ(made.args[4], 0u) << "no handle inherited";
+        auto page = world().files.find(fake::FileKey(c.made));
+        ASSERT_NE(page, world().files.end());
+        auto allowed = AllowedBy(page->second.securityDescriptor);
+        ASSERT_TRUE(allowed);
+        const std::vector<std::pair<std::string, uint32_t>> userAlone = {
+            {world().userSid, platform::kFileAllAccess}};
+        EXPECT_EQ(*allowed, userAlone);
+        EXPECT_TRUE(PageAt(c.made));
+    });
 }
 
 TEST_F(Historial, ClearsAwayItsOwnPagesOfEarlierDaysAndNothingElse) {

@@ -38,26 +38,28 @@ PageOutcome PutPage(PageWriter& writer, const PageTemplate& page, const LogList&
 }  // namespace
 
 PageOutcome WriteHistoryPage(const PageTemplate& page, const LogList& logs, WidePath& folder,
-                             WidePath& pagePath) {
+                             WidePath& pagePath, platform::Handle& file) {
+    file = platform::InvalidHandleValue();
     if (!FindTempFolder(folder)) return PageOutcome::NotWritten;
     RemoveOldPages(folder);
     // Without the pieces' block there is no page; the log's own would be
     // larger still.
     auto* buffer = static_cast<char*>(platform::HeapAlloc(kBufferBytes));
     if (!buffer) return PageOutcome::NoMemory;
-    platform::Handle file = CreateOwnPage(folder, pagePath);
-    if (file == platform::InvalidHandleValue()) {
+    platform::Handle made = CreateOwnPage(folder, pagePath);
+    if (made == platform::InvalidHandleValue()) {
         platform::HeapFree(buffer);
         return PageOutcome::NotWritten;
     }
-    PageWriter writer{file, buffer, 0, false};
+    PageWriter writer{made, buffer, 0, false};
     PageOutcome outcome = PutPage(writer, page, logs);
     platform::HeapFree(buffer);
-    if (!platform::CloseHandle(file) && outcome == PageOutcome::Written)
-        outcome = PageOutcome::NotWritten;
-    if (outcome != PageOutcome::Written) {
-        OpenablePath room;
-        platform::DeleteFileW(ToOpen(pagePath, room));
+    if (outcome == PageOutcome::Written) {
+        file = made;
+        return outcome;
     }
+    platform::CloseHandle(made);
+    OpenablePath room;
+    platform::DeleteFileW(ToOpen(pagePath, room));
     return outcome;
 }

@@ -5,6 +5,7 @@
 #include "historial/logs_to_show.h"
 #include "historial/messages.h"
 #include "historial/page_file.h"
+#include "historial/temp_pages.h"
 #include "historial/wide_path.h"
 #include "platform/shell_platform.h"
 
@@ -13,6 +14,7 @@
 struct Paths {
     WidePath folder;
     WidePath page;
+    WidePath shown;  // the page by the name Windows knows it
 };
 
 namespace {
@@ -36,7 +38,8 @@ bool OpenPage(const WidePath& page) {
 
 int32_t ShowListedLogs(const PageTemplate& page, LogList& logs) {
     Paths paths;
-    PageOutcome outcome = WriteHistoryPage(page, logs, paths.folder, paths.page);
+    platform::Handle held = platform::InvalidHandleValue();
+    PageOutcome outcome = WriteHistoryPage(page, logs, paths.folder, paths.page, held);
     if (outcome == PageOutcome::NoMemory) {
         ShowMessage(kNoMemoryText, nullptr);
         return kNoMemoryForLog;
@@ -45,8 +48,13 @@ int32_t ShowListedLogs(const PageTemplate& page, LogList& logs) {
         ShowMessage(kPageNotWrittenText, &paths.folder);
         return kPageNotWritten;
     }
-    if (!OpenPage(paths.page)) {
-        ShowMessage(kPageNotOpenedText, &paths.page);
+    // The browser is given the name of the page this run still holds, and
+    // the page is let go only once Windows has handed that name over.
+    bool named = NameOpenPage(held, paths.page, paths.shown);
+    bool opened = named && OpenPage(paths.shown);
+    platform::CloseHandle(held);
+    if (!opened) {
+        ShowMessage(kPageNotOpenedText, named ? &paths.shown : &paths.page);
         return kPageNotOpened;
     }
     return kPageShown;

@@ -405,6 +405,28 @@ int MultiByteToWideChar(unsigned codePage, Dword flags, const char* bytes, int b
     return static_cast<int>(converted.size());
 }
 
+namespace {
+
+// A self-relative security descriptor's bytes, as far as its parts reach.
+std::string DescriptorBytes(const void* given) {
+    const auto* bytes = static_cast<const uint8_t*>(given);
+    const auto* descriptor = static_cast<const RelativeSecurityDescriptor*>(given);
+    if (!(descriptor->Control & kSeSelfRelative)) {
+        Misuse("a security descriptor in pieces, which the tests cannot read back");
+        return {};
+    }
+    size_t end = sizeof *descriptor;
+    for (Dword sid : {descriptor->Owner, descriptor->Group})
+        if (sid) end = std::max<size_t>(end, sid + 8 + 4 * bytes[sid + 1]);
+    for (Dword list : {descriptor->Sacl, descriptor->Dacl})
+        if (list)
+            end = std::max<size_t>(
+                end, list + reinterpret_cast<const AccessList*>(bytes + list)->AclSize);
+    return std::string(reinterpret_cast<const char*>(bytes), end);
+}
+
+}  // namespace
+
 Handle CreateFileW(const WideChar* fileName, Dword desiredAccess, Dword shareMode,
                    SecurityAttributes* attributes, Dword creationDisposition,
                    Dword flagsAndAttributes, Handle templateFile) {
@@ -444,6 +466,9 @@ Handle CreateFileW(const WideChar* fileName, Dword desiredAccess, Dword shareMod
         if (world->writeProtected) return fail(kErrorWriteProtect);
         world->files[path].name = LastName(WithoutLongForm(name));
         world->files[path].writtenAt = world->fileTimeNow;
+        if (attributes && attributes->lpSecurityDescriptor)
+            world->files[path].securityDescriptor =
+                DescriptorBytes(attributes->lpSecurityDescriptor);
     } else {
         if (creationDisposition == kCreateNew) return fail(kErrorFileExists);
         if (existing->second.readOnly && writes) return fail(kErrorAccessDenied);
@@ -587,6 +612,7 @@ Bool CloseHandle(Handle object) {
     EndLock(Pointer(object));
     bool known = world->openHandles.erase(Pointer(object)) == 1;
     known |= world->events.erase(Pointer(object)) == 1;
+    known |= world->tokens.erase(Pointer(object)) == 1;
     world->folderHandles.erase(Pointer(object));
     world->positions.erase(Pointer(object));
     world->accesses.erase(Pointer(object));
@@ -977,6 +1003,61 @@ Dword GetCurrentProcessId() {
 }
 
 void Sleep(Dword milliseconds) { NoteCall("Sleep", {milliseconds}); }
+
+Bool OpenProcessToken(Dword access, Handle* token) {
+    NoteCall("OpenProcessToken", {access});
+    if (Faulted("OpenProcessToken")) return 0;
+    static uintptr_t nextToken = 0xA000000;
+    uintptr_t handle = nextToken += 4;
+    world->tokens.insert(handle);
+    *token = reinterpret_cast<Handle>(handle);
+    return 1;
+}
+
+// Gives the token's user as Windows does: the SID right after the record
+// that points to it.
+Bool GetTokenInformation(Handle token, Dword informationClass, void* information, Dword length,
+                         Dword* returned) {
+    NoteCall("GetTokenInformation", {Pointer(token), informationClass, length});
+    if (Faulted("GetTokenInformation")) return 0;
+    if (!world->tokens.count(Pointer(token)) || informationClass != kTokenUserClass) {
+        world->lastError = kErrorInvalidParameter;
+        return 0;
+    }
+    *returned = static_cast<Dword>(sizeof(TokenUser) + world->userSid.size());
+    if (*returned > length) {
+        world->lastError = kErrorInsufficientBuffer;
+        return 0;
+    }
+    auto* user = static_cast<TokenUser*>(information);
+    user->Sid = user + 1;
+    user->Attributes = 0;
+    world->userSid.copy(static_cast<char*>(user->Sid), world->userSid.size());
+    return 1;
+}
+
+// The long form of the full path the open file was made under, spelt as
+// its folder and its name were made.
+Dword GetFinalPathNameByHandleW(Handle file, WideChar* path, Dword size) {
+    NoteCall("GetFinalPathNameByHandleW", {Pointer(file), size});
+    if (!world->finalPathsKnown) {
+        world->lastError = kErrorCallNotImplemented;
+        return 0;
+    }
+    if (Faulted("GetFinalPathNameByHandleW")) return 0;
+    File* open = OpenFileOf(file);
+    if (!open) return 0;
+    std::u16string folder = ParentOf(world->openHandles[Pointer(file)]);
+    for (const auto& directory : world->directories)
+        if (Upper(directory) == folder) folder = directory;
+    std::u16string known =
+        (folder.rfind(u"\\\\", 0) == 0 ? u"\\\\?\\UNC" + folder.substr(1) : u"\\\\?\\" + folder) +
+        u"\\" + open->name;
+    if (known.size() >= size) return static_cast<Dword>(known.size() + 1);
+    known.copy(path, known.size());
+    path[known.size()] = 0;
+    return static_cast<Dword>(known.size());
+}
 
 // COM as the shell needs it: counted, so that each set-up is undone.
 int32_t CoInitializeEx(void* reserved, Dword flags) {

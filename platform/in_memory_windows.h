@@ -53,6 +53,9 @@ struct File {
     std::u16string name;        // as it was given: the key is upper-cased
     uint64_t writtenAt = 0;     // FILETIME ticks of the last write
     bool startWaiting = false;  // a start broke a lock and waits for the file
+    // The security descriptor it was made with, in one block; empty when it
+    // was made with the folder's defaults.
+    std::string securityDescriptor;
     uint64_t size() const { return hole + bytes.size(); }
 };
 
@@ -120,6 +123,12 @@ struct World {
     long startsLost = 0;
     // The name copiar-registro.exe gives the machine's folder on a share.
     std::u16string computerName = u"AULA-07";
+    // The user the process runs as, the SID its token gives (S-1-5-21-1-2-3-1001).
+    std::string userSid{
+        "\x01\x05\0\0\0\0\0\x05\x15\0\0\0\x01\0\0\0\x02\0\0\0\x03\0\0\0\xe9\x03\0\0", 28};
+    // Windows before Vista cannot name an open file; the names it gives
+    // otherwise are the long form of the path the file was made under.
+    bool finalPathsKnown = true;
     // Runs when the shell is asked to open something, before it answers.
     std::function<void()> onShellExecute;
 
@@ -137,6 +146,7 @@ struct World {
     std::map<uintptr_t, Search> openSearches;
     std::map<uintptr_t, std::u16string> openHandles;
     std::set<uintptr_t> folderHandles;                        // of openHandles, the folders'
+    std::set<uintptr_t> tokens;                               // open access tokens
     std::map<uintptr_t, bool> events;                         // open events, and whether signalled
     std::map<uintptr_t, platform::Overlapped*> pendingLocks;  // by file handle
     std::map<uintptr_t, uint64_t> positions;

@@ -1,6 +1,7 @@
 // The calls only historial.exe makes: reading a file under a lock that gives
 // way to a start, searching a folder for logs, the temporary folder and its
-// pages, the shell that opens the page and a message box.
+// pages, which their user alone may open, the shell that opens the page and a
+// message box.
 // platform/win32_shell_platform.cpp implements them over the real API and only
 // historial.exe links it, so that startlog.exe imports nothing more than it
 // always has; the unit tests link the in-memory Windows.
@@ -121,6 +122,60 @@ struct OplockAnswer {
     Word ShareMode;
 };
 
+// The access token's right to be read, and the class of what it tells that
+// names its user.
+constexpr Dword kTokenQuery = 0x0008;
+constexpr Dword kTokenUserClass = 1;
+// ERROR_CALL_NOT_IMPLEMENTED: what a call Windows lacks answers here.
+constexpr Dword kErrorCallNotImplemented = 120;
+
+// Mirrors the layout of TOKEN_USER; the SID it points to follows it.
+struct TokenUser {
+    void* Sid;
+    Dword Attributes;
+};
+
+// A security descriptor in one block, as a file is given it at creation:
+// mirrors SECURITY_DESCRIPTOR_RELATIVE, with the offsets of its parts from
+// its start (0 for a part it leaves to the default), then ACL, then an
+// ACCESS_ALLOWED_ACE without the SID that follows it.
+struct RelativeSecurityDescriptor {
+    uint8_t Revision;
+    uint8_t Sbz1;
+    Word Control;
+    Dword Owner;
+    Dword Group;
+    Dword Sacl;
+    Dword Dacl;
+};
+struct AccessList {
+    uint8_t AclRevision;
+    uint8_t Sbz1;
+    Word AclSize;
+    Word AceCount;
+    Word Sbz2;
+};
+struct AllowedAccessEntry {
+    uint8_t AceType;
+    uint8_t AceFlags;
+    Word AceSize;
+    Dword Mask;
+};
+constexpr uint8_t kSecurityDescriptorRevision = 1;
+constexpr uint8_t kAclRevision = 2;
+constexpr uint8_t kAccessAllowedAceType = 0;
+// SE_DACL_PRESENT, SE_DACL_PROTECTED (nothing inherited from the folder) and
+// SE_SELF_RELATIVE.
+constexpr Word kSeDaclPresent = 0x0004;
+constexpr Word kSeDaclProtected = 0x1000;
+constexpr Word kSeSelfRelative = 0x8000;
+constexpr Dword kFileAllAccess = 0x001F01FFu;
+// SECURITY_MAX_SID_SIZE: a revision, a count, an authority of 6 bytes and at
+// most 15 parts of 4.
+constexpr uint32_t kSidRevision = 1;
+constexpr uint32_t kMostSidParts = 15;
+constexpr uint32_t kMostSidBytes = 8 + 4 * kMostSidParts;
+
 // Mirrors the layout of SHELLEXECUTEINFOW.
 struct ShellExecuteRecord {
     Dword cbSize;
@@ -168,6 +223,16 @@ Dword GetTempPathW(Dword size, WideChar* path);
 void GetSystemTimeAsFileTime(FileClock* now);
 Dword GetCurrentProcessId();
 void Sleep(Dword milliseconds);
+
+// This process's access token, and what it tells; ADVAPI32 comes from
+// System32 at run time.
+Bool OpenProcessToken(Dword access, Handle* token);
+Bool GetTokenInformation(Handle token, Dword informationClass, void* information, Dword length,
+                         Dword* returned);
+// The name by which Windows knows an open file, links resolved, in its long
+// form (the \\?\ one); 0 with kErrorCallNotImplemented on a Windows before Vista, which
+// lacks the call.
+Dword GetFinalPathNameByHandleW(Handle file, WideChar* path, Dword size);
 
 // COM for the shell, and the shell itself; SHELL32, OLE32 and USER32 come
 // from System32 at run time.

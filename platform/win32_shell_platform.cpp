@@ -1,7 +1,8 @@
 // historial.exe's own calls over the real Win32 API (platform/shell_platform.h).
-// It imports KERNEL32 alone: SHELL32, OLE32 and USER32 are loaded when first
-// needed, from System32 and nowhere else, so that a DLL of the same name
-// beside the program (a Downloads folder, say) is never loaded in their place.
+// It imports KERNEL32 alone: SHELL32, OLE32, USER32 and ADVAPI32 are loaded
+// when first needed, from System32 and nowhere else, so that a DLL of the same
+// name beside the program (a Downloads folder, say) is never loaded in their
+// place.
 #include <stddef.h>
 #include <windows.h>
 // shellapi.h and winioctl.h need what windows.h declares; only their layouts
@@ -34,6 +35,16 @@ static_assert(offsetof(platform::ShellExecuteRecord, hInstApp) ==
               offsetof(SHELLEXECUTEINFOW, hInstApp));
 static_assert(offsetof(platform::ShellExecuteRecord, hProcess) ==
               offsetof(SHELLEXECUTEINFOW, hProcess));
+static_assert(sizeof(platform::TokenUser) == sizeof(TOKEN_USER));
+static_assert(sizeof(platform::RelativeSecurityDescriptor) == sizeof(SECURITY_DESCRIPTOR_RELATIVE));
+static_assert(offsetof(platform::RelativeSecurityDescriptor, Dacl) ==
+              offsetof(SECURITY_DESCRIPTOR_RELATIVE, Dacl));
+static_assert(sizeof(platform::AccessList) == sizeof(ACL));
+static_assert(sizeof(platform::AllowedAccessEntry) == offsetof(ACCESS_ALLOWED_ACE, SidStart));
+static_assert(platform::kSeDaclProtected == SE_DACL_PROTECTED);
+static_assert(platform::kFileAllAccess == FILE_ALL_ACCESS);
+static_assert(platform::kMostSidBytes == SECURITY_MAX_SID_SIZE);
+static_assert(platform::kErrorCallNotImplemented == ERROR_CALL_NOT_IMPLEMENTED);
 
 // Whether LoadLibraryExW takes LOAD_LIBRARY_SEARCH_SYSTEM32: Windows 8 on,
 // and 7 with its update; found at run time, as older ones lack it.
@@ -66,8 +77,20 @@ LateCall lateCalls[] = {
     {L"ole32.dll", "CoUninitialize", nullptr, false},
     {L"shell32.dll", "ShellExecuteExW", nullptr, false},
     {L"user32.dll", "MessageBoxW", nullptr, false},
+    {L"advapi32.dll", "OpenProcessToken", nullptr, false},
+    {L"advapi32.dll", "GetTokenInformation", nullptr, false},
+    // Vista on; looked up, so that the program still starts on older ones.
+    {L"kernel32.dll", "GetFinalPathNameByHandleW", nullptr, false},
 };
-enum LateCallIndex { kCoInitializeEx, kCoUninitialize, kShellExecuteExW, kMessageBoxW };
+enum LateCallIndex {
+    kCoInitializeEx,
+    kCoUninitialize,
+    kShellExecuteExW,
+    kMessageBoxW,
+    kOpenProcessToken,
+    kGetTokenInformation,
+    kGetFinalPathNameByHandleW,
+};
 
 // The function, or null when its DLL or the function itself is not there.
 template <typename Function>
@@ -147,6 +170,31 @@ void GetSystemTimeAsFileTime(FileClock* now) {
 }
 Dword GetCurrentProcessId() { return ::GetCurrentProcessId(); }
 void Sleep(Dword milliseconds) { ::Sleep(milliseconds); }
+
+Bool OpenProcessToken(Dword access, Handle* token) {
+    auto call = Late<BOOL(WINAPI*)(HANDLE, DWORD, HANDLE*)>(kOpenProcessToken);
+    if (call) return call(::GetCurrentProcess(), access, token);
+    ::SetLastError(ERROR_PROC_NOT_FOUND);
+    return FALSE;
+}
+Bool GetTokenInformation(Handle token, Dword informationClass, void* information, Dword length,
+                         Dword* returned) {
+    auto call = Late<BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, void*, DWORD, DWORD*)>(
+        kGetTokenInformation);
+    if (call)
+        return call(token, static_cast<TOKEN_INFORMATION_CLASS>(informationClass), information,
+                    length, reinterpret_cast<DWORD*>(returned));
+    ::SetLastError(ERROR_PROC_NOT_FOUND);
+    return FALSE;
+}
+Dword GetFinalPathNameByHandleW(Handle file, WideChar* path, Dword size) {
+    auto call = Late<DWORD(WINAPI*)(HANDLE, WCHAR*, DWORD, DWORD)>(kGetFinalPathNameByHandleW);
+    if (call)
+        return call(file, reinterpret_cast<WCHAR*>(path), size,
+                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    ::SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return 0;
+}
 
 int32_t CoInitializeEx(void* reserved, Dword flags) {
     auto call = Late<HRESULT(WINAPI*)(void*, DWORD)>(kCoInitializeEx);

@@ -72,6 +72,29 @@ class HistorialTest(unittest.TestCase):
         self.assertEqual(sorted(p.name for p in self.folder.iterdir()), [log.NAME, self.exe.name],
                          "nothing written beside the program")
 
+    def test_the_browser_is_given_the_page_by_its_whole_plain_name_and_can_read_it(self):
+        """The name is the one Windows knows the file historial.exe held by
+        (Wine has GetFinalPathNameByHandleW), in its plain form, and the page
+        made for its user alone opens for that user by it. Wine runs as root
+        and keeps no ACLs that Unix would enforce: that nobody else may open
+        it is the unit tests' to show, not this one's."""
+        copy = self.root / "read-by-the-browser.html"
+        said = self.root / "what-copy-said.txt"
+        # The stand-in reads the page by the name it was given, then says
+        # which name that was.
+        wine.open_html_with(self.prefix, f'C:\\windows\\system32\\cmd.exe /c copy /b "%1" '
+                                         f'{wine.windows_path(copy)} > {wine.windows_path(said)} 2>&1 '
+                                         f'& echo %1> {wine.windows_path(self.opened)}',
+                            "startlog.test.page.reader")
+        self.log.write_bytes(b"05/03/2024 a las 09:07:03\r\n")
+        asked, page = historial.show_history(self.prefix, self.exe, self.opened, cwd=self.root)
+        self.assertRegex(asked, r"\AC:\\users\\[^\\]+\\(AppData\\Local\\)?Temp\\",
+                         "whole, not in the \\\\?\\ form")
+        self.assertTrue(copy.exists(), said.read_bytes())
+        self.assertEqual(copy.read_bytes(), page.read_bytes())
+        [(state, carried, _)] = page_blocks.carried(page.read_bytes())
+        self.assertEqual((state, carried), ("whole", self.log.read_bytes()))
+
     def test_without_a_log_the_page_says_so_and_no_log_appears(self):
         [(state, carried, _)] = self.show_history()
         self.assertEqual((state, carried), ("missing", b""))
