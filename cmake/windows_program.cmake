@@ -44,8 +44,9 @@ endfunction()
 
 # The files the resource scripts take in, which the build does not find by
 # itself.
-set_source_files_properties(resources/startlog.rc resources/historial.rc PROPERTIES OBJECT_DEPENDS
-  "${CMAKE_SOURCE_DIR}/resources/startlog.ico;${CMAKE_SOURCE_DIR}/resources/startlog.manifest")
+set_source_files_properties(resources/startlog.rc resources/historial.rc resources/manifest.rc
+  PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_SOURCE_DIR}/resources/startlog.ico;${CMAKE_SOURCE_DIR}/resources/startlog.manifest;${CMAKE_SOURCE_DIR}/resources/manifest.rc")
 
 add_executable(startlog WIN32
   startlog/process_entry.cpp
@@ -58,7 +59,8 @@ startlog_freestanding_program(startlog)
 include(cmake/historial.cmake)
 
 # copiar-registro.exe: the log copied to a share by a task that runs hidden,
-# as SYSTEM. No window and no message, so none of historial.exe's late DLLs;
+# as SYSTEM; the manifest the other two carry, and no icon, as it is never
+# seen. No window and no message, so none of historial.exe's late DLLs;
 # like it, it reads bytes it cannot trust, so its frames with buffers are
 # guarded.
 add_executable(copiar-registro WIN32
@@ -72,7 +74,8 @@ add_executable(copiar-registro WIN32
   platform/win32_platform.cpp
   platform/win32_shell_platform.cpp
   platform/win32_copy_platform.cpp
-  platform/win32_stack_guard.cpp)
+  platform/win32_stack_guard.cpp
+  resources/manifest.rc)
 target_include_directories(copiar-registro PRIVATE ${CMAKE_SOURCE_DIR} ${STARTLOG_GENERATED})
 startlog_freestanding_program(copiar-registro)
 target_compile_options(copiar-registro PRIVATE -fstack-protector-strong)
