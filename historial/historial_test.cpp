@@ -17,6 +17,8 @@
 namespace {
 
 const std::u16string kLog = job::kDefaultLog;
+// The log as it is opened: in the form that takes each name as it is.
+const std::u16string kLogOpened = u"\\\\?\\" + kLog;
 // The run's own page: its process (0x2A in the in-memory Windows), then the
 // first counter.
 const std::u16string kPage = u"C:\\Temp\\Historial de Arranques (startlog) 0000002a-0000.html";
@@ -275,7 +277,7 @@ TEST_F(Historial, ReadsTheLogOnlyAndLetsItGoBeforeThePageIsWritten) {
             if (calls[i].name == name && calls[i].text.find(text) == 0) return i;
         return calls.size();
     };
-    size_t opened = at("CreateFileW", fake::Narrow(kLog));
+    size_t opened = at("CreateFileW", fake::Narrow(kLogOpened));
     ASSERT_LT(opened, calls.size());
     EXPECT_EQ(calls[opened].args[0], platform::kGenericRead);
     EXPECT_EQ(calls[opened].args[1], platform::kFileShareRead | platform::kFileShareWrite);
@@ -610,6 +612,57 @@ TEST_F(Historial, DoesNotFollowAJunction) {
         EXPECT_EQ(search.text.find("vuelta"), std::string::npos) << search.text;
 }
 
+// Win32's plain paths drop the dots and spaces a name ends in, so that
+// "PC01." would be searched, and its log read, as its sibling PC01.
+TEST_F(Historial, TakesAFolderWhoseNameEndsInADotAsItIs) {
+    struct Case {
+        const char* what;
+        std::u16string own;  // what PC01. holds: its log, or nothing
+        std::u16string arguments;
+        std::vector<Expected> shown;
+    };
+    const std::u16string dotted = u"D:\\Equipos\\PC01.";
+    const Case cases[] = {
+        {"empty, beside its sibling", u"", u"D:\\Equipos", kMachines},
+        {"with a log of its own", LogIn(dotted), u"D:\\Equipos",
+         Joined(std::vector<Expected>{{LogIn(dotted)}}, kMachines)},
+        {"dropped itself, empty", u"", u"\"" + dotted + u"\"", {{LogIn(dotted), "missing"}}},
+        {"its log dropped, not there",
+         u"",
+         u"\"" + LogIn(dotted) + u"\"",
+         {{LogIn(dotted), "missing"}}},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(c.what);
+        ArrangeMachines();
+        world().directories.insert(dotted);
+        if (!c.own.empty()) fake::PutFile(c.own, BytesOf(c.own));
+        world().commandLine += u" " + c.arguments;
+        EXPECT_EQ(Show(), kPageShown);
+        ExpectShown(c.shown);
+    });
+}
+
+// A machine's earlier history, kept beside its log, is found with it: any
+// name between the kept log's prefix and suffix, in any case.
+TEST_F(Historial, FindsTheEarlierHistoryKeptBesideALog) {
+    ArrangeMachines();
+    const std::u16string folder = u"D:\\Equipos\\PC01\\";
+    const std::u16string kept =
+        folder + facts::kKeptLogPrefixWide + u"2024-03-05 09.07.03" + facts::kKeptLogSuffixWide;
+    const std::u16string numbered =
+        folder + u"REGISTRO DE ARRANQUES HASTA 2023-01-01 00.00.00 (2).TXT";
+    for (const auto& path : {kept, numbered}) fake::PutFile(path, BytesOf(path));
+    for (const char16_t* other : {u"Registro de Arranques hasta 2024.txt.bak",
+                                  u"Registro de Arranques hasta", u"Registro de Arranques.txt.1"})
+        fake::PutFile(folder + other, "not a log");
+    world().commandLine += u" D:\\Equipos";
+    EXPECT_EQ(Show(), kPageShown);
+    // In the ordinal order of their paths: capitals first, and the kept
+    // logs' space before the log's dot.
+    ExpectShown(Joined(std::vector<Expected>{{numbered}, {kept}}, kMachines));
+}
+
 TEST_F(Historial, HoldsOneLogInMemoryAtATime) {
     ArrangeMachines();
     std::vector<Expected> shown;
@@ -859,7 +912,7 @@ TEST_F(Historial, GivesWayToAStartAndReadsAgainAfterIt) {
         EXPECT_EQ(block->log, expected) << "the start's line shown too";
         long logOpens = 0;
         for (const auto& open : fake::CallsNamed("CreateFileW"))
-            logOpens += open.text == fake::Narrow(kLog);
+            logOpens += open.text == fake::Narrow(kLogOpened);
         EXPECT_EQ(logOpens, c.opens);
         // Let go at once: the handle the start broke in on read no more.
         uint64_t first = 0;
@@ -991,7 +1044,8 @@ TEST_F(Historial, NamesSixteenFoldersItCouldNotSearchAndCountsTheRest) {
     EXPECT_EQ(page->leftOut, "unsearched 4");
 }
 
-// Paths from 260 units on reach Windows in their \\?\ form, made whole.
+// Logs and folders reach Windows in their \\?\ form, made whole: a long
+// path too.
 TEST_F(Historial, OpensLongPathsInTheirLongForm) {
     struct Case {
         std::u16string folder;
@@ -1023,9 +1077,9 @@ TEST_F(Historial, OpensLongPathsInTheirLongForm) {
             EXPECT_EQ(log.state, "whole");
             EXPECT_EQ(log.log, "05/03/2024 a las 09:07:03\r\n");
         }
-        // Named as given, never in the form Windows was handed.
-        EXPECT_EQ(page->logs[0].name, fake::Utf8(LogIn(c.given)));
-        EXPECT_EQ(page->logs[1].name, fake::Utf8(LogIn(c.given)));
+        // Named by the whole path, never in the form Windows was handed.
+        EXPECT_EQ(page->logs[0].name, fake::Utf8(LogIn(c.folder)));
+        EXPECT_EQ(page->logs[1].name, fake::Utf8(LogIn(c.folder)));
         bool openedLong = false;
         for (const auto& open : fake::CallsNamed("CreateFileW"))
             openedLong |= open.text.rfind(c.opened, 0) == 0;
@@ -1111,9 +1165,10 @@ TEST_F(Historial, FindsTheArgumentsBehindTheProgramName) {
         {u"historial.exe D:\\Sueltos\\uno.txt", one},
         {u"historial.exe\tD:\\Sueltos\\uno.txt", one},
         // The control code ends the name, and is the argument's own.
+        // Not a whole path, so made whole from the current folder.
         {u"historial.exe\x1F"
          u"D:\\Sueltos\\uno.txt",
-         {{u"\x1F"
+         {{u"C:\\Work\\\x1F"
            u"D:\\Sueltos\\uno.txt",
            "missing"}}},
         {u"historial.exe\"D:\\Sueltos\\uno.txt\"", beside},

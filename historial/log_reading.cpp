@@ -22,7 +22,7 @@ enum class ReadEnd { Done, Broken };
 // refused (a folder in its place, no right to read it).
 platform::Handle OpenLog(const WidePath& log, LogReading& reading) {
     OpenablePath room;
-    const platform::WideChar* name = ToOpen(log, room);
+    const platform::WideChar* name = ToOpenLiterally(log, room);
     for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
         platform::SetLastError(platform::kErrorSuccess);
         platform::Handle file = platform::CreateFileW(

@@ -17,6 +17,38 @@ void CopyInto(platform::WideChar* to, const platform::WideChar* prefix,
     *to = 0;
 }
 
+bool IsDriveRoot(const platform::WideChar* units) {
+    const platform::WideChar letter = static_cast<platform::WideChar>(units[0] | 0x20);
+    return letter >= u'a' && letter <= u'z' && units[1] == u':' && units[2] == u'\\';
+}
+
+bool IsShare(const platform::WideChar* units) {
+    return units[0] == u'\\' && units[1] == u'\\' && units[2] != u'?' && units[2] != u'.' &&
+           units[2] != u'\\' && units[2] != 0;
+}
+
+// A drive's or a share's path with no "." or ".." among its names and no
+// forward slash: Windows would make nothing else of it than itself.
+bool IsWhole(const WidePath& path) {
+    if (!IsDriveRoot(path.units) && !IsShare(path.units)) return false;
+    uint32_t dots = 0;
+    bool onlyDots = true;
+    for (uint32_t i = 0; i <= path.length; ++i) {
+        const platform::WideChar unit = path.units[i];
+        if (unit == u'/') return false;
+        if (unit == u'\\' || unit == 0) {
+            if (onlyDots && (dots == 1 || dots == 2)) return false;
+            dots = 0;
+            onlyDots = true;
+        } else if (unit == u'.') {
+            ++dots;
+        } else {
+            onlyDots = false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // The \\?\ form takes the path as it is, so it is made whole first: a
@@ -35,6 +67,30 @@ const platform::WideChar* ToOpen(const WidePath& path, OpenablePath& room) {
         CopyInto(room.units, u"\\\\?\\UNC", whole.units + 1);
     } else {
         CopyInto(room.units, u"\\\\?\\", whole.units);
+    }
+    return room.units;
+}
+
+void MakeWhole(WidePath& path) {
+    if (path.length == 0 || path.cut || IsWhole(path) || BeginsWith(path.units, u"\\\\?\\") ||
+        BeginsWith(path.units, u"\\\\.\\"))
+        return;
+    WidePath whole;
+    platform::Dword length =
+        platform::GetFullPathNameW(path.units, facts::kPathUnits, whole.units, nullptr);
+    if (length == 0 || length >= facts::kPathUnits) return;
+    whole.length = length;
+    whole.cut = false;
+    CopyPath(path, whole);
+}
+
+const platform::WideChar* ToOpenLiterally(const WidePath& path, OpenablePath& room) {
+    if (IsDriveRoot(path.units)) {
+        CopyInto(room.units, u"\\\\?\\", path.units);
+    } else if (IsShare(path.units)) {
+        CopyInto(room.units, u"\\\\?\\UNC", path.units + 1);
+    } else {
+        return path.units;
     }
     return room.units;
 }
