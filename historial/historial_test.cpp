@@ -274,7 +274,10 @@ TEST_F(Historial, ReadsTheLogOnlyAndLetsItGoBeforeThePageIsWritten) {
     const auto& calls = world().calls;
     auto at = [&](const std::string& name, const std::string& text) {
         for (size_t i = 0; i < calls.size(); ++i)
-            if (calls[i].name == name && calls[i].text.find(text) == 0) return i;
+            // Past the open that asks the log's size alone.
+            if (calls[i].name == name && calls[i].text.find(text) == 0 &&
+                (calls[i].args.empty() || calls[i].args[0] != platform::kFileReadAttributes))
+                return i;
         return calls.size();
     };
     size_t opened = at("CreateFileW", fake::Narrow(kLogOpened));
@@ -286,7 +289,7 @@ TEST_F(Historial, ReadsTheLogOnlyAndLetsItGoBeforeThePageIsWritten) {
     size_t page = at("CreateFileW", fake::Narrow(kPage));
     ASSERT_LT(page, calls.size());
     EXPECT_EQ(calls[page].args[5], platform::kCreateNew) << "a page made new, never one found";
-    EXPECT_EQ(fake::CountCalls("CreateFileW"), 2);
+    EXPECT_EQ(fake::CountCalls("CreateFileW"), 3) << "the log's size asked, the log, the page";
 
     // Opened, asked for the lock, read, closed, and only then dated and
     // written into the page.
@@ -353,8 +356,8 @@ TEST_F(Historial, SaysWhatItMadeOfTheLog) {
         {"a log held for a moment",
          [] {
              fake::PutFile(kLog, "x");
-             fake::TheWorld().faults = {{"CreateFileW", 2, platform::kErrorSharingViolation},
-                                        {"CreateFileW", 3, platform::kErrorSharingViolation}};
+             fake::TheWorld().faults = {{"CreateFileW", 3, platform::kErrorSharingViolation},
+                                        {"CreateFileW", 4, platform::kErrorSharingViolation}};
          },
          "whole", "x", 3},
         // There, but not to be read: never "no log yet".
@@ -363,13 +366,13 @@ TEST_F(Historial, SaysWhatItMadeOfTheLog) {
         {"a log that may not be read",
          [] {
              fake::PutFile(kLog, "x");
-             fake::TheWorld().faults = {{"CreateFileW", 2, platform::kErrorAccessDenied}};
+             fake::TheWorld().faults = {{"CreateFileW", 3, platform::kErrorAccessDenied}};
          },
          "refused", "", 1, "5"},
         {"a log whose size cannot be had",
          [] {
              fake::PutFile(kLog, "x");
-             fake::TheWorld().faults = {{"GetFileSizeEx", 1, platform::kErrorInvalidParameter}};
+             fake::TheWorld().faults = {{"GetFileSizeEx", 2, platform::kErrorInvalidParameter}};
          },
          "refused", "", 1, "87"},
         // A read that fails is never taken for the log's end.
@@ -406,7 +409,7 @@ TEST_F(Historial, SaysWhatItMadeOfTheLog) {
          "whole", "z\r\n", 1},
         {"a log in a folder that is gone",
          [] {
-             fake::TheWorld().faults = {{"CreateFileW", 2, platform::kErrorPathNotFound}};
+             fake::TheWorld().faults = {{"CreateFileW", 3, platform::kErrorPathNotFound}};
          },
          "missing", "", 1},
     };
@@ -419,7 +422,8 @@ TEST_F(Historial, SaysWhatItMadeOfTheLog) {
         EXPECT_EQ(block->state, c.state);
         EXPECT_EQ(block->error, c.error);
         EXPECT_EQ(block->log, c.shown);
-        EXPECT_EQ(fake::CountCalls("CreateFileW"), c.opens + 1) << "the log's opens, the page's";
+        EXPECT_EQ(fake::CountCalls("CreateFileW"), c.opens + (c.opens > 0) + 1)
+            << "the log's size asked, its opens, the page's";
         auto pauses = fake::CallsNamed("Sleep");
         EXPECT_EQ(static_cast<long>(pauses.size()), c.opens > 1 ? c.opens - 1 : 0);
         for (const auto& pause : pauses) EXPECT_EQ(pause.args[0], kOpenRetryPause);
@@ -719,7 +723,7 @@ TEST_F(Historial, TellsWhyThePageCouldNotBeShownAndLeavesNoHalfPage) {
          kPageNotWritten, notWritten, u"C:\\Temp\\", false},
         {"a page that cannot be closed",
          [] {
-             fake::TheWorld().faults = {{"CloseHandle", 4, platform::kErrorDiskFull}};
+             fake::TheWorld().faults = {{"CloseHandle", 5, platform::kErrorDiskFull}};
          },
          kPageNotWritten, notWritten, u"C:\\Temp\\", false},
         {"no program for .html files",
@@ -912,7 +916,8 @@ TEST_F(Historial, GivesWayToAStartAndReadsAgainAfterIt) {
         EXPECT_EQ(block->log, expected) << "the start's line shown too";
         long logOpens = 0;
         for (const auto& open : fake::CallsNamed("CreateFileW"))
-            logOpens += open.text == fake::Narrow(kLogOpened);
+            logOpens +=
+                open.text == fake::Narrow(kLogOpened) && open.args[0] == platform::kGenericRead;
         EXPECT_EQ(logOpens, c.opens);
         // Let go at once: the handle the start broke in on read no more.
         uint64_t first = 0;
@@ -1087,24 +1092,91 @@ TEST_F(Historial, OpensLongPathsInTheirLongForm) {
     });
 }
 
-// The page's room for logs: once a log would take the carried bytes past
-// it, that log and the ones after it are counted, not carried.
-TEST_F(Historial, LeavesOutTheLogsThatWouldMakeThePageTooLarge) {
+// What `bytes` take escaped in the page, counted without the program's help.
+uint64_t EscapedSize(const std::string& bytes) {
+    uint64_t size = 0;
+    for (unsigned char at : bytes)
+        size += at < facts::kPlainFirst || at > facts::kPlainLast ||
+                        std::strchr(facts::kEscapedPunctuation, at)
+                    ? sizeof(facts::kEscapePrefix) + 1
+                    : 1;
+    return size;
+}
+
+// The page's room for logs, shared out: a small log carried whole, a large
+// one its newest whole lines, and none left out for another's size.
+TEST_F(Historial, GivesEachLogItsShareOfThePage) {
+    // Lines whose every byte is escaped, four bytes each: the most a log can
+    // take of the page.
+    const std::string dense = std::string(26, '\x01') + "\n";
+    const std::string record = "05/03/2024 a las 09:07:03\r\n";
+    std::string huge;
+    while (huge.size() < facts::kMostPageLogBytes / 4 + dense.size()) huge += dense;
+    huge += record;
+    const std::string small = record + record;
+    struct Case {
+        const char* what;
+        std::vector<bool> large;  // each log's, in their order
+    };
+    const Case cases[] = {
+        {"one larger than the whole page between two small ones", {false, true, false}},
+        {"two large ones sharing what the small one leaves", {true, false, true}},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(c.what);
+        world().directories.insert(u"D:");
+        world().directories.insert(u"D:\\Copias");
+        size_t larges = 0;
+        uint64_t smalls = 0;
+        for (size_t i = 0; i < c.large.size(); ++i) {
+            std::u16string path = u"D:\\Copias\\" + fake::Utf16(std::to_string(i)) + u".txt";
+            fake::PutFile(path, c.large[i] ? huge : small);
+            world().commandLine += u" " + path;
+            larges += c.large[i];
+            // What a small log is given: its bytes as the most they may take.
+            smalls += c.large[i] ? 0 : small.size() * (sizeof(facts::kEscapePrefix) + 1);
+        }
+        EXPECT_EQ(Show(), kPageShown);
+        auto page = ShownPage();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->leftOut, "") << "none left out";
+        ASSERT_EQ(page->logs.size(), c.large.size());
+        uint64_t carried = 0;
+        const uint64_t share = (facts::kMostPageLogBytes - smalls) / larges;
+        for (size_t i = 0; i < c.large.size(); ++i) {
+            const std::string& log = page->logs[i].log;
+            carried += EscapedSize(log);
+            if (!c.large[i]) {
+                EXPECT_EQ(page->logs[i].state, "whole");
+                EXPECT_EQ(log, small);
+                continue;
+            }
+            EXPECT_EQ(page->logs[i].state, "tail");
+            // Its newest bytes, from a line's start.
+            ASSERT_FALSE(log.empty());
+            EXPECT_EQ(huge.compare(huge.size() - log.size(), log.size(), log), 0);
+            EXPECT_EQ(huge[huge.size() - log.size() - 1], '\n');
+            EXPECT_GT(EscapedSize(log) + EscapedSize(dense), share) << "no less than its share";
+        }
+        EXPECT_LE(carried, facts::kMostPageLogBytes);
+        EXPECT_LT(fake::FileContent(kPage)->size(), facts::kMostPageLogBytes + kMiB);
+    });
+}
+
+// A log whose share holds no whole line is counted, not carried, as one left
+// no room at all would be.
+TEST_F(Historial, CountsALogWithNoWholeLineInItsShare) {
     world().directories.insert(u"D:");
     world().directories.insert(u"D:\\Copias");
-    // Zero bytes, each escaped into four: 4 MiB, then the page's whole room,
-    // which no longer fits.
-    fake::PutFile(u"D:\\Copias\\uno.txt", "").hole = kMiB;
-    fake::PutFile(u"D:\\Copias\\dos.txt", "").hole = facts::kMostPageLogBytes / 4;
-    fake::PutFile(u"D:\\Copias\\tres.txt", "05/03/2024 a las 09:07:03\r\n");
-    world().commandLine += u" D:\\Copias\\uno.txt D:\\Copias\\dos.txt D:\\Copias\\tres.txt";
+    fake::PutFile(u"D:\\Copias\\uno.txt", "").hole = facts::kLogWindowBytes;
+    fake::PutFile(u"D:\\Copias\\vacio.txt", "");
+    world().commandLine += u" D:\\Copias\\uno.txt D:\\Copias\\vacio.txt";
     EXPECT_EQ(Show(), kPageShown);
     auto page = ShownPage();
     ASSERT_TRUE(page);
-    ASSERT_EQ(page->logs.size(), 1u);
-    EXPECT_EQ(page->logs[0].log, std::string(kMiB, '\0'));
-    EXPECT_EQ(page->leftOut, "size 2");
-    EXPECT_LT(fake::FileContent(kPage)->size(), 5 * kMiB);
+    ASSERT_EQ(page->logs.size(), 1u) << "the empty one shown, the other not";
+    EXPECT_EQ(page->logs[0].state, "empty");
+    EXPECT_EQ(page->leftOut, "size 1") << "a tail without a whole line has no room for one";
 }
 
 // The reader above is what holds the page to its limits: a block that lost
