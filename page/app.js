@@ -163,7 +163,7 @@
       if (read !== state.read || !results) return;
       // A folder's logs are one machine's: its log and the history kept beside it.
       const machines = machinesOf(given.map((log) => log.path))
-        .map(({ name, logs: its }) => ({ name, result: oneMachine(its.map((i) => results[i])) }));
+        .map((machine) => ({ name: machine.name, result: oneMachine(machine.logs.map((i) => results[i])) }));
       const all = machines.length > 1 ? mergedResults(machines.map((machine) => machine.result)) : machines[0].result;
       // The runs without a start are asked for from the first start to the last.
       const range = [all.firstStart, all.lastStart].map((start) => (start ? dateText(start.day) : ""));

@@ -126,7 +126,7 @@
     const days = Array.from(byDay.values());
     const at = (key) => (key === undefined ? null : { valid: true, day: dayOf(key), second: key - dayOf(key) * 86400 });
     const sum = (name) => results.reduce((n, result) => n + result[name], 0);
-    const kept = (name, most) => results.flatMap((result) => result[name]).slice(0, most);
+    const kept = (name, room) => results.flatMap((result) => result[name]).slice(0, room);
     return { lines: sum("lines"), starts, days, times, hours, weekdays, firstStart: at(keys[0]),
       lastStart: at(keys[keys.length - 1]), longestGap: longestGap(days), unread: kept("unread", KEPT_UNREAD),
       unreadCount: sum("unreadCount"), notes: kept("notes", KEPT_NOTES), noteCount: sum("noteCount") };
