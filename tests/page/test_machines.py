@@ -294,7 +294,7 @@ class ManyMachinesTest(PageCase):
          [r"\\PC01\C$\Program Files (x86)\startlog\Registro de Arranques.txt",
           r"\\PC01\C$\Users\Ana María\AppData\Local\Programs\startlog\Registro de Arranques.txt"],
          ["PC01\\Program Files (x86)\\startlog", "PC01\\Programs\\startlog"]),
-        ("local install folders keep their folder's name",
+        ("two local install folders, told apart by their folders",
          [r"C:\Program Files (x86)\startlog\Registro de Arranques.txt",
           r"\\?\C:\Program Files\startlog\Registro de Arranques.txt"],
          ["Program Files (x86)\\startlog", "Program Files\\startlog"]),
