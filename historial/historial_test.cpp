@@ -647,6 +647,36 @@ TEST_F(Historial, TakesAFolderWhoseNameEndsInADotAsItIs) {
     });
 }
 
+// A device's name is handed to Windows as given, which reads it as the
+// device (and the page then refuses it); any other in the long form.
+TEST_F(Historial, HandsADevicesNameOverAsGiven) {
+    struct Case {
+        std::u16string given;
+        std::string opened;
+    };
+    const Case cases[] = {
+        {u"NUL", "NUL"},
+        {u"D:\\Sueltos\\con.txt", "D:\\Sueltos\\con.txt"},
+        {u"D:\\Sueltos\\COM1", "D:\\Sueltos\\COM1"},
+        {u"D:\\Sueltos\\COM10", "\\\\?\\D:\\Sueltos\\COM10"},
+        {u"D:\\Sueltos\\console.txt", "\\\\?\\D:\\Sueltos\\console.txt"},
+        {u"D:\\Sueltos\\uno.txt", "\\\\?\\D:\\Sueltos\\uno.txt"},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(fake::Utf8(c.given));
+        ArrangeMachines();
+        world().commandLine += u" " + c.given;
+        EXPECT_EQ(Show(), kPageShown);
+        auto page = ShownPage();
+        ASSERT_TRUE(page);
+        ASSERT_EQ(page->logs.size(), 1u);
+        EXPECT_EQ(page->logs[0].name, fake::Utf8(c.given)) << "named as given";
+        bool opened = false;
+        for (const auto& open : fake::CallsNamed("CreateFileW")) opened |= open.text == c.opened;
+        EXPECT_TRUE(opened);
+    });
+}
+
 // A machine's earlier history, kept beside its log, is found with it: any
 // name between the kept log's prefix and suffix, in any case.
 TEST_F(Historial, FindsTheEarlierHistoryKeptBesideALog) {

@@ -49,6 +49,34 @@ bool IsWhole(const WidePath& path) {
     return true;
 }
 
+platform::WideChar UpperCase(platform::WideChar unit) {
+    return unit >= u'a' && unit <= u'z' ? static_cast<platform::WideChar>(unit - 32) : unit;
+}
+
+// Whether the last name of `path` is one of the names Windows' plain paths
+// take for a device in any folder (NUL, CON, COM1...), with any extension.
+bool EndsInDeviceName(const WidePath& path) {
+    uint32_t start = path.length;
+    while (start > 0 && path.units[start - 1] != u'\\' && path.units[start - 1] != u'/' &&
+           path.units[start - 1] != u':')
+        --start;
+    platform::WideChar name[8] = {};
+    uint32_t length = 0;
+    for (uint32_t i = start; i < path.length && path.units[i] != u'.' && path.units[i] != u' ';
+         ++i) {
+        if (length == 7) return false;
+        name[length++] = UpperCase(path.units[i]);
+    }
+    const char16_t* const kDevices[] = {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"};
+    for (const char16_t* device : kDevices) {
+        uint32_t i = 0;
+        while (device[i] != 0 && device[i] == name[i]) ++i;
+        if (device[i] == 0 && name[i] == 0) return true;
+    }
+    return length == 4 && (BeginsWith(name, u"COM") || BeginsWith(name, u"LPT")) &&
+           name[3] >= u'1' && name[3] <= u'9';
+}
+
 }  // namespace
 
 // The \\?\ form takes the path as it is, so it is made whole first: a
@@ -72,8 +100,8 @@ const platform::WideChar* ToOpen(const WidePath& path, OpenablePath& room) {
 }
 
 void MakeWhole(WidePath& path) {
-    if (path.length == 0 || path.cut || IsWhole(path) || BeginsWith(path.units, u"\\\\?\\") ||
-        BeginsWith(path.units, u"\\\\.\\"))
+    if (path.length == 0 || path.cut || IsWhole(path) || EndsInDeviceName(path) ||
+        BeginsWith(path.units, u"\\\\?\\") || BeginsWith(path.units, u"\\\\.\\"))
         return;
     WidePath whole;
     platform::Dword length =
@@ -84,7 +112,10 @@ void MakeWhole(WidePath& path) {
     CopyPath(path, whole);
 }
 
+// A device's name is left for Windows to read as the device it names, so
+// that it is refused as one; no log or folder searched is called so.
 const platform::WideChar* ToOpenLiterally(const WidePath& path, OpenablePath& room) {
+    if (EndsInDeviceName(path)) return path.units;
     if (IsDriveRoot(path.units)) {
         CopyInto(room.units, u"\\\\?\\", path.units);
     } else if (IsShare(path.units)) {

@@ -44,12 +44,13 @@
   // path. `runs` are the names a machine may be called by when its name is
   // another's too, their last the folder or copy it is named by; `before`
   // goes in front of them, a host's name, which its folders would lose.
-  function machineOf(path) {
+  function machineOf(path, i) {
     const { folders, file } = partsOf(path), host = UNC_HOST.exec(path), name = machineName(path);
     const byFolder = isLog(file) && folders.length > 0, named = byFolder ? folders : folders.concat(file);
     const hosted = Boolean(byFolder && host) && folders[folders.length - 1].toLowerCase() === INSTALL_FOLDER;
-    return { name, key: named.join("\\").toLowerCase(), runs: hosted ? named.slice(1) : named,
-      before: hosted ? name + "\\" : "" };
+    // A file given by its name alone (as a file field gives it) is no folder's.
+    const key = folders.length ? named.join("\\").toLowerCase() : "\0" + i;
+    return { name, key, runs: hosted ? named.slice(1) : named, before: hosted ? name + "\\" : "" };
   }
 
   const same = (a, b) => a.toLowerCase() === b.toLowerCase();
@@ -78,7 +79,7 @@
   function machinesOf(paths) {
     const byKey = new Map(), machines = [];
     paths.forEach((path, i) => {
-      const machine = machineOf(path), known = byKey.get(machine.key);
+      const machine = machineOf(path, i), known = byKey.get(machine.key);
       if (known) return known.logs.push(i);
       byKey.set(machine.key, Object.assign(machine, { logs: [i] }));
       machines.push(machine);
@@ -91,7 +92,14 @@
     for (const alike of byName.values()) {
       if (alike.length > 1) namesApart(alike).forEach((name, i) => { alike[i].name = name; });
     }
-    return machines.map(({ name, logs }) => ({ name, logs }));
+    // Files known by their names alone can only be numbered: " (2)", " (3)"…
+    const taken = new Set();
+    return machines.map(({ name, logs }) => {
+      let shown = name;
+      for (let n = 2; taken.has(shown.toLowerCase()); n++) shown = `${name} (${n})`;
+      taken.add(shown.toLowerCase());
+      return { name: shown, logs };
+    });
   }
 
   // One machine's logs read as one (its log and the history kept beside

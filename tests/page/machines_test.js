@@ -47,6 +47,7 @@ test("machines alike are told apart by their folders, the plain name kept where 
       [`\\\\PC01\\C$\\Program Files (x86)\\startlog\\${LOG}`,
         `\\\\PC01\\C$\\Users\\Ana\\AppData\\Local\\Programs\\startlog\\${LOG}`],
       ["PC01\\Program Files (x86)\\startlog", "PC01\\Programs\\startlog"]],
+    ["files known by their names alone, numbered", [LOG, LOG, "PC07.txt", LOG], [LOG, `${LOG} (2)`, "PC07.txt", `${LOG} (3)`]],
     ["copies by their own names, a log by its folder",
       ["PC01.txt", `b/PC01/${LOG}`, "c/PC01.txt"], ["PC01.txt", "PC01", "c\\PC01.txt"]],
     ["none", [], []],
@@ -67,6 +68,7 @@ test("a folder's logs, its history kept beside it among them, are one machine", 
     ["copies given by hand are machines of their own",
       ["copias/PC07.txt", "copias/PC08.txt", `copias/${LOG}`], [["PC07.txt", [0]], ["PC08.txt", [1]], ["copias", [2]]]],
     ["a kept log given by hand, by its folder", [`a/${kept("2024")}`, `a/${LOG}`], [["a", [0, 1]]]],
+    ["logs given by their names alone, each its own", [LOG, LOG], [[LOG, [0]], [`${LOG} (2)`, [1]]]],
   ];
   for (const [what, paths, machines] of cases) {
     assert.deepEqual(machinesOf(paths).map(({ name, logs }) => [name, logs]), machines, what);
