@@ -14,12 +14,29 @@ platform::WideChar LowerCase(platform::WideChar unit) {
     return unit;
 }
 
-// Windows' names ignore case, and a copy may have come back upper-cased.
+// Whether `name` begins with `prefix`, as Windows compares names: without
+// regard to case, and a copy may have come back upper-cased. Gives where the
+// rest begins, or null.
+const platform::WideChar* AfterPrefix(const platform::WideChar* name,
+                                      const platform::WideChar* prefix) {
+    for (; *prefix != 0; ++name, ++prefix)
+        if (LowerCase(*name) != LowerCase(*prefix)) return nullptr;
+    return name;
+}
+
+// The log, or a machine's earlier history kept beside it under the kept
+// log's name: any name between its prefix and suffix, so that a copy Windows
+// numbered or someone dated by hand is read too.
 bool IsLogName(const platform::WideChar* name) {
-    for (uint32_t i = 0;; ++i) {
-        if (LowerCase(name[i]) != LowerCase(facts::kLogFileNameWide[i])) return false;
-        if (name[i] == 0) return true;
-    }
+    const platform::WideChar* rest = AfterPrefix(name, facts::kLogFileNameWide);
+    if (rest && *rest == 0) return true;
+    rest = AfterPrefix(name, facts::kKeptLogPrefixWide);
+    if (!rest) return false;
+    const uint32_t restLength = WideLength(rest);
+    const uint32_t suffixLength = WideLength(facts::kKeptLogSuffixWide);
+    if (restLength < suffixLength) return false;
+    rest = AfterPrefix(rest + restLength - suffixLength, facts::kKeptLogSuffixWide);
+    return rest && *rest == 0;
 }
 
 bool IsDotEntry(const platform::WideChar* name) {
@@ -38,7 +55,7 @@ platform::Handle BeginSearch(WidePath& folder, platform::FoundEntry& found,
     if (!folder.cut) {
         OpenablePath room;
         platform::SetLastError(platform::kErrorSuccess);
-        search = platform::FindFirstFileW(ToOpen(folder, room), &found);
+        search = platform::FindFirstFileW(ToOpenLiterally(folder, room), &found);
         error = search == platform::InvalidHandleValue() ? platform::GetLastError() : 0;
         if (error == platform::kErrorFileNotFound) error = 0;
     }

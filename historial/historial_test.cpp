@@ -17,6 +17,8 @@
 namespace {
 
 const std::u16string kLog = job::kDefaultLog;
+// The log as it is opened: in the form that takes each name as it is.
+const std::u16string kLogOpened = u"\\\\?\\" + kLog;
 // The run's own page: its process (0x2A in the in-memory Windows), then the
 // first counter.
 const std::u16string kPage = u"C:\\Temp\\Historial de Arranques (startlog) 0000002a-0000.html";
@@ -273,10 +275,13 @@ TEST_F(Historial, ReadsTheLogOnlyAndLetsItGoBeforeThePageIsWritten) {
     const auto& calls = world().calls;
     auto at = [&](const std::string& name, const std::string& text) {
         for (size_t i = 0; i < calls.size(); ++i)
-            if (calls[i].name == name && calls[i].text.find(text) == 0) return i;
+            // Past the open that asks the log's size alone.
+            if (calls[i].name == name && calls[i].text.find(text) == 0 &&
+                (calls[i].args.empty() || calls[i].args[0] != platform::kFileReadAttributes))
+                return i;
         return calls.size();
     };
-    size_t opened = at("CreateFileW", fake::Narrow(kLog));
+    size_t opened = at("CreateFileW", fake::Narrow(kLogOpened));
     ASSERT_LT(opened, calls.size());
     EXPECT_EQ(calls[opened].args[0], platform::kGenericRead);
     EXPECT_EQ(calls[opened].args[1], platform::kFileShareRead | platform::kFileShareWrite);
@@ -285,7 +290,7 @@ TEST_F(Historial, ReadsTheLogOnlyAndLetsItGoBeforeThePageIsWritten) {
     size_t page = at("CreateFileW", fake::Narrow(kPage));
     ASSERT_LT(page, calls.size());
     EXPECT_EQ(calls[page].args[5], platform::kCreateNew) << "a page made new, never one found";
-    EXPECT_EQ(fake::CountCalls("CreateFileW"), 2);
+    EXPECT_EQ(fake::CountCalls("CreateFileW"), 3) << "the log's size asked, the log, the page";
 
     // Opened, asked for the lock, read, closed, and only then dated and
     // written into the page.
@@ -352,8 +357,8 @@ TEST_F(Historial, SaysWhatItMadeOfTheLog) {
         {"a log held for a moment",
          [] {
              fake::PutFile(kLog, "x");
-             fake::TheWorld().faults = {{"CreateFileW", 2, platform::kErrorSharingViolation},
-                                        {"CreateFileW", 3, platform::kErrorSharingViolation}};
+             fake::TheWorld().faults = {{"CreateFileW", 3, platform::kErrorSharingViolation},
+                                        {"CreateFileW", 4, platform::kErrorSharingViolation}};
          },
          "whole", "x", 3},
         // There, but not to be read: never "no log yet".
@@ -362,13 +367,13 @@ TEST_F(Historial, SaysWhatItMadeOfTheLog) {
         {"a log that may not be read",
          [] {
              fake::PutFile(kLog, "x");
-             fake::TheWorld().faults = {{"CreateFileW", 2, platform::kErrorAccessDenied}};
+             fake::TheWorld().faults = {{"CreateFileW", 3, platform::kErrorAccessDenied}};
          },
          "refused", "", 1, "5"},
         {"a log whose size cannot be had",
          [] {
              fake::PutFile(kLog, "x");
-             fake::TheWorld().faults = {{"GetFileSizeEx", 1, platform::kErrorInvalidParameter}};
+             fake::TheWorld().faults = {{"GetFileSizeEx", 2, platform::kErrorInvalidParameter}};
          },
          "refused", "", 1, "87"},
         // A read that fails is never taken for the log's end.
@@ -405,7 +410,7 @@ TEST_F(Historial, SaysWhatItMadeOfTheLog) {
          "whole", "z\r\n", 1},
         {"a log in a folder that is gone",
          [] {
-             fake::TheWorld().faults = {{"CreateFileW", 2, platform::kErrorPathNotFound}};
+             fake::TheWorld().faults = {{"CreateFileW", 3, platform::kErrorPathNotFound}};
          },
          "missing", "", 1},
     };
@@ -418,7 +423,8 @@ TEST_F(Historial, SaysWhatItMadeOfTheLog) {
         EXPECT_EQ(block->state, c.state);
         EXPECT_EQ(block->error, c.error);
         EXPECT_EQ(block->log, c.shown);
-        EXPECT_EQ(fake::CountCalls("CreateFileW"), c.opens + 1) << "the log's opens, the page's";
+        EXPECT_EQ(fake::CountCalls("CreateFileW"), c.opens + (c.opens > 0) + 1)
+            << "the log's size asked, its opens, the page's";
         auto pauses = fake::CallsNamed("Sleep");
         EXPECT_EQ(static_cast<long>(pauses.size()), c.opens > 1 ? c.opens - 1 : 0);
         for (const auto& pause : pauses) EXPECT_EQ(pause.args[0], kOpenRetryPause);
@@ -611,6 +617,87 @@ TEST_F(Historial, DoesNotFollowAJunction) {
         EXPECT_EQ(search.text.find("vuelta"), std::string::npos) << search.text;
 }
 
+// Win32's plain paths drop the dots and spaces a name ends in, so that
+// "PC01." would be searched, and its log read, as its sibling PC01.
+TEST_F(Historial, TakesAFolderWhoseNameEndsInADotAsItIs) {
+    struct Case {
+        const char* what;
+        std::u16string own;  // what PC01. holds: its log, or nothing
+        std::u16string arguments;
+        std::vector<Expected> shown;
+    };
+    const std::u16string dotted = u"D:\\Equipos\\PC01.";
+    const Case cases[] = {
+        {"empty, beside its sibling", u"", u"D:\\Equipos", kMachines},
+        {"with a log of its own", LogIn(dotted), u"D:\\Equipos",
+         Joined(std::vector<Expected>{{LogIn(dotted)}}, kMachines)},
+        {"dropped itself, empty", u"", u"\"" + dotted + u"\"", {{LogIn(dotted), "missing"}}},
+        {"its log dropped, not there",
+         u"",
+         u"\"" + LogIn(dotted) + u"\"",
+         {{LogIn(dotted), "missing"}}},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(c.what);
+        ArrangeMachines();
+        world().directories.insert(dotted);
+        if (!c.own.empty()) fake::PutFile(c.own, BytesOf(c.own));
+        world().commandLine += u" " + c.arguments;
+        EXPECT_EQ(Show(), kPageShown);
+        ExpectShown(c.shown);
+    });
+}
+
+// A device's name is handed to Windows as given, which reads it as the
+// device (and the page then refuses it); any other in the long form.
+TEST_F(Historial, HandsADevicesNameOverAsGiven) {
+    struct Case {
+        std::u16string given;
+        std::string opened;
+    };
+    const Case cases[] = {
+        {u"NUL", "NUL"},
+        {u"D:\\Sueltos\\con.txt", "D:\\Sueltos\\con.txt"},
+        {u"D:\\Sueltos\\COM1", "D:\\Sueltos\\COM1"},
+        {u"D:\\Sueltos\\COM10", "\\\\?\\D:\\Sueltos\\COM10"},
+        {u"D:\\Sueltos\\console.txt", "\\\\?\\D:\\Sueltos\\console.txt"},
+        {u"D:\\Sueltos\\uno.txt", "\\\\?\\D:\\Sueltos\\uno.txt"},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(fake::Utf8(c.given));
+        ArrangeMachines();
+        world().commandLine += u" " + c.given;
+        EXPECT_EQ(Show(), kPageShown);
+        auto page = ShownPage();
+        ASSERT_TRUE(page);
+        ASSERT_EQ(page->logs.size(), 1u);
+        EXPECT_EQ(page->logs[0].name, fake::Utf8(c.given)) << "named as given";
+        bool opened = false;
+        for (const auto& open : fake::CallsNamed("CreateFileW")) opened |= open.text == c.opened;
+        EXPECT_TRUE(opened);
+    });
+}
+
+// A machine's earlier history, kept beside its log, is found with it: any
+// name between the kept log's prefix and suffix, in any case.
+TEST_F(Historial, FindsTheEarlierHistoryKeptBesideALog) {
+    ArrangeMachines();
+    const std::u16string folder = u"D:\\Equipos\\PC01\\";
+    const std::u16string kept =
+        folder + facts::kKeptLogPrefixWide + u"2024-03-05 09.07.03" + facts::kKeptLogSuffixWide;
+    const std::u16string numbered =
+        folder + u"REGISTRO DE ARRANQUES HASTA 2023-01-01 00.00.00 (2).TXT";
+    for (const auto& path : {kept, numbered}) fake::PutFile(path, BytesOf(path));
+    for (const char16_t* other : {u"Registro de Arranques hasta 2024.txt.bak",
+                                  u"Registro de Arranques hasta", u"Registro de Arranques.txt.1"})
+        fake::PutFile(folder + other, "not a log");
+    world().commandLine += u" D:\\Equipos";
+    EXPECT_EQ(Show(), kPageShown);
+    // In the ordinal order of their paths: capitals first, and the kept
+    // logs' space before the log's dot.
+    ExpectShown(Joined(std::vector<Expected>{{numbered}, {kept}}, kMachines));
+}
+
 TEST_F(Historial, HoldsOneLogInMemoryAtATime) {
     ArrangeMachines();
     std::vector<Expected> shown;
@@ -699,7 +786,7 @@ TEST_F(Historial, TellsWhyThePageCouldNotBeShownAndLeavesNoHalfPage) {
         // Closed once handed over: the page is the browser's by then.
         {"a page whose close fails",
          [] {
-             fake::TheWorld().faults = {{"CloseHandle", 5, platform::kErrorDiskFull}};
+             fake::TheWorld().faults = {{"CloseHandle", 6, platform::kErrorDiskFull}};
          },
          kPageShown, "", u"", true},
         {"no program for .html files",
@@ -1009,7 +1096,8 @@ TEST_F(Historial, GivesWayToAStartAndReadsAgainAfterIt) {
         EXPECT_EQ(block->log, expected) << "the start's line shown too";
         long logOpens = 0;
         for (const auto& open : fake::CallsNamed("CreateFileW"))
-            logOpens += open.text == fake::Narrow(kLog);
+            logOpens +=
+                open.text == fake::Narrow(kLogOpened) && open.args[0] == platform::kGenericRead;
         EXPECT_EQ(logOpens, c.opens);
         // Let go at once: the handle the start broke in on read no more.
         uint64_t first = 0;
@@ -1141,7 +1229,8 @@ TEST_F(Historial, NamesSixteenFoldersItCouldNotSearchAndCountsTheRest) {
     EXPECT_EQ(page->leftOut, "unsearched 4");
 }
 
-// Paths from 260 units on reach Windows in their \\?\ form, made whole.
+// Logs and folders reach Windows in their \\?\ form, made whole: a long
+// path too.
 TEST_F(Historial, OpensLongPathsInTheirLongForm) {
     struct Case {
         std::u16string folder;
@@ -1173,9 +1262,9 @@ TEST_F(Historial, OpensLongPathsInTheirLongForm) {
             EXPECT_EQ(log.state, "whole");
             EXPECT_EQ(log.log, "05/03/2024 a las 09:07:03\r\n");
         }
-        // Named as given, never in the form Windows was handed.
-        EXPECT_EQ(page->logs[0].name, fake::Utf8(LogIn(c.given)));
-        EXPECT_EQ(page->logs[1].name, fake::Utf8(LogIn(c.given)));
+        // Named by the whole path, never in the form Windows was handed.
+        EXPECT_EQ(page->logs[0].name, fake::Utf8(LogIn(c.folder)));
+        EXPECT_EQ(page->logs[1].name, fake::Utf8(LogIn(c.folder)));
         bool openedLong = false;
         for (const auto& open : fake::CallsNamed("CreateFileW"))
             openedLong |= open.text.rfind(c.opened, 0) == 0;
@@ -1183,24 +1272,91 @@ TEST_F(Historial, OpensLongPathsInTheirLongForm) {
     });
 }
 
-// The page's room for logs: once a log would take the carried bytes past
-// it, that log and the ones after it are counted, not carried.
-TEST_F(Historial, LeavesOutTheLogsThatWouldMakeThePageTooLarge) {
+// What `bytes` take escaped in the page, counted without the program's help.
+uint64_t EscapedSize(const std::string& bytes) {
+    uint64_t size = 0;
+    for (unsigned char at : bytes)
+        size += at < facts::kPlainFirst || at > facts::kPlainLast ||
+                        std::strchr(facts::kEscapedPunctuation, at)
+                    ? sizeof(facts::kEscapePrefix) + 1
+                    : 1;
+    return size;
+}
+
+// The page's room for logs, shared out: a small log carried whole, a large
+// one its newest whole lines, and none left out for another's size.
+TEST_F(Historial, GivesEachLogItsShareOfThePage) {
+    // Lines whose every byte is escaped, four bytes each: the most a log can
+    // take of the page.
+    const std::string dense = std::string(26, '\x01') + "\n";
+    const std::string record = "05/03/2024 a las 09:07:03\r\n";
+    std::string huge;
+    while (huge.size() < facts::kMostPageLogBytes / 4 + dense.size()) huge += dense;
+    huge += record;
+    const std::string small = record + record;
+    struct Case {
+        const char* what;
+        std::vector<bool> large;  // each log's, in their order
+    };
+    const Case cases[] = {
+        {"one larger than the whole page between two small ones", {false, true, false}},
+        {"two large ones sharing what the small one leaves", {true, false, true}},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(c.what);
+        world().directories.insert(u"D:");
+        world().directories.insert(u"D:\\Copias");
+        size_t larges = 0;
+        uint64_t smalls = 0;
+        for (size_t i = 0; i < c.large.size(); ++i) {
+            std::u16string path = u"D:\\Copias\\" + fake::Utf16(std::to_string(i)) + u".txt";
+            fake::PutFile(path, c.large[i] ? huge : small);
+            world().commandLine += u" " + path;
+            larges += c.large[i];
+            // What a small log is given: its bytes as the most they may take.
+            smalls += c.large[i] ? 0 : small.size() * (sizeof(facts::kEscapePrefix) + 1);
+        }
+        EXPECT_EQ(Show(), kPageShown);
+        auto page = ShownPage();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->leftOut, "") << "none left out";
+        ASSERT_EQ(page->logs.size(), c.large.size());
+        uint64_t carried = 0;
+        const uint64_t share = (facts::kMostPageLogBytes - smalls) / larges;
+        for (size_t i = 0; i < c.large.size(); ++i) {
+            const std::string& log = page->logs[i].log;
+            carried += EscapedSize(log);
+            if (!c.large[i]) {
+                EXPECT_EQ(page->logs[i].state, "whole");
+                EXPECT_EQ(log, small);
+                continue;
+            }
+            EXPECT_EQ(page->logs[i].state, "tail");
+            // Its newest bytes, from a line's start.
+            ASSERT_FALSE(log.empty());
+            EXPECT_EQ(huge.compare(huge.size() - log.size(), log.size(), log), 0);
+            EXPECT_EQ(huge[huge.size() - log.size() - 1], '\n');
+            EXPECT_GT(EscapedSize(log) + EscapedSize(dense), share) << "no less than its share";
+        }
+        EXPECT_LE(carried, facts::kMostPageLogBytes);
+        EXPECT_LT(fake::FileContent(kPage)->size(), facts::kMostPageLogBytes + kMiB);
+    });
+}
+
+// A log whose share holds no whole line is counted, not carried, as one left
+// no room at all would be.
+TEST_F(Historial, CountsALogWithNoWholeLineInItsShare) {
     world().directories.insert(u"D:");
     world().directories.insert(u"D:\\Copias");
-    // Zero bytes, each escaped into four: 4 MiB, then the page's whole room,
-    // which no longer fits.
-    fake::PutFile(u"D:\\Copias\\uno.txt", "").hole = kMiB;
-    fake::PutFile(u"D:\\Copias\\dos.txt", "").hole = facts::kMostPageLogBytes / 4;
-    fake::PutFile(u"D:\\Copias\\tres.txt", "05/03/2024 a las 09:07:03\r\n");
-    world().commandLine += u" D:\\Copias\\uno.txt D:\\Copias\\dos.txt D:\\Copias\\tres.txt";
+    fake::PutFile(u"D:\\Copias\\uno.txt", "").hole = facts::kLogWindowBytes;
+    fake::PutFile(u"D:\\Copias\\vacio.txt", "");
+    world().commandLine += u" D:\\Copias\\uno.txt D:\\Copias\\vacio.txt";
     EXPECT_EQ(Show(), kPageShown);
     auto page = ShownPage();
     ASSERT_TRUE(page);
-    ASSERT_EQ(page->logs.size(), 1u);
-    EXPECT_EQ(page->logs[0].log, std::string(kMiB, '\0'));
-    EXPECT_EQ(page->leftOut, "size 2");
-    EXPECT_LT(fake::FileContent(kPage)->size(), 5 * kMiB);
+    ASSERT_EQ(page->logs.size(), 1u) << "the empty one shown, the other not";
+    EXPECT_EQ(page->logs[0].state, "empty");
+    EXPECT_EQ(page->leftOut, "size 1") << "a tail without a whole line has no room for one";
 }
 
 // The reader above is what holds the page to its limits: a block that lost
@@ -1261,9 +1417,10 @@ TEST_F(Historial, FindsTheArgumentsBehindTheProgramName) {
         {u"historial.exe D:\\Sueltos\\uno.txt", one},
         {u"historial.exe\tD:\\Sueltos\\uno.txt", one},
         // The control code ends the name, and is the argument's own.
+        // Not a whole path, so made whole from the current folder.
         {u"historial.exe\x1F"
          u"D:\\Sueltos\\uno.txt",
-         {{u"\x1F"
+         {{u"C:\\Work\\\x1F"
            u"D:\\Sueltos\\uno.txt",
            "missing"}}},
         {u"historial.exe\"D:\\Sueltos\\uno.txt\"", beside},

@@ -22,7 +22,7 @@ enum class ReadEnd { Done, Broken };
 // refused (a folder in its place, no right to read it).
 platform::Handle OpenLog(const WidePath& log, LogReading& reading) {
     OpenablePath room;
-    const platform::WideChar* name = ToOpen(log, room);
+    const platform::WideChar* name = ToOpenLiterally(log, room);
     for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
         platform::SetLastError(platform::kErrorSuccess);
         platform::Handle file = platform::CreateFileW(
@@ -85,7 +85,7 @@ bool IsDiskFile(platform::Handle file) {
 
 // The whole log, or its last window when it is larger.
 ReadEnd ReadOpenLog(platform::Handle file, platform::Handle readDone, const LockWatch& watch,
-                    LogReading& reading) {
+                    uint32_t limit, LogReading& reading) {
     reading.state = LogState::Refused;
     int64_t size = 0;
     platform::SetLastError(platform::kErrorSuccess);
@@ -97,8 +97,8 @@ ReadEnd ReadOpenLog(platform::Handle file, platform::Handle readDone, const Lock
         reading.state = LogState::Empty;
         return LockBroken(watch) ? ReadEnd::Broken : ReadEnd::Done;
     }
-    bool tail = static_cast<uint64_t>(size) > facts::kLogWindowBytes;
-    uint32_t count = tail ? facts::kLogWindowBytes : static_cast<uint32_t>(size);
+    bool tail = static_cast<uint64_t>(size) > limit;
+    uint32_t count = tail ? limit : static_cast<uint32_t>(size);
     reading.block = static_cast<char*>(platform::HeapAlloc(count));
     if (!reading.block) {
         reading.outOfMemory = true;
@@ -135,7 +135,8 @@ ReadEnd ReadOpenLog(platform::Handle file, platform::Handle readDone, const Lock
 }
 
 // One round: open, look at what it is, ask for the lock, read, close.
-ReadEnd ReadOnce(const WidePath& log, platform::Handle readDone, LogReading& reading) {
+ReadEnd ReadOnce(const WidePath& log, platform::Handle readDone, uint32_t limit,
+                 LogReading& reading) {
     platform::Handle file = OpenLog(log, reading);
     if (file == platform::InvalidHandleValue()) return ReadEnd::Done;
     if (!IsDiskFile(file)) {
@@ -154,19 +155,19 @@ ReadEnd ReadOnce(const WidePath& log, platform::Handle readDone, LogReading& rea
     }
     watch->overlapped.hEvent = lockDone;
     RequestLock(file, *watch);
-    ReadEnd end = ReadOpenLog(file, readDone, *watch, reading);
+    ReadEnd end = ReadOpenLog(file, readDone, *watch, limit, reading);
     CloseLog(file, watch);
     return end;
 }
 
 }  // namespace
 
-LogReading ReadLog(const WidePath& log) {
+LogReading ReadLog(const WidePath& log, uint32_t limit) {
     LogReading reading{LogState::Missing, nullptr, nullptr, 0, {}, 0, false};
     platform::Handle readDone = log.length > 0 ? platform::CreateEventW() : nullptr;
     if (log.length > 0 && !readDone) reading.outOfMemory = true;
     for (int round = 1; readDone && round <= kReadRounds; ++round) {
-        ReadEnd end = ReadOnce(log, readDone, reading);
+        ReadEnd end = ReadOnce(log, readDone, limit, reading);
         if (end == ReadEnd::Done || reading.outOfMemory) break;
         // A start broke the lock: what was read is from before its line.
         // Read again after it; the last round keeps a read that ended whole.
@@ -181,6 +182,23 @@ LogReading ReadLog(const WidePath& log) {
     if (readDone) platform::CloseHandle(readDone);
     platform::GetLocalTime(&reading.readAt);
     return reading;
+}
+
+// For its attributes alone, which no start's open for itself alone
+// refuses, and with every sharing flag.
+uint64_t LogBytes(const WidePath& log) {
+    if (log.length == 0) return 0;
+    OpenablePath room;
+    platform::Handle file = platform::CreateFileW(
+        ToOpenLiterally(log, room), platform::kFileReadAttributes,
+        platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete, nullptr,
+        platform::kOpenExisting, platform::kSecuritySqosPresent | platform::kSecurityIdentification,
+        nullptr);
+    if (file == platform::InvalidHandleValue()) return 0;
+    int64_t size = 0;
+    bool known = IsDiskFile(file) && platform::GetFileSizeEx(file, &size) && size > 0;
+    platform::CloseHandle(file);
+    return known ? static_cast<uint64_t>(size) : 0;
 }
 
 void ReleaseLog(LogReading& reading) {

@@ -35,6 +35,10 @@ struct LogReading {
 // Opens the log for reading alone, letting others read and write it, under a
 // lock that a start's open breaks where Windows grants one; reads it and
 // closes it at once, and reads it again after a start that broke the lock.
-// An empty path is missing unopened.
-LogReading ReadLog(const WidePath& log);
+// A log larger than `limit` bytes (at least one) is read from its last
+// `limit` on, as a tail. An empty path is missing unopened.
+LogReading ReadLog(const WidePath& log, uint32_t limit);
+// How many bytes the log holds, asked without reading it (so without
+// holding up a start); 0 for one that cannot be asked or is no disk file.
+uint64_t LogBytes(const WidePath& log);
 void ReleaseLog(LogReading& reading);

@@ -21,7 +21,7 @@ constexpr platform::Dword kQueryOpenFlags = platform::kFileFlagBackupSemantics |
 bool IsFolder(const WidePath& path) {
     OpenablePath room;
     platform::Handle file = platform::CreateFileW(
-        ToOpen(path, room), platform::kFileReadAttributes,
+        ToOpenLiterally(path, room), platform::kFileReadAttributes,
         platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete, nullptr,
         platform::kOpenExisting, kQueryOpenFlags, nullptr);
     if (file == platform::InvalidHandleValue()) return false;
@@ -89,6 +89,9 @@ void ListLogs(const platform::WideChar* commandLine, LogList& list) {
         anyArgument = true;
         ClearPath(path);
         AppendUnits(path, argument.units, argument.length);
+        // Made whole before any name found under it is added, which is then
+        // taken as it is.
+        MakeWhole(path);
         // A path cut short would name some other file.
         if (path.cut) {
             ++list.leftOut.tooLong;

@@ -41,9 +41,8 @@ void PutLimit(PageWriter& writer, uint32_t limit) {
     PutDecimal(writer, limit);
 }
 
-// Three blocks a log, by class: the page finds as many as there are. Gives
-// how many bytes the log's escaped bytes took.
-uint64_t PutLogBlock(PageWriter& writer, const LogReading& reading, const WidePath& log) {
+// Three blocks a log, by class: the page finds as many as there are.
+void PutLogBlock(PageWriter& writer, const LogReading& reading, const WidePath& log) {
     PutText(writer, facts::kLogBlockOpening);
     PutText(writer, facts::kLogStateNames[static_cast<uint8_t>(reading.state)]);
     if (reading.state == facts::LogState::Refused) {
@@ -52,7 +51,7 @@ uint64_t PutLogBlock(PageWriter& writer, const LogReading& reading, const WidePa
     }
     if (reading.state == facts::LogState::Tail) PutLimit(writer, facts::kLogWindowBytes);
     PutText(writer, facts::kAttributesEnd);
-    uint64_t escaped = PutEscapedBytes(writer, reading.bytes, reading.length);
+    PutEscapedBytes(writer, reading.bytes, reading.length);
     PutText(writer, facts::kBlockEnd);
     PutText(writer, facts::kLogNameBlockOpening);
     PutEscapedPath(writer, log);
@@ -60,7 +59,6 @@ uint64_t PutLogBlock(PageWriter& writer, const LogReading& reading, const WidePa
     PutText(writer, facts::kLogReadBlockOpening);
     PutClock(writer, reading.readAt);
     PutText(writer, facts::kBlockEnd);
-    return escaped;
 }
 
 void PutUnsearched(PageWriter& writer, const WidePath& folder, platform::Dword error) {
@@ -81,31 +79,102 @@ void PutLeftOut(PageWriter& writer, facts::LeftOutReason reason, uint32_t limit,
     PutText(writer, facts::kBlockEnd);
 }
 
+// What a log asks of the page's room: all its bytes escaped as the most
+// they can take, up to the window any one log is read within.
+static_assert(uint64_t{kEscapedBytes} * facts::kLogWindowBytes <= 0xFFFFFFFFu &&
+                  facts::kMostPageLogBytes <= 0xFFFFFFFFu,
+              "a log's part is kept in 32 bits");
+uint32_t Wanted(const WidePath& log) {
+    uint64_t bytes = LogBytes(log);
+    if (bytes > facts::kLogWindowBytes) bytes = facts::kLogWindowBytes;
+    return static_cast<uint32_t>(bytes * kEscapedBytes);
+}
+
+// The logs in the order of what they want, least first.
+void OrderByWant(const uint32_t* wanted, uint32_t count, uint16_t* byWant) {
+    static_assert(facts::kMostLogs <= 0xFFFF, "the logs are ordered in 16 bits");
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t at = i;
+        for (; at > 0 && wanted[byWant[at - 1]] > wanted[i]; --at) byWant[at] = byWant[at - 1];
+        byWant[at] = static_cast<uint16_t>(i);
+    }
+}
+
+// Log `log`'s part of the room `left` to the logs not yet carried (those
+// from `log` on), filled as water fills: every log that wants no more than an
+// equal share of what is left has all it wants, the rest share what then
+// remains equally. So no log, however large, leaves another out, and the
+// small ones, most machines' logs, are carried whole. Asked again before
+// each log, so that what the ones before it left unused goes to the rest.
+uint32_t PartOf(uint32_t log, const uint32_t* wanted, const uint16_t* byWant, uint32_t count,
+                uint64_t left) {
+    uint32_t sharing = count - log;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t other = byWant[k];
+        if (other < log) continue;
+        if (uint64_t{wanted[other]} * sharing > left) break;
+        if (other == log) return wanted[log];
+        left -= wanted[other];
+        --sharing;
+    }
+    return static_cast<uint32_t>(left / sharing);
+}
+
+// The newest part of what was read whose escaped bytes fit in `part`, from
+// the first whole line in it: the part's first line is most likely cut.
+void KeepNewest(LogReading& reading, uint32_t part) {
+    if (EscapedLength(reading.bytes, reading.length) <= part) return;
+    uint32_t from = reading.length;
+    uint64_t taken = 0;
+    while (from > 0) {
+        taken += EscapedLength(reading.bytes + from - 1, 1);
+        if (taken > part) break;
+        --from;
+    }
+    if (from > 0 && reading.bytes[from - 1] != '\n') {
+        while (from < reading.length && reading.bytes[from] != '\n') ++from;
+        if (from < reading.length) ++from;
+    }
+    reading.bytes += from;
+    reading.length -= from;
+    reading.state = facts::LogState::Tail;
+}
+
 }  // namespace
 
 // Each log read only when its turn comes and let go before the next: the
-// memory for one log at a time, whatever their number. Once the page's room
-// for logs is spent, the rest are counted unread.
+// memory for one log at a time, whatever their number. The page's room is
+// shared out from the logs' sizes, asked first, and each log carries its
+// newest part within its own share, so that however the logs grow in the
+// meantime the page never goes past its room. A log left no room at all is
+// counted, not carried.
 bool PutLogs(PageWriter& writer, const LogList& logs) {
     LeftOut leftOut = logs.leftOut;
-    uint64_t carried = 0;
+    uint32_t wanted[facts::kMostLogs];
+    uint16_t byWant[facts::kMostLogs];
+    for (uint32_t i = 0; i < logs.count; ++i) wanted[i] = Wanted(ListedLog(logs, i));
+    OrderByWant(wanted, logs.count, byWant);
+    uint64_t left = facts::kMostPageLogBytes;
     for (uint32_t i = 0; i < logs.count && !writer.failed; ++i) {
-        if (leftOut.overSize > 0) {
+        // One whose size could not be had may hold anything: an equal share.
+        const uint32_t part = wanted[i] > 0 ? PartOf(i, wanted, byWant, logs.count, left)
+                                            : static_cast<uint32_t>(left / (logs.count - i));
+        if (wanted[i] > 0 && part == 0) {
             ++leftOut.overSize;
             continue;
         }
         const WidePath& log = ListedLog(logs, i);
-        LogReading reading = ReadLog(log);
+        const uint32_t limit = part < facts::kLogWindowBytes ? part : facts::kLogWindowBytes;
+        LogReading reading = ReadLog(log, limit > 0 ? limit : 1);
         if (reading.outOfMemory) return false;
-        // Counted first only when it may not fit: escaped, a byte takes four
-        // at most.
-        bool fits =
-            carried + uint64_t{kEscapedBytes} * reading.length <= facts::kMostPageLogBytes ||
-            carried + EscapedLength(reading.bytes, reading.length) <= facts::kMostPageLogBytes;
-        if (fits) {
-            carried += PutLogBlock(writer, reading, log);
-        } else {
+        const bool carried =
+            reading.state == facts::LogState::Whole || reading.state == facts::LogState::Tail;
+        if (carried) KeepNewest(reading, part);
+        if (carried && reading.length == 0 && reading.state == facts::LogState::Tail) {
             ++leftOut.overSize;
+        } else {
+            left -= EscapedLength(reading.bytes, reading.length);
+            PutLogBlock(writer, reading, log);
         }
         ReleaseLog(reading);
     }

@@ -8,7 +8,7 @@
   "use strict";
   const { facts, logReader, logPathBeside, dateText, timeText, dayFromText, daysFromCivil,
     runsOf, daysIn, daysOff, yearSpan, yearsOf, dayIn, mergedResults, firstStartsByMonth, machineRows, matching,
-    csvText, isLog, machineNames, SELECTOR, carriedLogs, TEXTS, strings, charts } = globalThis.StartLog;
+    csvText, isLog, machinesOf, oneMachine, SELECTOR, carriedLogs, TEXTS, strings, charts } = globalThis.StartLog;
   const { xml, fillIn, fillInMarkup, plural } = strings;
   const { weekdayOf } = globalThis.StartLog;
   const { isoDateText, GRID_DAYS, headlineOf, nearDay, gridOf } = globalThis.StartLog;
@@ -161,9 +161,10 @@
       spoken: null, status: ["reading", { name, logs }] });
     return readAll(given, read).then((results) => {
       if (read !== state.read || !results) return;
-      const names = machineNames(given.map((log) => log.path));
-      const all = results.length > 1 ? mergedResults(results) : results[0];
-      const machines = results.map((result, i) => ({ name: names[i], result }));
+      // A folder's logs are one machine's: its log and the history kept beside it.
+      const machines = machinesOf(given.map((log) => log.path))
+        .map((machine) => ({ name: machine.name, result: oneMachine(machine.logs.map((i) => results[i])) }));
+      const all = machines.length > 1 ? mergedResults(machines.map((machine) => machine.result)) : machines[0].result;
       // The runs without a start are asked for from the first start to the last.
       const range = [all.firstStart, all.lastStart].map((start) => (start ? dateText(start.day) : ""));
       set({ machines, all, status: [!all.starts ? "noStart" : when ? "readAt" : "read", { name, logs, when, lines: all.lines }],

@@ -37,8 +37,34 @@ bool TooLongUnprefixed(const std::u16string& name) {
     return name.size() >= 260 && name.rfind(u"\\\\?\\", 0) != 0;
 }
 
+// What Win32 makes of a plain path's names, and never of a \\?\ one's: a
+// name that ends in one dot loses it, and the last name loses every dot and
+// space it ends in ("." and ".." aside), so that "B.\\x" and "B. " reach B.
+std::u16string TrimmedAsWin32Does(const std::u16string& name) {
+    if (name.rfind(u"\\\\?\\", 0) == 0) return name;
+    std::u16string trimmed;
+    size_t start = 0;
+    while (true) {
+        size_t end = name.find(u'\\', start);
+        bool last = end == std::u16string::npos;
+        std::u16string part = name.substr(start, last ? std::u16string::npos : end - start);
+        if (part != u"." && part != u"..") {
+            if (last) {
+                while (!part.empty() && (part.back() == u'.' || part.back() == u' '))
+                    part.pop_back();
+            } else if (part.size() > 1 && part.back() == u'.') {
+                part.pop_back();
+            }
+        }
+        trimmed += part;
+        if (last) return trimmed;
+        trimmed += u'\\';
+        start = end + 1;
+    }
+}
+
 std::u16string FullPath(const std::u16string& given) {
-    std::u16string name = WithoutLongForm(given);
+    std::u16string name = WithoutLongForm(TrimmedAsWin32Does(given));
     bool absolute = (name.size() >= 2 && name[1] == u':') || name.rfind(u"\\\\", 0) == 0;
     return Upper(absolute ? name : world->currentDirectory + u"\\" + name);
 }
@@ -683,7 +709,7 @@ Dword GetModuleFileNameW(ModuleHandle module, WideChar* fileName, Dword size) {
 Dword GetFullPathNameW(const WideChar* fileName, Dword size, WideChar* path, WideChar** filePart) {
     NoteCall("GetFullPathNameW", {size}, Utf8(fileName));
     if (Faulted("GetFullPathNameW")) return 0;
-    std::u16string name(fileName);
+    std::u16string name = TrimmedAsWin32Does(fileName);
     bool absolute = (name.size() >= 2 && name[1] == u':') || name.rfind(u"\\\\", 0) == 0;
     std::u16string full = absolute ? name : world->currentDirectory + u"\\" + name;
     if (full.size() >= size) return static_cast<Dword>(full.size() + 1);

@@ -11,6 +11,7 @@ import shutil
 import tempfile
 import unittest
 
+import facts
 import page_blocks
 import suites
 from winrun import historial, log, wine
@@ -146,6 +147,49 @@ class HistorialTest(unittest.TestCase):
                  (machines / name / log.NAME).stat()) for name in names[:100]]
         self.assert_carried_whole_and_untouched(logs, page_blocks.carried(page))
         self.assertEqual(page_blocks.left_out(page), 3)
+
+    def test_a_folder_whose_name_ends_in_a_dot_is_not_searched_as_its_sibling(self):
+        """Win32's plain paths drop the dot a name ends in: "B." would be
+        searched as B, and B's log shown twice."""
+        machines = self.root / "puntos"
+        copy = machines / "B" / log.NAME
+        copy.parent.mkdir(parents=True)
+        copy.write_bytes(b"05/03/2024 a las 09:07:03\r\n")
+        (machines / "B.").mkdir()
+        carried = self.show_history(wine.windows_path(machines))
+        self.assert_carried_whole_and_untouched([(copy, copy.read_bytes(), copy.stat())], carried)
+
+    def test_a_machines_history_kept_beside_its_log_is_carried_with_it(self):
+        machines = self.root / "guardados"
+        folder = machines / "PC01"
+        folder.mkdir(parents=True)
+        kept = folder / (facts.KEPT_LOG_PREFIX + "2024-03-05 09.07.03" + facts.KEPT_LOG_SUFFIX)
+        kept.write_bytes(b"04/03/2024 a las 08:00:00\r\n05/03/2024 a las 09:07:03\r\n")
+        (folder / log.NAME).write_bytes(b"05/03/2024 a las 09:07:03\r\n06/03/2024 a las 07:30:00\r\n")
+        (folder / (facts.KEPT_LOG_PREFIX + "2024.txt.bak")).write_bytes(b"not a log\r\n")
+        logs = [(path, path.read_bytes(), path.stat()) for path in (kept, folder / log.NAME)]
+        self.assert_carried_whole_and_untouched(logs, self.show_history(wine.windows_path(machines)))
+
+    def test_a_huge_log_leaves_no_other_out(self):
+        """A log whose bytes escaped would fill the page alone: carried as its
+        newest lines, within its share, and the small ones whole."""
+        machines = self.root / "grande"
+        small = [machines / name / log.NAME for name in ("PC01", "PC03")]
+        huge = machines / "PC02" / log.NAME
+        for path in small + [huge]:
+            path.parent.mkdir(parents=True)
+        for path in small:
+            path.write_bytes(b"05/03/2024 a las 09:07:03\r\n")
+        dense = b"\x01" * 26 + b"\n"
+        huge.write_bytes(dense * (facts.MOST_PAGE_LOG_BYTES // 4 // len(dense) + 1) + b"05/03/2024 a las 09:07:03\r\n")
+        page = self.written_page(wine.windows_path(machines))
+        self.assertEqual(page_blocks.left_out(page), 0)
+        [(first, first_bytes, _), (state, carried, _), (last, last_bytes, _)] = page_blocks.carried(page)
+        self.assertEqual((first, first_bytes, last, last_bytes), ("whole", small[0].read_bytes(), "whole",
+                                                                  small[1].read_bytes()))
+        self.assertEqual(state, "tail")
+        self.assertTrue(huge.read_bytes().endswith(b"\n" + carried))
+        self.assertLess(len(page), facts.MOST_PAGE_LOG_BYTES + (1 << 20))
 
     def test_files_dropped_together_are_shown_in_their_order(self):
         first = self.root / "con espacios" / "otro equipo.txt"

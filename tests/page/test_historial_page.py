@@ -152,6 +152,8 @@ def both(pair, *values):
 # refused, the Windows error), the folders it could not search, the logs it
 # left out by reason; the lines of notes in both languages, and whether the
 # page shows results.
+# The page's room for logs, as its notes say it.
+PAGE_MIB = facts.MOST_PAGE_LOG_BYTES // (1 << 20)
 NOTED = [
     ("a log refused: no permission", [("refused", b"", PC01, 5)], [], {},
      [both(REFUSED, ("no tiene permiso para leerlo (o es una carpeta)", "you are not allowed to read it (or it is a folder)"))],
@@ -172,8 +174,8 @@ NOTED = [
      [("Se dejó fuera 1 registro cuya ruta es demasiado larga para este programa (más de 1023 caracteres).",
        "1 log was left out: its path is too long for this program (over 1,023 characters).")], True),
     ("logs beyond the page's size", [WHOLE], [], {"size": 3},
-     [("Se dejaron fuera 3 registros: con ellos la página pasaría de su tamaño máximo, 256 MiB.",
-       "3 logs were left out: with them the page would go over its size limit, 256 MiB.")], True),
+     [(f"Se dejaron fuera 3 registros: con ellos la página pasaría de su tamaño máximo, {PAGE_MIB} MiB.",
+       f"3 logs were left out: with them the page would go over its size limit, {PAGE_MIB} MiB.")], True),
     ("sixteen folders not searched and more", [WHOLE], [(5, f"{FOLDER}\\{n}") for n in range(16)], {"unsearched": 2},
      [both(NOT_SEARCHED, f"{FOLDER}\\{n}", DENIED_FOLDER) for n in range(16)] +
      [("No se pudo buscar en 2 carpetas más: los registros que haya en ellas no se muestran.",
@@ -182,8 +184,8 @@ NOTED = [
      [both(MOST, ("12.345", "12,345")),
       ("Se dejaron fuera 2 registros cuyas rutas son demasiado largas para este programa (más de 1023 caracteres).",
        "2 logs were left out: their paths are too long for this program (over 1,023 characters)."),
-      ("Se dejó fuera 1 registro: con él la página pasaría de su tamaño máximo, 256 MiB.",
-       "1 log was left out: with it the page would go over its size limit, 256 MiB."),
+      (f"Se dejó fuera 1 registro: con él la página pasaría de su tamaño máximo, {PAGE_MIB} MiB.",
+       f"1 log was left out: with it the page would go over its size limit, {PAGE_MIB} MiB."),
       ("No se pudo buscar en 1 carpeta más: los registros que haya en ella no se muestran.",
        "1 more folder could not be searched: any logs in it are not shown.")], False),
 ]

@@ -188,7 +188,8 @@ class ManyMachinesTest(PageCase):
         before = browser.shown_count(self.driver)
         self.driver.execute_script(DROP_FOLDER, tree, {}, False)
         browser.wait_until(self.driver, lambda d: browser.shown_count(d) > before, "the dropped folder shown")
-        self.assertEqual([row[0] for row in self.machine_rows()], ["A", "A (2)", "A (2) (2)"])
+        # Told apart by their folders; the one named otherwise keeps its name.
+        self.assertEqual([row[0] for row in self.machine_rows()], ["x\\A", "y\\A", "A (2)"])
 
     def test_a_read_begun_while_a_folder_is_walked_stays(self):
         tree = {"registros": {"PC01": {"Registro de Arranques.txt": logs.as_base64(log_of(datetime.datetime(2025, 3, 1, 9)))}}}
@@ -277,7 +278,8 @@ class ManyMachinesTest(PageCase):
     # Logs as historial.exe carries them, by their full paths, and the names
     # they are shown under. The install folder is startlog on every machine,
     # so a log read from it over a network path is named by the host; any
-    # other log keeps the name of its folder.
+    # other log keeps the name of its folder. Machines alike are told apart by
+    # their folders.
     NAMED_BY_PATH = [
         ("two hosts' admin shares, 64- and 32-bit Windows",
          [r"\\PC01\C$\Program Files (x86)\startlog\Registro de Arranques.txt",
@@ -291,10 +293,18 @@ class ManyMachinesTest(PageCase):
         ("one host's two logs: the machine's and a user's",
          [r"\\PC01\C$\Program Files (x86)\startlog\Registro de Arranques.txt",
           r"\\PC01\C$\Users\Ana María\AppData\Local\Programs\startlog\Registro de Arranques.txt"],
-         ["PC01", "PC01 (2)"]),
-        ("local install folders keep their folder's name",
+         ["PC01\\Program Files (x86)\\startlog", "PC01\\Programs\\startlog"]),
+        ("two local install folders, told apart by their folders",
          [r"C:\Program Files (x86)\startlog\Registro de Arranques.txt",
-          r"\\?\C:\Program Files\startlog\Registro de Arranques.txt"], ["startlog", "startlog (2)"]),
+          r"\\?\C:\Program Files\startlog\Registro de Arranques.txt"],
+         ["Program Files (x86)\\startlog", "Program Files\\startlog"]),
+        ("a log put under another machine's folder, and the real one",
+         [r"\\servidor\registros\PC01\PC02\Registro de Arranques.txt",
+          r"\\servidor\registros\PC02\Registro de Arranques.txt"], ["PC01\\PC02", "PC02"]),
+        ("a machine's history kept beside its log, one machine",
+         [r"\\servidor\registros\PC01\Registro de Arranques hasta 2024-03-05 09.07.03.txt",
+          r"\\servidor\registros\PC01\Registro de Arranques.txt",
+          r"\\servidor\registros\PC02\Registro de Arranques.txt"], ["PC01", "PC02"]),
         ("a share's folder a machine, or a copy by its own name",
          [r"\\servidor\registros\PC03\Registro de Arranques.txt",
           r"\\PC06\C$\Program Files\startlog\copia.txt"], ["PC03", "copia.txt"]),
