@@ -29,6 +29,9 @@ struct Source {
     LockWatch* lock;            // the local log's
     int32_t failure;            // the exit code when a read of it fails
     uint64_t size;              // what is read of it; the local log may grow meanwhile
+    // The local log where no lock is granted: closed, and opened again for
+    // each piece alone, as a start cannot open it while anyone holds it.
+    const WidePath* reopen;
 };
 
 // The pieces read and compared, on the stack: no allocation to fail.
@@ -42,8 +45,10 @@ enum class Relation { Same, Grown, Other };
 
 // The routines below give an exit code: kCopied while all goes well.
 
-// `count` bytes of `source` from `offset` on, every one of them.
-int32_t ReadAt(const Source& source, uint64_t offset, char* into, uint32_t count) {
+// `count` bytes of `source`, open as `file`, from `offset` on, every one of
+// them.
+int32_t ReadOpenAt(const Source& source, platform::Handle file, uint64_t offset, char* into,
+                   uint32_t count) {
     for (uint32_t got = 0; got < count;) {
         if (LockBroken(*source.lock)) return kStartArrived;
         uint64_t at = offset + got;
@@ -51,14 +56,39 @@ int32_t ReadAt(const Source& source, uint64_t offset, char* into, uint32_t count
                                 static_cast<platform::Dword>(at >> 32), source.readDone};
         platform::Dword read = 0;
         platform::SetLastError(platform::kErrorSuccess);
-        bool ok = platform::ReadFile(source.file, into + got, count - got, nullptr, &io) != 0;
+        bool ok = platform::ReadFile(file, into + got, count - got, nullptr, &io) != 0;
         if (ok || platform::GetLastError() == platform::kErrorIoPending)
-            ok = platform::GetOverlappedResult(source.file, &io, &read, 1) != 0;
+            ok = platform::GetOverlappedResult(file, &io, &read, 1) != 0;
         // Fewer bytes than it had when opened: the file is not what it was.
         if (!ok || read == 0) return source.failure;
         got += read;
     }
     return LockBroken(*source.lock) ? kStartArrived : kCopied;
+}
+
+bool IsDiskFile(platform::Handle file) {
+    return platform::GetFileType(file) == platform::kFileTypeDisk;
+}
+
+// The local log for reading alone, letting startlog append meanwhile.
+platform::Handle OpenLocalFile(const WidePath& path) {
+    return platform::CreateFileW(
+        path.units, platform::kGenericRead, platform::kFileShareRead | platform::kFileShareWrite,
+        nullptr, platform::kOpenExisting, platform::kFileFlagOverlapped | kIdentifyOnly, nullptr);
+}
+
+// `count` bytes of `source` from `offset` on, every one of them. The local
+// log without a lock is opened for this piece and closed again: it only
+// grows, so its bytes up to the size it had are still the same, and one
+// that is gone or shorter fails the read.
+int32_t ReadAt(const Source& source, uint64_t offset, char* into, uint32_t count) {
+    if (!source.reopen) return ReadOpenAt(source, source.file, offset, into, count);
+    platform::Handle file = OpenLocalFile(*source.reopen);
+    if (file == platform::InvalidHandleValue()) return source.failure;
+    int32_t result =
+        IsDiskFile(file) ? ReadOpenAt(source, file, offset, into, count) : source.failure;
+    platform::CloseHandle(file);
+    return result;
 }
 
 bool WriteAll(platform::Handle file, const char* bytes, uint32_t count) {
@@ -100,10 +130,6 @@ int32_t CompareRange(const Source& one, const Source& other, uint64_t length, Pi
     return kCopied;
 }
 
-bool IsDiskFile(platform::Handle file) {
-    return platform::GetFileType(file) == platform::kFileTypeDisk;
-}
-
 // A file on the share, opened only when it is a file on a disk: a device or
 // a pipe in a name's place is not. Others may read it meanwhile, never
 // write it. When it cannot be opened, `error` says why (0 for no disk file).
@@ -123,7 +149,8 @@ platform::Handle OpenOnDisk(const WidePath& path, platform::Dword access,
 // A file on the share as a source, with its size, read under `lock`.
 bool OpenShareSource(const WidePath& path, platform::Dword access, LockWatch* lock, int32_t failure,
                      Source& source, platform::Dword& error) {
-    source = {OpenOnDisk(path, access, platform::kOpenExisting, error), nullptr, lock, failure, 0};
+    source = {platform::InvalidHandleValue(), nullptr, lock, failure, 0, nullptr};
+    source.file = OpenOnDisk(path, access, platform::kOpenExisting, error);
     if (source.file == platform::InvalidHandleValue()) return false;
     int64_t size = -1;
     if (platform::GetFileSizeEx(source.file, &size) && size >= 0) {
@@ -137,22 +164,22 @@ bool OpenShareSource(const WidePath& path, platform::Dword access, LockWatch* lo
 
 void CloseLocalLog(Source& local) {
     if (local.readDone) platform::CloseHandle(local.readDone);
-    if (local.lock->overlapped.hEvent) {
+    if (local.lock->held) {
         CloseLog(local.file, local.lock);
         return;
     }
-    platform::CloseHandle(local.file);
+    if (local.file != platform::InvalidHandleValue()) platform::CloseHandle(local.file);
+    if (local.lock->overlapped.hEvent) platform::CloseHandle(local.lock->overlapped.hEvent);
     platform::HeapFree(local.lock);
 }
 
-// The local log for reading alone, letting startlog append meanwhile, under
-// the lock that a start's open breaks where Windows grants it
-// (historial/log_lock.h). Its bytes up to its size now are what is copied.
+// The local log, under the lock that a start's open breaks where Windows
+// grants it (historial/log_lock.h), which keeps it open for the run; where
+// it does not, closed again at once, and opened for each piece read.
+// Its bytes up to its size now are what is copied.
 int32_t OpenLocalLog(const WidePath& path, Source& local) {
-    local = {platform::InvalidHandleValue(), nullptr, nullptr, kLocalLogUnreadable, 0};
-    local.file = platform::CreateFileW(
-        path.units, platform::kGenericRead, platform::kFileShareRead | platform::kFileShareWrite,
-        nullptr, platform::kOpenExisting, platform::kFileFlagOverlapped | kIdentifyOnly, nullptr);
+    local = {platform::InvalidHandleValue(), nullptr, nullptr, kLocalLogUnreadable, 0, nullptr};
+    local.file = OpenLocalFile(path);
     if (local.file == platform::InvalidHandleValue()) return kLocalLogUnreadable;
     local.lock = static_cast<LockWatch*>(platform::HeapAlloc(sizeof(LockWatch)));
     if (!local.lock) {
@@ -167,6 +194,10 @@ int32_t OpenLocalLog(const WidePath& path, Source& local) {
     if (ready) RequestLock(local.file, *local.lock);
     if (ready && platform::GetFileSizeEx(local.file, &size) && size >= 0) {
         local.size = static_cast<uint64_t>(size);
+        if (local.lock->held) return kCopied;
+        platform::CloseHandle(local.file);
+        local.file = platform::InvalidHandleValue();
+        local.reopen = &path;
         return kCopied;
     }
     CloseLocalLog(local);

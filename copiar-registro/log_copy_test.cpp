@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "facts/facts.h"
@@ -177,10 +178,15 @@ TEST_F(CopyTest, NoFailureLosesAByteOfTheSharesCopy) {
         {"a reset log", kYears, kReset},
         {"a longer copy on the share", kYears + kSince, kYears},
     };
+    // A short write or any call failing, where Windows grants the lock and
+    // where it does not.
+    const std::pair<bool, bool> modes[] = {
+        {false, true}, {true, true}, {false, false}, {true, false}};
     for (const Case& c : cases) {
-        for (bool shortWrite : {false, true}) {
+        for (auto [shortWrite, locked] : modes) {
             // The calls a run without a fault makes, to fail each in turn.
             BeginCopyWorld();
+            fake::TheWorld().oplocksGranted = locked;
             fake::PutFile(kLocal, c.local);
             fake::PutFile(kServer, c.server);
             fake::MarkStart();
@@ -190,8 +196,9 @@ TEST_F(CopyTest, NoFailureLosesAByteOfTheSharesCopy) {
                 calls += call.fallible && (!shortWrite || call.name == "WriteFile");
             for (long nth = 1; nth <= calls; ++nth) {
                 BeginCopyWorld();
-                SCOPED_TRACE(std::string(c.name) + (shortWrite ? ", a short write " : ", call ") +
-                             std::to_string(nth));
+                fake::TheWorld().oplocksGranted = locked;
+                SCOPED_TRACE(std::string(c.name) + (locked ? "" : ", no lock") +
+                             (shortWrite ? ", a short write " : ", call ") + std::to_string(nth));
                 fake::PutFile(kLocal, c.local);
                 fake::PutFile(kServer, c.server);
                 fake::TheWorld().faults = {shortWrite
@@ -362,6 +369,88 @@ TEST_F(CopyTest, WithoutALockTheLogIsCopiedAllTheSame) {
     fake::PutFile(kServer, kYears);
     EXPECT_EQ(CopyInWorld(), kCopied);
     EXPECT_EQ(fake::FileContent(kServer), kYears + kSince);
+}
+
+// Where Windows grants no lock, the local log is open only for the instant
+// of each piece read of it: a start at any other moment of the run, here
+// while the share is read or written, finds it closed and writes its line.
+TEST_F(CopyTest, WithoutALockAStartMeanwhileKeepsItsLine) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> server;  // none: no copy on the share yet
+        std::string local;
+        long startAtRead;   // the start comes during this read, or
+        long startAtWrite;  // this write
+    };
+    const Case cases[] = {
+        // The compare reads a piece of the local log, then one of the share's.
+        {"while the share's copy is compared", kYears, kYears + kSince, 2, 0},
+        {"while appending", kYears, kYears + kSince, 0, 1},
+        // A reset log: the share's copy read for its last record, then
+        // written whole beside it, then the log replaced.
+        {"while looking for the last record", kYears, kReset, 1, 0},
+        {"while keeping the share's copy", kYears, kReset, 0, 2},
+        {"while replacing the share's copy", kYears, kReset, 0, 4},
+        {"while making the share's first copy", std::nullopt, kYears, 0, 2},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        fake::TheWorld().oplocksGranted = false;
+        fake::PutFile(kLocal, c.local);
+        if (c.server) fake::PutFile(kServer, *c.server);
+        fake::TheWorld().startAtRead = c.startAtRead;
+        fake::TheWorld().startLog = kLocal;
+        fake::TheWorld().onWrite = [&c] {
+            if (fake::CountCalls("WriteFile") == c.startAtWrite) fake::StartArrives(kLocal);
+        };
+        fake::MarkStart();
+        EXPECT_EQ(CopyInWorld(), kCopied);
+        EXPECT_EQ(fake::TheWorld().startsLost, 0);
+        EXPECT_EQ(fake::TheWorld().startsRecorded, 1);
+        EXPECT_EQ(fake::FileContent(kLocal), c.local + fake::TheWorld().startLine);
+        EXPECT_EQ(fake::FileContent(kServer), c.local) << "the log as the run began";
+        EXPECT_TRUE(!c.server || KeptSomewhere(*c.server));
+    });
+}
+
+// Without a lock the log is opened again for each piece: one gone, or
+// shorter than when the run began, ends the run there, and what the share
+// holds is still the earlier copy, kept whole, or a beginning of the log.
+TEST_F(CopyTest, WithoutALockALogGoneOrShorterEndsTheRun) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> server;
+        std::string local;
+        long atWrite;  // the log changes during this write, before the last
+        bool gone;     // deleted, or else begun again
+    };
+    const Case cases[] = {
+        {"gone while appending", kYears, kYears + kElsewhere, 1, true},
+        {"begun again while appending", kYears, kYears + kElsewhere, 1, false},
+        {"gone while replacing", kYears, kElsewhere, 4, true},
+        {"begun again while replacing", kYears, kElsewhere, 4, false},
+        {"gone while making the first copy", std::nullopt, kYears, 1, true},
+        {"begun again while making the first copy", std::nullopt, kYears, 2, false},
+    };
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        fake::TheWorld().oplocksGranted = false;
+        fake::PutFile(kLocal, c.local);
+        if (c.server) fake::PutFile(kServer, *c.server);
+        fake::TheWorld().onWrite = [&c] {
+            if (fake::CountCalls("WriteFile") != c.atWrite) return;
+            if (c.gone) fake::TheWorld().files.erase(fake::FileKey(kLocal));
+            if (!c.gone) fake::PutFile(kLocal, kReset);
+        };
+        fake::MarkStart();
+        EXPECT_EQ(CopyInWorld(), kLocalLogUnreadable);
+        std::string server = fake::FileContent(kServer).value_or("");
+        EXPECT_TRUE(!c.server || KeptSomewhere(*c.server));
+        EXPECT_GE(server.size(), c.server.value_or("").size()) << "never shorter";
+        bool begun = c.local.compare(0, server.size(), server) == 0;
+        bool kept = c.server && FolderFiles().size() == 2;
+        EXPECT_TRUE(begun || kept) << "a beginning of the log, or the earlier copy kept";
+    });
 }
 
 TEST_F(CopyTest, ArgumentsOtherThanOneWholeFolderAreRefused) {

@@ -564,6 +564,7 @@ Bool WriteFile(Handle file, const void* buffer, Dword bytesToWrite, Dword* bytes
              std::string(bytes,
                          bytesToWrite < kRecordedWriteBytes ? bytesToWrite : kRecordedWriteBytes));
     *bytesWritten = 0;
+    if (world->onWrite) world->onWrite();
     const CallFault* fault = FaultFor("WriteFile");
     if (fault && !fault->shortWrite) {
         world->lastError = fault->error;
@@ -753,19 +754,24 @@ Bool GetFileSizeEx(Handle file, int64_t* size) {
 
 namespace {
 
-// A start of startlog.exe in this moment: it breaks every lock on the file,
-// and waits; with none to break, its open fails and its line is lost.
-void StartArrives(File& file, const std::u16string& path) {
+void StartArrivesAt(const std::u16string& path) {
+    File& file = world->files[path];
+    bool open = false;
     bool broke = false;
     for (const auto& [handle, openPath] : world->openHandles) {
-        if (openPath != path || !world->pendingLocks.count(handle)) continue;
+        if (openPath != path) continue;
+        open = true;
+        if (!world->pendingLocks.count(handle)) continue;
         EndLock(handle);
         broke = true;
     }
     if (broke) {
         file.startWaiting = true;
-    } else {
+    } else if (open) {
         ++world->startsLost;
+    } else {
+        file.bytes += world->startLine;
+        ++world->startsRecorded;
     }
 }
 
@@ -781,9 +787,8 @@ Bool ReadFile(Handle file, void* buffer, Dword bytesToRead, Dword* bytesRead,
     File* open = OpenFileOf(file);
     if (!open) return 0;
     if (world->startAtRead != 0 && CountCalls("ReadFile") == world->startAtRead) {
-        std::u16string log =
-            world->startLog.empty() ? world->openHandles[Pointer(file)] : FullPath(world->startLog);
-        StartArrives(world->files[log], log);
+        StartArrivesAt(world->startLog.empty() ? world->openHandles[Pointer(file)]
+                                               : FullPath(world->startLog));
     }
     uint64_t& position = world->positions[Pointer(file)];
     uint64_t from = overlapped
@@ -1134,5 +1139,7 @@ void MarkStart() {
 }
 
 bool HeapBalanced() { return world->liveBlocks.size() == world->blocksAtStart; }
+
+void StartArrives(const std::u16string& log) { platform::StartArrivesAt(FullPath(log)); }
 
 }  // namespace fake

@@ -113,9 +113,8 @@ struct World {
     Dword oplockRefusal = 1;  // ERROR_INVALID_FUNCTION
     // Reads complete later, through GetOverlappedResult, as a slow disk's do.
     bool readsPend = false;
-    // A start of startlog.exe arrives during the nth ReadFile (from 1): it
-    // breaks every lock on the file read and waits until the file is closed
-    // by all, then appends `startLine`; with no lock to break, it fails.
+    // A start of startlog.exe arrives during the nth ReadFile (from 1), as
+    // StartArrives below.
     long startAtRead = 0;
     std::u16string startLog;  // the log the start writes; when empty, the file read
     std::string startLine = "06/03/2024 a las 07:00:00\r\n";
@@ -131,6 +130,8 @@ struct World {
     bool finalPathsKnown = true;
     // Runs when the shell is asked to open something, before it answers.
     std::function<void()> onShellExecute;
+    // Runs at each WriteFile, before it writes.
+    std::function<void()> onWrite;
 
     std::vector<CallFault> faults;
     long failAllocationAt = 0;  // the nth allocation fails (from 1), 0 for none
@@ -183,6 +184,12 @@ std::u16string Utf16(const std::string& ascii);
 std::string Narrow(const std::u16string& text);
 // UTF-8 of a UTF-16 text whose surrogates all pair up.
 std::string Utf8(const std::u16string& text);
+
+// A start of startlog.exe at this moment, which opens `log` sharing
+// nothing: a log nobody holds open gets `startLine` at once; one held
+// under a lock has every lock broken, and gets it once all have closed it;
+// one held open without a lock fails the open, and the line is lost.
+void StartArrives(const std::u16string& log);
 
 // Per-thread storage indexes allocated and not freed.
 long LiveTlsIndexes();

@@ -24,8 +24,7 @@ WHERE = {
     "test_historial_faults": (("win64",), "it watches the message box of a full temporary "
                                          "folder on an X display, which the 32-bit guest lacks"),
     "test_dll_planting": (("win64", "win32"), None),
-    "test_copiar_registro": (("win64",), "its copies are the same code in both builds, and the "
-                                         "PE32's files are checked here"),
+    "test_copiar_registro": (("win64", "win32"), None),
     "test_signatures": (("win64",), "Windows checks a signature alike whichever build asks, and the "
                                     "files of both builds are checked here"),
 }

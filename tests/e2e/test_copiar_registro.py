@@ -192,6 +192,10 @@ class FilesTest(unittest.TestCase):
     """Both builds: a GUI program that imports KERNEL32 alone, and calls
     nothing that deletes or renames a file."""
 
+    def setUp(self):
+        if wine.target().name != "win64":
+            self.skipTest("both builds' files are read once, on win64, with this machine's binutils")
+
     def test_both_builds_are_gui_programs_that_import_kernel32_alone(self):
         for preset, objdump in (("win32", "i686-w64-mingw32-objdump"), ("win64", "x86_64-w64-mingw32-objdump")):
             program = getattr(layout.programs(preset), PROGRAM)
