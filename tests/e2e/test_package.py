@@ -420,7 +420,6 @@ class PackageTest(unittest.TestCase):
                     self.assertEqual(first, second)
                     self.assertEqual(first, package.read_bytes(), "make dist's package is this build")
 
-
     def test_another_build_of_this_version_has_codes_of_its_own(self):
         # Other programs' bytes, as a signed build has: another product and
         # package code, the same version and upgrade code.
