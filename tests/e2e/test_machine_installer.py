@@ -21,6 +21,9 @@ user may start, runs no program as the installer's service: the install's
 own log shows the task's making at an install and not at the repair, and
 the task is still there.
 
+Windows before Vista, as Wine reports it to msiexec, is refused the
+install, but not the uninstall of an earlier one.
+
 Also: both installers on one machine, each with its own log."""
 import pathlib
 import re
@@ -432,6 +435,24 @@ class MachineInstallerTest(unittest.TestCase):
         self.assertEqual(log_file.read_bytes(), EARLIER_LOG)
         print(f"\n{wine.target().name}: unsigned, signed and unsigned builds of {version} installed over "
               f"each other, one entry and one task each time; a repair of {code} made no task", flush=True)
+
+    def test_windows_before_vista_is_refused_but_an_earlier_install_still_goes(self):
+        # Wine reports to msiexec, and so to the installer, the version asked of it.
+        self.addCleanup(wine.report_windows_version, self.prefix, ["msiexec.exe"], None)
+        package, _ = fixtures.released_package(kind="per-machine")
+        wine.report_windows_version(self.prefix, ["msiexec.exe"], "winxp")
+        refused = self.msiexec("/i", package).expect(INSTALL_FAILURE)
+        self.assertRegex(refused.output, r"Property\(S\): VersionNT = 501\b")
+        self.assertRegex(refused.output, r"Action ended [\d:]+: LaunchConditions\. Return value 0\.")
+        self.assertEqual((self.listed_products(), self.registered_task()), ([], None))
+        wine.report_windows_version(self.prefix, ["msiexec.exe"], "vista")
+        installed = self.msiexec("/i", package).expect(0)
+        self.assertRegex(installed.output, r"Property\(S\): VersionNT = 600\b")
+        self.assertIsNotNone(self.registered_task())
+        wine.report_windows_version(self.prefix, ["msiexec.exe"], "winxp")
+        [(code, _)] = self.listed_products(MACHINE_PRODUCT)
+        self.msiexec("/x", code).expect(0)
+        self.assertEqual((self.listed_products(), self.registered_task()), ([], None))
 
     def test_both_installers_on_one_machine_each_keep_their_own_log(self):
         per_user, _ = fixtures.released_package()
