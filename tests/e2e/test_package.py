@@ -50,8 +50,10 @@ def tables(package):
     for name in names:
         if name.startswith("_"):
             continue
-        text = subprocess.run(["msiinfo", "export", str(package), name], check=True,
-                              capture_output=True, text=True).stdout
+        # msiinfo writes a table's streams (Icon's) into a folder where it runs.
+        with tempfile.TemporaryDirectory() as scratch:
+            text = subprocess.run(["msiinfo", "export", str(package), name], check=True, cwd=scratch,
+                                  capture_output=True, text=True).stdout
         lines = text.splitlines()
         columns = lines[0].split("\t")
         read[name] = [dict(zip(columns, line.split("\t"))) for line in lines[3:]]
