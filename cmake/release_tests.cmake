@@ -4,7 +4,7 @@
 # the work tree into a repository of its own in a temporary folder and builds
 # the PE32 there, so it needs the win32 toolchain, msitools, wixl, osslsigncode
 # 2.9 and softhsm2, as the end-to-end tests do.
-foreach(suite signing contents)
+foreach(suite signing contents conditions)
   add_test(NAME release.${suite} COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tests/release/test_${suite}.py)
   set_tests_properties(release.${suite} PROPERTIES ENVIRONMENT "${STARTLOG_PYTHON_ENV}"
                         TIMEOUT ${STARTLOG_TEST_BACKSTOP})

@@ -3,7 +3,8 @@
 # that commit in a temporary clone of this repository, attaches the release's
 # own signatures to the rebuilt files, and compares them byte for byte with
 # the release's: each program inside the archive, the archive, each
-# installer. Any that differs is named, and the check fails.
+# installer; and that the product codes the release publishes are its
+# installers' own. Any that differs is named, and the check fails.
 #
 # Usage: check-release.sh RELEASE-FOLDER [COMMIT]
 #   RELEASE-FOLDER  what make-dist.sh wrote (dist/): the archive, the
@@ -28,7 +29,7 @@ if [ $# -lt 1 ] || [ $# -gt 2 ]; then
 fi
 [ -d "$1" ] || { echo "check-release: $1 is not a folder" >&2; exit 2; }
 release=$(cd "$1" && pwd)
-for tool in git cmake python3 sha256sum; do
+for tool in git cmake python3 sha256sum msiinfo; do
   command -v "$tool" >/dev/null || { echo "check-release: $tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
 done
 
@@ -197,10 +198,26 @@ for name in "${release_installers[@]}"; do
   fi
 done
 
+# The product codes it publishes, as its installers hold them (a commit from
+# before they were published writes none, and its release has none).
+if [ -f "$work/dist/$release_product_codes" ]; then
+  present=()
+  for name in "${checked[@]}"; do
+    [ ! -f "$release/$name" ] || present+=("$name")
+  done
+  if [ ! -f "$release/$release_product_codes" ]; then
+    differs "$release_product_codes" "missing from the release"
+  elif ! list_product_codes "$release" "${present[@]}" > "$work/product-codes" 2> "$work/product-codes.log"; then
+    differs "$release_product_codes" "the installers' own cannot be read: $(tr '\n' ' ' < "$work/product-codes.log")"
+  elif ! cmp -s "$work/product-codes" "$release/$release_product_codes"; then
+    differs "$release_product_codes" "not the product codes of the release's installers, which are: $(tr '\r\n\t' '; ' < "$work/product-codes")"
+  fi
+fi
+
 if [ ${#failed[@]} -gt 0 ]; then
   echo "check-release: FAILED: $release is not commit $commit's release; these differ:" >&2
   printf '%s\n' "${failed[@]}" | awk '!seen[$0]++ { print "  " $0 }' >&2
   exit 1
 fi
 echo "check-release: OK: $release is commit $commit's release, byte for byte$([ "$signed" = yes ] && echo ', with its signatures'):"
-echo "  ${programs[*]} (in $release_archive), $release_archive, ${checked[*]}"
+echo "  ${programs[*]} (in $release_archive), $release_archive, ${checked[*]}$([ -f "$work/dist/$release_product_codes" ] && echo ", $release_product_codes")"

@@ -64,6 +64,28 @@ release_names() {
   # Both, each with the kind make-msi.sh builds under that name.
   release_installers=("$release_installer" "$release_machine_installer")
   release_installer_kinds=(per-user per-machine)
+  # Each installer's product code (list_product_codes below says how).
+  release_product_codes="startlog-$1-product-codes.txt"
+}
+
+# list_product_codes FOLDER NAME...: the product code of each installer
+# NAME in FOLDER, as its Property table holds it, one line each: its name, a
+# tab, the code in braces, a CR LF (Notepad on every Windows reads it). Builds
+# of one version have other codes (make-msi.sh says why), so a release
+# publishes them for whoever finds an install by its code, such as Intune's
+# detection rule. Fails, saying so, for a package without one.
+list_product_codes() {
+  local folder=$1 name code
+  shift
+  for name in "$@"; do
+    code=$(msiinfo export "$folder/$name" Property | tr -d '\r' |
+      sed -n 's/^ProductCode\t\({[0-9A-F-]*}\)$/\1/p')
+    if [ -z "$code" ]; then
+      echo "$(basename "$0" .sh): $folder/$name has no product code" >&2
+      return 1
+    fi
+    printf '%s\t%s\r\n' "$name" "$code"
+  done
 }
 
 # Where a signed release leaves its signed programs, in the tree it was built
@@ -97,6 +119,7 @@ release_facts() {
     machine_installer "$release_machine_installer" \
     installers "${release_installers[*]}" \
     installer_kinds "${release_installer_kinds[*]}" \
+    product_codes "$release_product_codes" \
     signatures "$release_signatures" \
     programs "${release_programs[*]}" \
     program_signatures "$(for program in "${release_programs[@]}"; do release_signature_of "$program"; done | xargs)" \

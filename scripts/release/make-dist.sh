@@ -9,7 +9,14 @@
 #                                 the per-machine installer, whose scheduled
 #                                 task records every start and every sign-in
 #                                 (make-msi.sh per-machine)
-#   SHA256SUMS                    the checksums of those three
+#   startlog-<version>-product-codes.txt
+#                                 each installer's product code, which
+#                                 differs between builds of one version
+#                                 (make-msi.sh says why), read from the
+#                                 installers as published: one line each, the
+#                                 installer's name, a tab, its code in braces,
+#                                 CR LF (common.sh's list_product_codes)
+#   SHA256SUMS                    the checksums of those four
 #   COMMIT                        the commit they were built from, for
 #                                 check-release.sh
 # (the names, the version and the time are common.sh's). All are
@@ -61,6 +68,7 @@ fi
 if [ "$signing" = yes ]; then
   require_osslsigncode make-dist
 fi
+command -v msiinfo >/dev/null || { echo "make-dist: msiinfo is missing: run scripts/install-deps.sh" >&2; exit 1; }
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -123,7 +131,9 @@ if [ "$signing" = yes ]; then
   done
   osslsigncode_version > "$out/$release_signing_tool"
 fi
-(cd "$out" && sha256sum "$release_archive" "${release_installers[@]}" > SHA256SUMS)
+# Read from the installers once signed: what is published is what Windows reads.
+list_product_codes "$out" "${release_installers[@]}" > "$out/$release_product_codes"
+(cd "$out" && sha256sum "$release_archive" "${release_installers[@]}" "$release_product_codes" > SHA256SUMS)
 
 # The commit, for check-release.sh to rebuild; a work tree with changes that
 # no commit holds is marked, since its release cannot be rebuilt from one.
@@ -141,9 +151,10 @@ fi
 # beside it (old signatures would not fit the new files).
 mkdir -p "$dist"
 rm -rf "$dist/${release_signatures:?}"
-rm -f "$dist/$release_archive" "${release_installers[@]/#/$dist/}" "$dist/SHA256SUMS" "$dist/COMMIT"
+rm -f "$dist/$release_archive" "${release_installers[@]/#/$dist/}" "$dist/$release_product_codes" \
+  "$dist/SHA256SUMS" "$dist/COMMIT"
 cp -R "$out/." "$dist/"
-for file in "$release_archive" "${release_installers[@]}" SHA256SUMS; do
+for file in "$release_archive" "${release_installers[@]}" "$release_product_codes" SHA256SUMS; do
   echo "$dist/$file"
 done
 if [ "$signing" = yes ]; then

@@ -21,9 +21,21 @@
 # of the last commit; faketime -f, since a plain faketime lets the clock run
 # on from there and a build that crosses a second stamps a later time), and
 # the package code is set afterwards from what went in. The product code is
-# derived from the version and the package's upgrade code: each version of
-# each package has its own, as a major upgrade needs, and the same version
-# always the same.
+# derived from the package's upgrade code, the version and what went in:
+# each version of each package has its own, as a major upgrade needs, and so
+# does each build of one version with other bytes (signed programs or
+# unsigned ones, say), so that either installs over the other as a major
+# upgrade, where one product code in two packages would be refused (1638) at
+# every attempt, such as each boot of a machine that Group Policy assigns one
+# and that has the other; the same bytes always give the same codes.
+# make-dist.sh publishes each package's product code, since no version
+# tells it.
+#
+# Such an upgrade needs the Upgrade table's row that finds earlier installs to
+# take in this version too (VersionMaxInclusive), which wixl's MajorUpgrade
+# cannot say: that row is written again here, for both packages. A newer
+# version installed still refuses this one, with the package's message: the
+# row that finds it starts after this version.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=scripts/release/common.sh
@@ -86,8 +98,13 @@ touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
 tables=$(mktemp -d)
 trap 'rm -rf "$stage" "$tables"' EXIT
 printf '\r\n\r\n1252\t_ForceCodepage\r\n' > "$tables/_ForceCodepage.idt"
-# The rows wixl cannot write, as queries for msibuild.
-queries=()
+# The rows wixl cannot write, as queries for msibuild: earlier installs of
+# this version found for the upgrade too (a key column cannot be updated:
+# the row goes, and comes back with 513, MigrateFeatures and
+# VersionMaxInclusive), then the package's own.
+upgrade_columns="\`UpgradeCode\`, \`VersionMax\`, \`Attributes\`, \`ActionProperty\`"
+queries=(-q "DELETE FROM \`Upgrade\` WHERE \`ActionProperty\` = 'WIX_UPGRADE_DETECTED'"
+  -q "INSERT INTO \`Upgrade\` ($upgrade_columns) VALUES ('{$upgrade_code}', '$version', 513, 'WIX_UPGRADE_DETECTED')")
 if [ -f "$sql" ]; then
   while IFS= read -r query; do
     case $query in
@@ -101,9 +118,10 @@ name_uuid() {
   python3 -c 'import sys, uuid; print(str(uuid.uuid5(uuid.UUID(sys.argv[1]), sys.argv[2])).upper())' \
     "$upgrade_code" "$1"
 }
-product_code=$(name_uuid "startlog $version")
-# The files in one order on every machine, whatever its locale.
-package_code=$(name_uuid "package $version $(LC_COLLATE=C; cat "$stage"/* | sha256sum | cut -c1-64)")
+# What went in: the files in one order on every machine, whatever its locale.
+contents=$(LC_COLLATE=C; cat "$stage"/* | sha256sum | cut -c1-64)
+product_code=$(name_uuid "startlog $version $contents")
+package_code=$(name_uuid "package $version $contents")
 
 frozen=$(TZ=UTC date -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')
 mkdir -p "$(dirname "$output")"

@@ -96,6 +96,12 @@ def released_package(release=None, kind="per-user"):
     return release / name, version
 
 
+def product_code(release, package):
+    """The product code a release publishes for one of its installers."""
+    codes = released_file(release, "-product-codes.txt").read_text()
+    return dict(line.split("\t") for line in codes.splitlines())[package.name]
+
+
 def released_program(release=None, program="startlog.exe"):
     """A program in a release's archive, as bytes."""
     with zipfile.ZipFile(released_file(release, "-win32.zip")) as opened:

@@ -14,6 +14,16 @@ variables expanded as in the prefix. Where the target runs the installed PE32
 (win32) that run records a line beside the installed program; under wine64 it
 is skipped, and the expanded command must still name the installed program.
 
+Two builds of one version, unsigned and signed (other bytes, so other
+product codes), install over each other as an upgrade, each time one entry
+in the installed-programs list, one task, the log kept. A repair, which any
+user may start, runs no program as the installer's service: the install's
+own log shows the task's making at an install and not at the repair, and
+the task is still there.
+
+Windows before Vista, as Wine reports it to msiexec, is refused the
+install, but not the uninstall of an earlier one.
+
 Also: both installers on one machine, each with its own log."""
 import pathlib
 import re
@@ -46,6 +56,15 @@ MENU_ENTRY = "Historial de Arranques del equipo (startlog).lnk"
 # A log from earlier starts, with a last line cut short by a full disk.
 EARLIER_LOG = b"01/12/2026 a las 08:00:00\r\n02/12/2026 a las 07:59:58\r\n03/12/2026"
 INSTALL_FAILURE = 1603 % 256
+# How msiexec's log names an action whose condition held: Wine's names a
+# deferred one when it is scheduled and again when it runs; one whose
+# condition did not hold it never names.
+ACTION_STARTED = re.compile(r"^Action start [\d:]+: (\w+)\.", re.M)
+TASK_ACTIONS = {"CreateTask", "UndoCreateTask", "RemoveTask", "UndoRemoveTask"}
+# A repair as msiexec /fa starts it, by the properties it sets: Wine 8's
+# msiexec /f does not take a product code ("Product code treatment not
+# implemented yet") and takes a package's path for one (1605).
+REPAIR = ("REINSTALL=ALL", "REINSTALLMODE=omus")
 
 TASK_SCHEMA = "http://schemas.microsoft.com/windows/2004/02/mit/task"
 IN_SCHEMA = {"t": TASK_SCHEMA}
@@ -381,6 +400,59 @@ class MachineInstallerTest(unittest.TestCase):
         print(f"\n{wine.target().name}, {release.name}: installed in {self.folder_name}, task {TASK_NAME} "
               f"registered, upgraded to {later} (task made again), downgrade refused, uninstalled by "
               f"{code} (task gone); the log kept its {len(log_bytes)} bytes", flush=True)
+
+    def test_builds_of_one_version_install_over_each_other_and_a_repair_runs_no_program(self):
+        releases = fixtures.releases()
+        log_file = self.folder / log.NAME
+        for step, build in enumerate(("unsigned", "signed", "unsigned")):
+            with self.subTest(f"{step + 1}: the {build} build"):
+                package, version = fixtures.released_package(releases[build], "per-machine")
+                code = fixtures.product_code(releases[build], package)
+                installed = self.msiexec("/i", package).expect(0)
+                self.assertEqual(self.listed_products(), [(code, MACHINE_PRODUCT)])
+                self.assertEqual(self.installed_versions(), [(MACHINE_PRODUCT, version)])
+                self.assertEqual((self.folder / "startlog.exe").read_bytes(),
+                                 fixtures.released_program(releases[build]))
+                if step == 0:
+                    log_file.write_bytes(EARLIER_LOG)
+                else:
+                    # The other build found, and removed within this install.
+                    self.assertRegex(installed.output, r"WIX_UPGRADE_DETECTED = \{")
+                self.assertIn("CreateTask", ACTION_STARTED.findall(installed.output))
+                self.assertEqual([path.name for path in self.task_file.parent.iterdir()], [TASK_NAME])
+                self.assertEqual(self.registered_version(), version)
+                self.check_the_installed_task()
+                self.assertEqual(log_file.read_bytes(), EARLIER_LOG)
+        # A repair: nothing of the task runs, and the task stays.
+        repaired = self.msiexec("/i", code, *REPAIR).expect(0)
+        self.assertRegex(repaired.output, r"Property\(S\): Installed = 1\b")
+        self.assertRegex(repaired.output, r"Property\(S\): REINSTALL = ALL\b")
+        started = ACTION_STARTED.findall(repaired.output)
+        self.assertIn("InstallFiles", started, "not a repair")
+        self.assertEqual(TASK_ACTIONS & set(started), set())
+        self.assertEqual(self.listed_products(), [(code, MACHINE_PRODUCT)])
+        self.assertEqual(self.registered_version(), version)
+        self.assertEqual(log_file.read_bytes(), EARLIER_LOG)
+        print(f"\n{wine.target().name}: unsigned, signed and unsigned builds of {version} installed over "
+              f"each other, one entry and one task each time; a repair of {code} made no task", flush=True)
+
+    def test_windows_before_vista_is_refused_but_an_earlier_install_still_goes(self):
+        # Wine reports to msiexec, and so to the installer, the version asked of it.
+        self.addCleanup(wine.report_windows_version, self.prefix, ["msiexec.exe"], None)
+        package, _ = fixtures.released_package(kind="per-machine")
+        wine.report_windows_version(self.prefix, ["msiexec.exe"], "winxp")
+        refused = self.msiexec("/i", package).expect(INSTALL_FAILURE)
+        self.assertRegex(refused.output, r"Property\(S\): VersionNT = 501\b")
+        self.assertRegex(refused.output, r"Action ended [\d:]+: LaunchConditions\. Return value 0\.")
+        self.assertEqual((self.listed_products(), self.registered_task()), ([], None))
+        wine.report_windows_version(self.prefix, ["msiexec.exe"], "vista")
+        installed = self.msiexec("/i", package).expect(0)
+        self.assertRegex(installed.output, r"Property\(S\): VersionNT = 600\b")
+        self.assertIsNotNone(self.registered_task())
+        wine.report_windows_version(self.prefix, ["msiexec.exe"], "winxp")
+        [(code, _)] = self.listed_products(MACHINE_PRODUCT)
+        self.msiexec("/x", code).expect(0)
+        self.assertEqual((self.listed_products(), self.registered_task()), ([], None))
 
     def test_both_installers_on_one_machine_each_keep_their_own_log(self):
         per_user, _ = fixtures.released_package()

@@ -50,8 +50,10 @@ def tables(package):
     for name in names:
         if name.startswith("_"):
             continue
-        text = subprocess.run(["msiinfo", "export", str(package), name], check=True,
-                              capture_output=True, text=True).stdout
+        # msiinfo writes a table's streams (Icon's) into a folder where it runs.
+        with tempfile.TemporaryDirectory() as scratch:
+            text = subprocess.run(["msiinfo", "export", str(package), name], check=True, cwd=scratch,
+                                  capture_output=True, text=True).stdout
         lines = text.splitlines()
         columns = lines[0].split("\t")
         read[name] = [dict(zip(columns, line.split("\t"))) for line in lines[3:]]
@@ -75,6 +77,35 @@ REGISTRY_KEY_PATH = 0x4
 KIND_MASK = 0x3F
 CHANGES_NOTHING = {51, 35, 19}
 ROLLBACK, IN_SCRIPT, NO_IMPERSONATE = 0x100, 0x400, 0x800
+# An Upgrade row's attributes: whether it only detects, and whether its bounds
+# take in the versions they name.
+ONLY_DETECT, MIN_INCLUSIVE, MAX_INCLUSIVE = 0x2, 0x100, 0x200
+
+
+def version_key(text):
+    return tuple(int(part) for part in text.split("."))
+
+
+def found_by(upgrade_rows, installed):
+    """What FindRelatedProducts makes of an install of version `installed` of
+    the same upgrade code, as Windows documents it: the action property of
+    each Upgrade row whose bounds take that version in, and whether that row
+    only detects it (a refusal) or removes it (an upgrade)."""
+    found = []
+    for row in upgrade_rows:
+        attributes, version = int(row["Attributes"]), version_key(installed)
+        low, high = row["VersionMin"], row["VersionMax"]
+        above = not low or version > version_key(low) or (version == version_key(low) and attributes & MIN_INCLUSIVE)
+        below = not high or version < version_key(high) or (version == version_key(high) and
+                                                              attributes & MAX_INCLUSIVE)
+        if above and below:
+            found.append((row["ActionProperty"], "detected" if attributes & ONLY_DETECT else "replaced"))
+    return found
+
+
+def package_code(package):
+    """A package's own code, from its summary."""
+    return summary(package).split("Revision number (UUID): ", 1)[1].split()[0]
 
 
 def under(tables, directory, roots):
@@ -391,6 +422,36 @@ class PackageTest(unittest.TestCase):
                     self.assertEqual(first, second)
                     self.assertEqual(first, package.read_bytes(), "make dist's package is this build")
 
+    def test_another_build_of_this_version_has_codes_of_its_own(self):
+        # Other programs' bytes, as a signed build has: another product and
+        # package code, the same version and upgrade code.
+        with tempfile.TemporaryDirectory() as folder:
+            folder = pathlib.Path(folder)
+            programs = folder / "programs"
+            programs.mkdir()
+            for name in ("startlog.exe", "historial.exe"):
+                (programs / name).write_bytes((layout.shipped().parent / name).read_bytes() +
+                                              fixtures.LATER_BUILD_MARK)
+            for kind, package in self.packages.items():
+                with self.subTest(kind):
+                    other = folder / f"{kind}.msi"
+                    subprocess.run([fixtures.MAKE_MSI, programs, self.version, other, kind], check=True)
+                    released, rebuilt = (dict(table(each, "Property")) for each in (package, other))
+                    for code in ("ProductVersion", "UpgradeCode"):
+                        self.assertEqual(rebuilt[code], released[code], code)
+                    self.assertNotEqual(rebuilt["ProductCode"], released["ProductCode"])
+                    self.assertNotEqual(package_code(other), package_code(package))
+
+    def test_replaces_an_earlier_version_and_another_build_of_this_one_and_refuses_a_newer(self):
+        earlier, later = "0.0.0", fixtures.later_version(self.version)
+        for kind, package in self.packages.items():
+            rows = tables(package)["Upgrade"]
+            for installed, wanted in ((earlier, [("WIX_UPGRADE_DETECTED", "replaced")]),
+                                      (self.version, [("WIX_UPGRADE_DETECTED", "replaced")]),
+                                      (later, [("WIX_DOWNGRADE_DETECTED", "detected")])):
+                with self.subTest(f"{kind} over {installed}"):
+                    self.assertEqual(found_by(rows, installed), wanted)
+
 
 class MachinePackageTest(unittest.TestCase):
     @classmethod
@@ -450,7 +511,7 @@ class MachinePackageTest(unittest.TestCase):
         create = '/Create /TN startlog /XML "[StartlogTaskDefinition]" /F'
         delete = "/Delete /TN startlog /F"
         # Action: arguments, condition, whether a failure fails the install.
-        wanted = {"CreateTask": (create, "NOT Installed OR REINSTALL", True),
+        wanted = {"CreateTask": (create, "NOT Installed", True),
                   "UndoCreateTask": (delete, "NOT Installed AND NOT WIX_UPGRADE_DETECTED", False),
                   "RemoveTask": (delete, 'REMOVE="ALL" AND NOT UPGRADINGPRODUCTCODE', False),
                   "UndoRemoveTask": (create, 'REMOVE="ALL" AND NOT UPGRADINGPRODUCTCODE', False)}

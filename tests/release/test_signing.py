@@ -2,8 +2,10 @@
 programs and both installers with a PKCS#12 file and with the same key on a
 softhsm2 token; the signatures hold against that CA and not without it, a
 changed byte breaks them, two signings are the same bytes, the signed
-installers still read, and check-release.sh passes on a signed release and
-names the file when one byte of it changes. The sizes, what a changed file
+installers still read, each release publishes its installers' own product
+codes (a signed and an unsigned build's differ), and check-release.sh passes
+on a signed release and names the file when one byte of it changes, or a
+product code that is not its installer's. The sizes, what a changed file
 gives and the time signing adds are printed at the end."""
 import hashlib
 import http.server
@@ -199,6 +201,27 @@ def msi_names():
     return state["facts"]["installers"].split()
 
 
+def product_codes_name():
+    return state["facts"]["product_codes"]
+
+
+def product_codes(folder):
+    """The product codes a release publishes, by installer, as written
+    (each line with its CR LF)."""
+    data = (folder / product_codes_name()).read_bytes()
+    lines = data.split(b"\r\n")
+    if lines[-1] != b"":
+        raise AssertionError(f"{product_codes_name()} does not end each line with CR LF: {data!r}")
+    return dict(line.decode("ascii").split("\t") for line in lines[:-1])
+
+
+def installers_product_code(installer):
+    """The product code an installer's Property table holds."""
+    properties = dict(line.split("\t", 1) for line in
+                      release.run(["msiinfo", "export", installer, "Property"]).stdout.splitlines()[3:])
+    return properties["ProductCode"]
+
+
 def installer_signatures():
     return [f"{state['facts']['signatures']}/{name}.p7" for name in msi_names()]
 
@@ -367,9 +390,32 @@ class SignedReleaseTest(unittest.TestCase):
         self.assertEqual((self.folder / state["facts"]["signing_tool"]).read_text().strip(),
                          state["facts"]["osslsigncode"])
         sums = dict(reversed(line.split()) for line in (self.folder / "SHA256SUMS").read_text().splitlines())
-        self.assertEqual(sorted(sums), sorted([zip_name(), *msi_names()]))
+        self.assertEqual(sorted(sums), sorted([zip_name(), *msi_names(), product_codes_name()]))
         for name, digest in sums.items():
             self.assertEqual(hashlib.sha256((self.folder / name).read_bytes()).hexdigest(), digest)
+
+
+class ProductCodesTest(unittest.TestCase):
+    """The product code of each installer, published beside it: a signed and
+    an unsigned build of one version have other codes (their programs'
+    bytes differ), so that either installs over the other as an upgrade."""
+
+    def test_each_release_publishes_its_installers_own_codes(self):
+        for folder in ("signed", "signed-by-token", "time-stamped", "unsigned-0"):
+            with self.subTest(folder):
+                published = product_codes(release_folder(folder))
+                self.assertEqual(list(published), msi_names())
+                for name, code in published.items():
+                    self.assertRegex(code, r"^\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\}$")
+                    self.assertEqual(code, installers_product_code(release_folder(folder) / name))
+
+    def test_a_signed_and_an_unsigned_build_have_other_codes_and_the_same_build_the_same(self):
+        signed, unsigned = (product_codes(release_folder(folder)) for folder in ("signed", "unsigned-0"))
+        for name in msi_names():
+            with self.subTest(name):
+                self.assertNotEqual(signed[name], unsigned[name])
+        self.assertEqual(product_codes(release_folder("signed-again")), signed)
+        self.assertEqual(product_codes(release_folder("unsigned-1")), unsigned)
 
 
 class TimeStampedReleaseTest(unittest.TestCase):
@@ -539,6 +585,26 @@ class CheckReleaseTest(unittest.TestCase):
         self.assert_names(result, [name], [zip_name(), msi_name()])
         self.assertIn("not the installer commit", result.stderr)
 
+    def test_a_product_code_that_is_not_its_installers_is_named(self):
+        # The published codes swapped: each is a real code, but the other installer's.
+        folder = self.copy()
+        published = product_codes(folder)
+        first, second = msi_names()
+        published[first], published[second] = published[second], published[first]
+        (folder / product_codes_name()).write_bytes(
+            "".join(f"{name}\t{code}\r\n" for name, code in published.items()).encode("ascii"))
+        rewrite_sums(folder)
+        result = check_release(folder)
+        self.assert_names(result, [product_codes_name()], [zip_name(), *msi_names()])
+        self.assertIn(installers_product_code(folder / first), result.stderr)
+
+    def test_a_release_without_its_product_codes_is_named(self):
+        folder = self.copy()
+        (folder / product_codes_name()).unlink()
+        rewrite_sums(folder, with_codes=False)
+        result = check_release(folder)
+        self.assert_names(result, [product_codes_name()], [zip_name(), *msi_names()])
+
     def test_one_byte_changed_in_a_program_in_the_archive_is_named(self):
         # historial.exe: the one after startlog.exe, so that the check goes on past a program that matches.
         folder = self.copy()
@@ -568,9 +634,9 @@ class CheckReleaseTest(unittest.TestCase):
                           [f"historial.exe (in {zip_name()})"])
 
 
-def rewrite_sums(folder):
+def rewrite_sums(folder, with_codes=True):
     lines = [f"{hashlib.sha256((folder / name).read_bytes()).hexdigest()}  {name}\n"
-             for name in (zip_name(), *msi_names())]
+             for name in (zip_name(), *msi_names(), *([product_codes_name()] if with_codes else []))]
     (folder / "SHA256SUMS").write_text("".join(lines))
 
 
