@@ -37,10 +37,12 @@ release_version() {
   echo "$version"
 }
 
-# The programs a release ships, in the archive and in the installer, each
+# The programs a release ships, in the archive and in the installers, each
 # under the name of the build target that makes it (historial.exe from
-# `historial`), the one that runs at each sign-in first.
-release_programs=(startlog.exe historial.exe)
+# `historial`), the one that runs at each sign-in first. copiar-registro.exe,
+# which copies a machine's log to a share, is for the per-machine installer's
+# machines: the per-user installer leaves it out.
+release_programs=(startlog.exe historial.exe copiar-registro.exe)
 
 # The names of what a release holds, in the release's folder. What
 # make-dist.sh writes under these names is what check-release.sh looks for.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes the release into dist/ (STARTLOG_DIST_DIR puts it elsewhere):
 #   startlog-<version>-win32.zip  the programs (common.sh's release_programs:
-#                                 startlog.exe and historial.exe, both PE32),
+#                                 startlog.exe, historial.exe and
+#                                 copiar-registro.exe, all PE32),
 #                                 LEEME.txt, the LICENSE and the history page,
 #                                 "Historial de Arranques.html"
 #   startlog-<version>.msi        the per-user installer (make-msi.sh)

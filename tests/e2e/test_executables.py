@@ -22,22 +22,26 @@ setUpModule = suites.module_setup(__file__)
 
 PE32 = ("i686-w64-mingw32-objdump", "pei-i386", "010b")
 PE32_PLUS = ("x86_64-w64-mingw32-objdump", "pei-x86-64", "020b")
-PROGRAMS = ("startlog", "historial")
+PROGRAMS = ("startlog", "historial", "copiar-registro")
 EXECUTABLES = [
     # path, objdump, file format, optional-header magic
-    *[(getattr(layout.programs("win32"), name), *PE32) for name in PROGRAMS],
-    *[(getattr(layout.programs("win64"), name), *PE32_PLUS) for name in PROGRAMS],
+    *[(layout.programs("win32").folder / f"{name}.exe", *PE32) for name in PROGRAMS],
+    *[(layout.programs("win64").folder / f"{name}.exe", *PE32_PLUS) for name in PROGRAMS],
 ]
 # What each program imports: KERNEL32 alone. startlog.exe loads USER32 only to
 # refuse a start it cannot log; historial.exe loads SHELL32, OLE32 and USER32
 # when it needs them, from System32, so that none is ever taken from beside it.
-IMPORTS = {"startlog.exe": ["KERNEL32.dll"], "historial.exe": ["KERNEL32.dll"]}
+IMPORTS = {"startlog.exe": ["KERNEL32.dll"], "historial.exe": ["KERNEL32.dll"],
+           "copiar-registro.exe": ["KERNEL32.dll"]}
 # What each shipped PE32 may weigh, without its icon's image and manifest
 # (the same in both), its version record and, for historial.exe, the history
 # page it carries (the page's own budget is make-history-page.py's).
 # historial.exe's grew from 16 to 20 KiB with the lock that lets a start
 # through, its own DLL loading and stack guard, and a page of its own per run.
-BUDGETS = {"startlog.exe": 12 * 1024, "historial.exe": 20 * 1024}
+# copiar-registro.exe reads and writes in pieces under historial.exe's lock.
+BUDGETS = {"startlog.exe": 12 * 1024, "historial.exe": 20 * 1024, "copiar-registro.exe": 14 * 1024}
+# Only the programs people see carry the icon; copiar-registro.exe runs hidden.
+WITH_ICON = {"startlog.exe", "historial.exe"}
 # The manifest and the version record, each: text that no code reads, held
 # small on their own.
 RECORD_BUDGET = 1024
@@ -153,7 +157,7 @@ class ExecutableTest(unittest.TestCase):
         for name in PROGRAMS:
             signed = folder / f"{name}.exe"
             signed.write_bytes(fixtures.released_program(fixtures.releases()["signed"], signed.name))
-            cls.signed[signed] = getattr(layout.programs("win32"), name)
+            cls.signed[signed] = layout.programs("win32").folder / f"{name}.exe"
             EXECUTABLES.append((signed, *PE32))
 
     @classmethod
@@ -199,11 +203,15 @@ class ExecutableTest(unittest.TestCase):
                     self.assertTrue({"LoadLibraryExW", "GetSystemDirectoryW", "SetDllDirectoryW"} <= imported,
                                     imported)
 
-    def test_carries_icon_group_200_with_one_128_pixel_32_bit_image(self):
+    def test_the_programs_people_see_carry_icon_group_200_with_one_128_pixel_32_bit_image(self):
         for path, _, _, _ in EXECUTABLES:
             with self.subTest(f"{path.parent.name}/{path.name}"):
                 resources = output_of("wrestool", "--list", str(path))
-                self.assertEqual(re.findall(r"--type=14 --name=(\S+)", resources), ["200"])
+                groups = re.findall(r"--type=14 --name=(\S+)", resources)
+                if path.name not in WITH_ICON:
+                    self.assertEqual(groups, [])
+                    continue
+                self.assertEqual(groups, ["200"])
                 with tempfile.NamedTemporaryFile(suffix=".ico") as icon:
                     subprocess.run(["wrestool", "--extract", "--type=14", "--name=200",
                                     f"--output={icon.name}", str(path)], check=True)
@@ -230,7 +238,7 @@ class ExecutableTest(unittest.TestCase):
                                       f"{COMPATIBILITY}supportedOS")]
                 self.assertEqual(sorted(named), sorted(SUPPORTED_OS))
 
-    def test_historial_carries_the_release_version_and_startlog_no_version_record(self):
+    def test_historial_alone_carries_a_version_record_of_the_release(self):
         version = fixtures.release_tests().facts()["version"]
         numbers = tuple(int(part) for part in version.split("."))
         numbers += (0,) * (4 - len(numbers))
@@ -238,7 +246,7 @@ class ExecutableTest(unittest.TestCase):
             with self.subTest(f"{path.parent.name}/{path.name}"):
                 records = [blocks for (kind, _), blocks in resources(path.read_bytes()).items()
                            if kind == RT_VERSION]
-                if path.name == "startlog.exe":
+                if path.name != "historial.exe":
                     self.assertEqual(records, [])
                     continue
                 self.assertEqual(len(records), 1)

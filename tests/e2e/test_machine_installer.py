@@ -51,7 +51,8 @@ DEFINITIONS = {"startlog-tarea-64.xml": r"%ProgramFiles(x86)%\startlog\startlog.
 # Each target's Windows: its x86 Program Files and the definition installed there.
 WINDOWS = {"win64": ("Program Files (x86)", "startlog-tarea-64.xml"),
            "win32": ("Program Files", "startlog-tarea-32.xml")}
-BESIDE_THE_PROGRAM = ["Historial de Arranques.html", "LEEME.txt", "historial.exe", "startlog.exe"]
+BESIDE_THE_PROGRAM = ["Historial de Arranques.html", "LEEME.txt", "copiar-registro.exe", "historial.exe",
+                      "startlog.exe"]
 MENU_ENTRY = "Historial de Arranques del equipo (startlog).lnk"
 # A log from earlier starts, with a last line cut short by a full disk.
 EARLIER_LOG = b"01/12/2026 a las 08:00:00\r\n02/12/2026 a las 07:59:58\r\n03/12/2026"
@@ -361,7 +362,7 @@ class MachineInstallerTest(unittest.TestCase):
         self.assertFalse((self.prefix / "drive_c" / "elsewhere").exists())
         self.assertEqual(sorted(p.name for p in self.folder.iterdir()),
                          sorted([*BESIDE_THE_PROGRAM, self.definition]))
-        for name in ("startlog.exe", "historial.exe"):
+        for name in ("startlog.exe", "historial.exe", "copiar-registro.exe"):
             self.assertEqual((self.folder / name).read_bytes(), fixtures.released_program(release, name))
         entry = self.check_the_menu_entry(installed)
         self.assertEqual(self.installed_versions(), [(MACHINE_PRODUCT, version)])

@@ -476,7 +476,7 @@ class MachinePackageTest(unittest.TestCase):
         directories = {row[0]: row[1:] for row in table(self.package, "Directory")}
         self.assertEqual(directories["InstallFolder"], ["ProgramFilesFolder", "startlog"])
         files = {row[2]: row[1] for row in table(self.package, "File")}
-        self.assertEqual(sorted(files), sorted(["startlog.exe", "historial.exe", "LEEME.txt",
+        self.assertEqual(sorted(files), sorted(["startlog.exe", "historial.exe", "copiar-registro.exe", "LEEME.txt",
                                                 "Historial de Arranques.html", "startlog-tarea-64.xml",
                                                 "startlog-tarea-32.xml"]))
         # Component: directory, condition; each definition alone in one that
@@ -492,6 +492,9 @@ class MachinePackageTest(unittest.TestCase):
                           if kind & KIND_MASK == 51 and condition == windows}
                 self.assertEqual(chosen, {f"[InstallFolder]{name}", f"[{tool}]schtasks.exe"})
         self.assertEqual(components[files["startlog.exe"]], ("InstallFolder", ""))
+        # Beside the program, in Program Files, where only administrators can
+        # change what the copy's SYSTEM task starts.
+        self.assertEqual(components[files["copiar-registro.exe"]], ("InstallFolder", ""))
 
     def test_its_folder_is_program_files_whatever_the_command_line_says(self):
         kind, target, condition, sequence = self.actions["PinInstallFolder"]

@@ -18,7 +18,7 @@ from winrun import historial, log, wine
 
 setUpModule = suites.module_setup(__file__)
 
-PROGRAMS = ("startlog.exe", "historial.exe")
+PROGRAMS = ("startlog.exe", "historial.exe", "copiar-registro.exe")
 
 
 def tested(name):
@@ -65,8 +65,8 @@ class ReleaseTest(unittest.TestCase):
             [folder] = (root / "unpacked").iterdir()
             self.assertEqual(folder.name, archives[0][:-len(".zip")])
             self.assertEqual(sorted(p.name for p in folder.iterdir()),
-                             ["Historial de Arranques.html", "LEEME.txt", "LICENSE", "historial.exe",
-                              "startlog.exe"])
+                             ["Historial de Arranques.html", "LEEME.txt", "LICENSE", "copiar-registro.exe",
+                              "historial.exe", "startlog.exe"])
             # The program writes its log beside itself; historial.exe, beside it, shows that log.
             elsewhere = root / "elsewhere"
             elsewhere.mkdir()

@@ -113,12 +113,13 @@ class ReadmeTest(unittest.TestCase):
 
 
 class ArchiveTest(unittest.TestCase):
-    def test_holds_both_programs_the_readme_the_licence_and_the_history_page(self):
+    def test_holds_the_programs_the_readme_the_licence_and_the_history_page(self):
         folder = state["folder"]
         with zipfile.ZipFile(state["archive"]) as archive:
             self.assertEqual(archive.namelist(),
                              [f"{folder}/Historial de Arranques.html", f"{folder}/LEEME.txt",
-                              f"{folder}/LICENSE", f"{folder}/historial.exe", f"{folder}/startlog.exe"])
+                              f"{folder}/LICENSE", f"{folder}/copiar-registro.exe", f"{folder}/historial.exe",
+                              f"{folder}/startlog.exe"])
             self.assertEqual(archive.read(f"{folder}/LEEME.txt"), LEEME.read_bytes())
             for name in state["names"]:
                 with self.subTest(name):
@@ -126,18 +127,25 @@ class ArchiveTest(unittest.TestCase):
 
 
 class InstallerTest(unittest.TestCase):
-    def test_puts_both_programs_and_the_readme_in_one_folder(self):
-        # Each package's own file beside them: the task's definitions.
-        extra = {"per-user": [], "per-machine": ["TaskDefinition32", "TaskDefinition64"]}
+    def test_puts_the_programs_and_the_readme_in_one_folder(self):
+        # Each package's own files beside them: for the whole machine, the
+        # task's definitions and the program that copies the log to a share.
+        extra = {"per-user": {}, "per-machine": {"CopiarRegistro": "copiar-registro.exe"}}
+        definitions = {"per-user": [], "per-machine": ["TaskDefinition32", "TaskDefinition64"]}
         for kind, installer in state["installers"].items():
             with self.subTest(kind):
                 files = {row[0]: row for row in table("File", installer)}
                 self.assertEqual(sorted(files), sorted(["History", "LEEME.txt", "historial.exe", "startlog.exe",
-                                                        *extra[kind]]))
+                                                        *extra[kind], *definitions[kind]]))
                 self.assertEqual(files["LEEME.txt"][1:4], ["Program", "LEEME.txt", str(len(LEEME.read_bytes()))])
+                ids = {"startlog.exe": "startlog.exe", "historial.exe": "historial.exe",
+                       **{name: key for key, name in extra[kind].items()}}
                 for name in state["names"]:
-                    self.assertEqual(files[name][1:4],
+                    if name not in ids:
+                        continue
+                    self.assertEqual(files[ids[name]][1:4],
                                      ["Program", name, str((state["programs"] / name).stat().st_size)])
+                self.assertEqual(sorted(ids), sorted(name for name in state["names"] if name in ids))
 
     def test_its_tables_are_in_windows_1252(self):
         for kind, installer in state["installers"].items():

@@ -357,7 +357,8 @@ class SignedReleaseTest(unittest.TestCase):
                 self.assertEqual((by_token / name).read_bytes(), (self.folder / name).read_bytes())
 
     def test_the_signed_installers_still_read(self):
-        definitions = {"per-user": [], "per-machine": ["startlog-tarea-32.xml", "startlog-tarea-64.xml"]}
+        definitions = {"per-user": [], "per-machine": ["copiar-registro.exe", "startlog-tarea-32.xml",
+                                                       "startlog-tarea-64.xml"]}
         for name, kind in zip(msi_names(), state["facts"]["installer_kinds"].split()):
             with self.subTest(name):
                 installer = self.folder / name
