@@ -37,9 +37,12 @@ IMPORTS = {"startlog.exe": ["KERNEL32.dll"], "historial.exe": ["KERNEL32.dll"],
 # (the same in both), its version record and, for historial.exe, the history
 # page it carries (the page's own budget is make-history-page.py's).
 # historial.exe's grew from 16 to 20 KiB with the lock that lets a start
-# through, its own DLL loading and stack guard, and a page of its own per run.
-# copiar-registro.exe reads and writes in pieces under historial.exe's lock.
-BUDGETS = {"startlog.exe": 12 * 1024, "historial.exe": 20 * 1024, "copiar-registro.exe": 14 * 1024}
+# through, its own DLL loading and stack guard, and a page of its own per run;
+# to 24 KiB with the page made for its user alone and given by the name of the
+# file it holds, every folder searched by its literal name, and each log's
+# fair share of the page. copiar-registro.exe reads and writes in pieces under
+# historial.exe's lock.
+BUDGETS = {"startlog.exe": 12 * 1024, "historial.exe": 24 * 1024, "copiar-registro.exe": 14 * 1024}
 # Only the programs people see carry the icon; copiar-registro.exe runs hidden.
 WITH_ICON = {"startlog.exe", "historial.exe"}
 # The manifest and the version record, each: text that no code reads, held

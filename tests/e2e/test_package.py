@@ -429,7 +429,7 @@ class PackageTest(unittest.TestCase):
             folder = pathlib.Path(folder)
             programs = folder / "programs"
             programs.mkdir()
-            for name in ("startlog.exe", "historial.exe"):
+            for name in fixtures.release_tests().facts()["programs"].split():
                 (programs / name).write_bytes((layout.shipped().parent / name).read_bytes() +
                                               fixtures.LATER_BUILD_MARK)
             for kind, package in self.packages.items():

@@ -108,8 +108,11 @@ class ReadmeTest(unittest.TestCase):
                 self.assertIn("historial.exe", half)
                 self.assertIn('"Historial de Arranques (startlog)"', half)
                 self.assertIn(r"%LOCALAPPDATA%\Programs", half)
-                # Each machine's folder on a shared folder, as many-machines.md has it.
-                self.assertIn("\\\\servidor\\registros\\PC01\\", half)
+                # Each machine's folder on a shared folder, where the copy that
+                # keeps its history puts it, as many-machines.md has it.
+                self.assertIn("\\\\servidor\\Registros\\PC01\\ with copiar-registro.exe"
+                              if language == "English" else
+                              "\\\\servidor\\Registros\\PC01\\ con copiar-registro.exe", half)
 
 
 class ArchiveTest(unittest.TestCase):
