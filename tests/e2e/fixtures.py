@@ -186,10 +186,10 @@ def later_package(kind="per-user"):
     if MAKE_MSI.exists() and shutil.which("wixl"):
         # Suites that run at once may both make it: each file is replaced whole.
         later.mkdir(parents=True, exist_ok=True)
-        for name in ("startlog", "historial"):
+        for name in release_tests().facts()["programs"].split():
             partial = later / f"{name}.{os.getpid()}"
-            partial.write_bytes(getattr(layout.programs("win32"), name).read_bytes() + LATER_BUILD_MARK)
-            os.replace(partial, later / f"{name}.exe")
+            partial.write_bytes((layout.programs("win32").folder / name).read_bytes() + LATER_BUILD_MARK)
+            os.replace(partial, later / name)
         subprocess.run([MAKE_MSI, later, version, package, kind], check=True)
     program = later / "startlog.exe"
     if not package.exists():

@@ -12,7 +12,7 @@ from winrun import layout, patience
 setUpModule = suites.module_setup(__file__)
 
 SOURCES = ["CMakeLists.txt", "cmake", "facts", "platform", "resources", "startlog",
-           "historial", "page", "scripts/make-history-page.py", "tests/wine", "tests/bench"]
+           "historial", "copiar-registro", "page", "scripts/make-history-page.py", "tests/wine", "tests/bench"]
 
 
 def build_pe32(folder, epoch):
