@@ -5,7 +5,8 @@ tests, and read back, for the tests of the program, by the same rules.
 First three blocks a log: the log, its full Windows path and the local time
 it was read (DD/MM/YYYY HH:MM:SS). The log block's data-state says what it
 holds; a tail also says, in data-limit, how many of the log's last bytes the
-page takes at most, and a refused log says why in data-error: the Windows
+page holds, which are the bytes it carries (from 1 up to LOG_WINDOW_BYTES),
+and a refused log says why in data-error: the Windows
 error, or NOT_A_DISK_FILE for what is no disk file. Then one block for each
 folder that could not be searched, with the Windows error and the folder's
 path, at most MOST_UNSEARCHED of them. Last, one for each reason logs were
@@ -61,15 +62,20 @@ def block(kind, attributes=(), text=""):
             str(text) + facts.BLOCK_END)
 
 
-def log_attributes(state, error=None):
+def log_attributes(state, error=None, limit=None):
     """The log block's attributes for `state`; `error`, for a refused log
-    alone, the Windows error (int) or NOT_A_DISK_FILE."""
+    alone, the Windows error (int) or NOT_A_DISK_FILE; `limit`, for a tail
+    alone, how many of the log's last bytes it holds (int)."""
     if state not in facts.LOG_STATES:
         raise Malformed(f"no such state: {state!r}")
     if (state == REFUSED) != (error is not None):
         raise Malformed(f"a log {state} with error {error!r}: only a refused log has one, and it has one")
+    if (state == TAIL) != (limit is not None):
+        raise Malformed(f"a log {state} with limit {limit!r}: only a tail has one, and it has one")
     if state == TAIL:
-        return [("state", state), ("limit", str(facts.LOG_WINDOW_BYTES))]
+        if not 1 <= limit <= facts.LOG_WINDOW_BYTES:
+            raise Malformed(f"a tail's limit of {limit}, not 1 to {facts.LOG_WINDOW_BYTES}")
+        return [("state", state), ("limit", str(limit))]
     if state == REFUSED:
         return [("state", state), ("error", str(error))]
     return [("state", state)]
@@ -105,8 +111,9 @@ def log_blocks(state, log, name, read_at, error=None):
     """One log's three blocks: `log` is the log's bytes, `name` its path (str,
     put in as UTF-8), `read_at` the time it was read, DD/MM/YYYY HH:MM:SS;
     `error`, for a refused log alone, the Windows error (int) or
-    NOT_A_DISK_FILE."""
-    return _checked(raw_log_blocks(log_attributes(state, error), escaped(log), escaped(name.encode("utf-8")), read_at))
+    NOT_A_DISK_FILE. A tail's limit is the bytes it carries."""
+    attributes = log_attributes(state, error, len(log) if state == TAIL else None)
+    return _checked(raw_log_blocks(attributes, escaped(log), escaped(name.encode("utf-8")), read_at))
 
 
 def unsearched_block(error, path):
@@ -216,6 +223,13 @@ def _error(text, device_too):
     return int(text)
 
 
+def _limit(text):
+    """A tail's limit: bytes, in decimal without leading zeros."""
+    if text is None or not _COUNT.fullmatch(text) or int(text) > facts.LOG_WINDOW_BYTES:
+        raise Malformed(f"no tail's limit, 1 to {facts.LOG_WINDOW_BYTES}: {text!r}")
+    return int(text)
+
+
 def _read_at(text):
     try:
         if READ_AT.fullmatch(text):
@@ -244,11 +258,16 @@ def _log(blocks):
     given = dict(attributes)
     state = given.get("state")
     error = _error(given.get("error"), True) if state == REFUSED else None
-    _same(attributes, log_attributes(state, error), "log")
+    limit = _limit(given.get("limit")) if state == TAIL else None
+    _same(attributes, log_attributes(state, error, limit), "log")
     _same(name_attributes + read_attributes, [], "log's name or time")
     log = decoded(text)
     if (state not in WITH_BYTES and log) or (state == TAIL and not log) or len(log) > facts.LOG_WINDOW_BYTES:
         raise Malformed(f"a {state} log of {len(log)} bytes")
+    # The page's note says the limit: any other count than the bytes the
+    # tail holds would tell its reader something untrue.
+    if state == TAIL and limit != len(log):
+        raise Malformed(f"a tail of {len(log)} bytes that says it holds the last {limit}")
     return Log(state, log, _path(name), _read_at(read_at.decode("latin-1")), error)
 
 

@@ -125,6 +125,15 @@ const std::vector<std::pair<std::string, uint32_t>> kLeftOutLimits = {
      facts::kMostUnsearched},
 };
 
+// A tail's limit: a count of bytes in decimal without leading zeros, from
+// one up to the window, the most of a log ever read.
+bool IsTailLimit(const std::string& limit) {
+    if (limit.empty() || limit.size() > 10 || limit[0] == '0' ||
+        limit.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    return std::stoull(limit) <= facts::kLogWindowBytes;
+}
+
 // A page's text read back; nothing when it is not the template with, in the
 // marker's place, three scripts a log, then the folders not searched, then
 // the left-out counts in their order, each with its limit.
@@ -139,7 +148,7 @@ std::optional<Page> ParsePage(std::string rest) {
         auto limit = TakeAttribute(rest, facts::kLimitAttribute);
         if (!error || !limit || !Take(rest, facts::kAttributesEnd) ||
             (*state == "refused") == error->empty() ||
-            *limit != (*state == tail ? std::to_string(facts::kLogWindowBytes) : ""))
+            (*state == tail ? !IsTailLimit(*limit) : !limit->empty()))
             return std::nullopt;
         auto log = TakeUntil(rest, facts::kBlockEnd);
         if (!log || !Take(rest, facts::kLogNameBlockOpening)) return std::nullopt;
@@ -423,6 +432,8 @@ TEST_F(Historial, SaysWhatItMadeOfTheLog) {
         EXPECT_EQ(block->state, c.state);
         EXPECT_EQ(block->error, c.error);
         EXPECT_EQ(block->log, c.shown);
+        EXPECT_EQ(block->limit, c.state == "tail" ? std::to_string(c.shown.size()) : "")
+            << "a tail says how many of the log's last bytes it holds";
         EXPECT_EQ(fake::CountCalls("CreateFileW"), c.opens + (c.opens > 0) + 1)
             << "the log's size asked, its opens, the page's";
         auto pauses = fake::CallsNamed("Sleep");
@@ -1337,6 +1348,10 @@ TEST_F(Historial, GivesEachLogItsShareOfThePage) {
             EXPECT_EQ(huge.compare(huge.size() - log.size(), log.size(), log), 0);
             EXPECT_EQ(huge[huge.size() - log.size() - 1], '\n');
             EXPECT_GT(EscapedSize(log) + EscapedSize(dense), share) << "no less than its share";
+            // The page's note says how much of the log's end it shows: the
+            // bytes carried, which are fewer than its share and the window.
+            EXPECT_EQ(page->logs[i].limit, std::to_string(log.size()));
+            EXPECT_LT(log.size(), facts::kLogWindowBytes);
         }
         EXPECT_LE(carried, facts::kMostPageLogBytes);
         EXPECT_LT(fake::FileContent(kPage)->size(), facts::kMostPageLogBytes + kMiB);
@@ -1382,7 +1397,14 @@ TEST(PageReader, RefusesABlockWithoutItsLimitOrWithAnotherOne) {
     const Case cases[] = {
         {"a tail with its window", logBlock("tail", window), true},
         {"a tail without it", logBlock("tail", ""), false},
-        {"a tail with another limit", logBlock("tail", limit(facts::kLogWindowBytes - 1)), false},
+        {"a tail with less than the window", logBlock("tail", limit(1)), true},
+        {"a tail with a limit beyond the window",
+         logBlock("tail", limit(facts::kLogWindowBytes + 1)), false},
+        {"a tail with a limit of none", logBlock("tail", limit(0)), false},
+        {"a tail's limit with a leading zero",
+         logBlock("tail", facts::kLimitAttribute + std::string("01")), false},
+        {"a tail's limit that is no number",
+         logBlock("tail", facts::kLimitAttribute + std::string("1x")), false},
         {"a whole log with a limit", logBlock("whole", window), false},
         {"a refused log with a limit",
          logBlock("refused", facts::kErrorAttribute + std::string("5") + window), false},

@@ -49,7 +49,10 @@ void PutLogBlock(PageWriter& writer, const LogReading& reading, const WidePath& 
         PutText(writer, facts::kErrorAttribute);
         PutError(writer, reading.error);
     }
-    if (reading.state == facts::LogState::Tail) PutLimit(writer, facts::kLogWindowBytes);
+    // The page's note on a tail says how much of the log's end it holds: the
+    // bytes carried, which its share (counted escaped, and cut back to a whole
+    // line) and the window can only overstate.
+    if (reading.state == facts::LogState::Tail) PutLimit(writer, reading.length);
     PutText(writer, facts::kAttributesEnd);
     PutEscapedBytes(writer, reading.bytes, reading.length);
     PutText(writer, facts::kBlockEnd);

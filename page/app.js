@@ -9,7 +9,7 @@
   const { facts, logReader, logPathBeside, dateText, timeText, dayFromText, daysFromCivil,
     runsOf, daysIn, daysOff, yearSpan, yearsOf, dayIn, mergedResults, firstStartsByMonth, machineRows, matching,
     csvText, isLog, machinesOf, oneMachine, SELECTOR, carriedLogs, TEXTS, strings, charts } = globalThis.StartLog;
-  const { xml, fillIn, fillInMarkup, plural } = strings;
+  const { xml, fillIn, fillInMarkup, plural, sizeText } = strings;
   const { weekdayOf } = globalThis.StartLog;
   const { isoDateText, GRID_DAYS, headlineOf, nearDay, gridOf } = globalThis.StartLog;
   // A file is read PIECE bytes at a time, so that a large one is never held whole.
@@ -240,12 +240,12 @@
 
   // What historial.exe had to say about the logs it was given, one a line.
   // A note may have a count `n`; with `why`, the words for what Windows said
-  // go in its place; with a limit, it is said as a number, in MiB and as the
-  // longest path within it.
+  // go in its place; with a limit, it is said as a number, in MiB, as a size
+  // in bytes, KB or MB, and as the longest path within it.
   function noteHtml({ key, values, why, n }) {
     const limit = values && values.limit, t = texts();
-    return fillInMarkup(plural(why ? t[key].replace("{why}", t[why]) : t[key], n),
-      { ...values, n: num(n), limit: num(limit), mib: num(limit / 1048576), longest: num(limit - 1) });
+    return fillInMarkup(plural(why ? t[key].replace("{why}", t[why]) : t[key], n), { ...values, n: num(n),
+      limit: num(limit), mib: num(limit / 1048576), size: limit ? sizeText(limit, t) : "", longest: num(limit - 1) });
   }
 
   // The views, in the order the page is drawn.

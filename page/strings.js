@@ -11,6 +11,14 @@
   // A path may hold a right-to-left mark that would turn the words after it
   // around: each value stands isolated from the text it is put in.
   const fillInMarkup = (text, values) => fillIn(xml(text), values, (value) => `<bdi>${xml(value)}</bdi>`);
+  // A count of bytes in one language's words `t`: in bytes below a KB, else
+  // in KB or MB (1,024 and 1,048,576 bytes) to a tenth, rounded down, so that
+  // a note's "the last 1.9 MB" of a log never says more than the page holds.
+  function sizeText(bytes, t) {
+    const [key, unit] = bytes < 1024 ? ["bytesN", 1] : bytes < 1048576 ? ["kbN", 1024] : ["mbN", 1048576];
+    const n = Math.floor((bytes * 10) / unit) / 10;
+    return fillIn(plural(t[key], n), { n: new Intl.NumberFormat(t.locale).format(n) });
+  }
 
-  root.StartLog.strings = { xml, fillIn, fillInMarkup, plural };
+  root.StartLog.strings = { xml, fillIn, fillInMarkup, plural, sizeText };
 })(globalThis);

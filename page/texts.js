@@ -39,8 +39,12 @@
     whereShown: "Suelte aquí otro registro o elíjalo. [El que se muestra está|Los que se muestran están] en:\n" +
       "Drop another log here or choose it. The one[ shown is|s shown are] at:",
     readAt: "Leído[|s] {name} el {when}: {lines}.\nRead {name} on {when}: {lines}.",
-    tail: "El registro {name} pasa de {mib} MB: solo se muestra su final, los últimos {mib} MB.\n" +
-      "The log {name} is over {mib} MB: only its end, the last {mib} MB, is shown.",
+    // {size} is how much of the log's end the page holds, in one of the sizes below.
+    tail: "El registro {name} pasa de {size}: solo se muestra su final, los últimos {size}.\n" +
+      "The log {name} is over {size}: only its end, the last {size}, is shown.",
+    bytesN: "{n} byte[|s]\n{n} byte[|s]",
+    kbN: "{n} KB\n{n} KB",
+    mbN: "{n} MB\n{n} MB",
     missing: "Aún no hay registro: lo creará el primer arranque tras iniciar sesión, en {name}\n" +
       "There is no log yet: the first start after signing in will create it, at {name}",
     empty: "El registro {name} existe, pero aún no tiene ningún arranque.\n" +

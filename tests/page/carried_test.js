@@ -5,7 +5,7 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 
-const { facts, SELECTOR, bytesOfEscaped, carriedLogs } = require("./page_scripts.js");
+const { facts, SELECTOR, bytesOfEscaped, carriedLogs, TEXTS, strings } = require("./page_scripts.js");
 
 const CLASSES = facts.block_classes;
 const block = (kind, dataset, textContent = "") =>
@@ -53,6 +53,9 @@ test("the logs to read, the path to show and the notes, from blocks that keep th
     ["a tail, with its limit", logBlocks({ state: "tail", limit: String(WINDOW) }, R1),
       { given: [[bytes("05/03/2024 a las 09:07:03\r\n"), name, WINDOW]], path: name,
         notes: [{ key: "tail", values: { name, limit: WINDOW } }] }],
+    ["a tail cut to its share of the page", logBlocks({ state: "tail", limit: "27" }, R1),
+      { given: [[bytes("05/03/2024 a las 09:07:03\r\n"), name, 27]], path: name,
+        notes: [{ key: "tail", values: { name, limit: 27 } }] }],
     ["a log missing, then one held", logBlocks({ state: "missing" }).concat(logBlocks({ state: "held" }, "", "\\x5c\\x5cPC02\\x5cRegistro")),
       { given: [], path: name, notes: [{ key: "missing", values: { name } }, { key: "held", values: { name: other } }] }],
     ["a log refused, by Windows error", logBlocks({ state: "refused", error: "5" }),
@@ -77,6 +80,35 @@ test("the logs to read, the path to show and the notes, from blocks that keep th
     assert.deepEqual({ given: found.given.map((log) => [[...log.bytes], log.path, log.limit]), path: found.path,
       notes: found.notes }, expected, what);
     assert.ok(found.given.every((log) => log.when === AT), what);
+  }
+});
+
+// The note is filled in as the page fills it in: the limit as a size.
+test("a tail's note says how much of the log's end the page holds, in both languages", () => {
+  const note = (limit, lang) => {
+    const [{ key, values }] = carriedLogs(logBlocks({ state: "tail", limit: String(limit) }, R1)).notes;
+    return strings.fillIn(TEXTS[lang][key], { ...values, size: strings.sizeText(values.limit, TEXTS[lang]) });
+  };
+  assert.equal(note(2 * 1048576, "es"),
+    "El registro C:\\startlog\\Registro pasa de 2 MB: solo se muestra su final, los últimos 2 MB.");
+  assert.equal(note(2 * 1048576, "en"),
+    "The log C:\\startlog\\Registro is over 2 MB: only its end, the last 2 MB, is shown.");
+  // Rounded down to a tenth, so that the size said is never more than is held.
+  const sizes = [
+    [1, "1 byte", "1 byte"],
+    [27, "27 bytes", "27 bytes"],
+    [1023, "1023 bytes", "1,023 bytes"],
+    [1024, "1 KB", "1 KB"],
+    [1996, "1,9 KB", "1.9 KB"],
+    [1048575, "1023,9 KB", "1,023.9 KB"],
+    [1048576, "1 MB", "1 MB"],
+    [2 * 1048576 - 1, "1,9 MB", "1.9 MB"],
+    [8388576, "7,9 MB", "7.9 MB"],
+    [WINDOW, "64 MB", "64 MB"],
+  ];
+  for (const [limit, es, en] of sizes) {
+    assert.ok(note(limit, "es").includes(` pasa de ${es}: solo se muestra su final, los últimos ${es}.`), `${limit} ${es}`);
+    assert.ok(note(limit, "en").includes(` is over ${en}: only its end, the last ${en}, is shown.`), `${limit} ${en}`);
   }
 });
 

@@ -272,7 +272,8 @@ class ManyMachinesTest(PageCase):
         self.assertIn(paths[1], notes[0])
         self.assertIn("un arranque lo estaba escribiendo", notes[0])
         self.assertIn(paths[3], notes[1])
-        self.assertIn(paths[2] + " pasa de 64 MB", notes[2])
+        # The tail's 6,767 bytes, in KB to a tenth rounded down, with a decimal comma in Spanish.
+        self.assertIn(paths[2] + " pasa de 6,6 KB: solo se muestra su final, los últimos 6,6 KB.", notes[2])
         self.assertEqual(notes[3], "Se encontraron 7 registros más, que no se muestran: como mucho se muestran 100.")
 
     # Logs as historial.exe carries them, by their full paths, and the names

@@ -607,7 +607,9 @@ class CarriedLogTest(PageCase):
     # log, for each kind of reason, is in test_historial_page.py's table, in
     # both browsers.
     STATES = [
-        ("tail", R1 + b"\r\n", "pasa de 64 MB: solo se muestra su final", "over 64 MB: only its end", True),
+        # A tail's note says how much of the log's end the page holds: here its 27 bytes.
+        ("tail", R1 + b"\r\n", "pasa de 27 bytes: solo se muestra su final, los últimos 27 bytes.",
+         "over 27 bytes: only its end, the last 27 bytes, is shown.", True),
         ("missing", b"", "Aún no hay registro: lo creará el primer arranque tras iniciar sesión, en",
          "There is no log yet: the first start after signing in will create it, at", False),
         ("empty", b"", "existe, pero aún no tiene ningún arranque.", "exists but holds no start yet.", False),

@@ -46,7 +46,9 @@ def folder(error=5, path="D:\\x5cPC03"):
 
 LOG = log_blocks()
 FOLDER = folder()
-TAIL_LIMIT = ("limit", facts.LOG_WINDOW_BYTES)
+# The limit of a tail of one byte, as the log blocks above carry.
+TAIL_LIMIT = ("limit", 1)
+WINDOW = facts.LOG_WINDOW_BYTES
 
 # Blocks the reader must refuse, each breaking one rule.
 MALFORMED = [
@@ -55,8 +57,16 @@ MALFORMED = [
     ("no state", with_attributes()),
     ("a state in capitals", with_attributes(("state", "WHOLE"))),
     ("a tail without its limit", with_attributes(("state", "tail"))),
-    ("a tail's limit one short", with_attributes(("state", "tail"), ("limit", facts.LOG_WINDOW_BYTES - 1))),
-    ("a tail's limit with a leading zero", with_attributes(("state", "tail"), ("limit", f"0{facts.LOG_WINDOW_BYTES}"))),
+    # A tail's limit is the count of the bytes it holds, whatever its share was.
+    ("a tail's limit below its bytes", with_attributes(("state", "tail"), TAIL_LIMIT, log="ab")),
+    ("a tail's limit beyond its bytes", with_attributes(("state", "tail"), ("limit", 2))),
+    ("a tail's limit the window, of one byte", with_attributes(("state", "tail"), ("limit", WINDOW))),
+    ("a tail's limit beyond the window", with_attributes(("state", "tail"), ("limit", WINDOW + 1))),
+    ("a tail's limit of none", with_attributes(("state", "tail"), ("limit", 0), log="")),
+    ("a tail's limit with a leading zero", with_attributes(("state", "tail"), ("limit", "01"))),
+    ("a tail's limit below none", with_attributes(("state", "tail"), ("limit", -1))),
+    ("a tail's limit that is no number", with_attributes(("state", "tail"), ("limit", "1B"))),
+    ("a tail's limit that is empty", with_attributes(("state", "tail"), ("limit", ""))),
     ("a tail's limit before its state", with_attributes(TAIL_LIMIT, ("state", "tail"))),
     ("a tail's limit twice", with_attributes(("state", "tail"), TAIL_LIMIT, TAIL_LIMIT)),
     ("a limit on a whole log", with_attributes(("state", "whole"), TAIL_LIMIT)),
@@ -152,7 +162,7 @@ class PageBlocksTest(unittest.TestCase):
     def test_the_blocks_are_those_the_program_writes(self):
         opening = '<script type="text/plain" class="startlog-'
         cases = [
-            (log_blocks("tail", b"a\n"), f'{opening}log" data-state="tail" data-limit="{facts.LOG_WINDOW_BYTES}">a\\x0a'
+            (log_blocks("tail", b"a\n"), f'{opening}log" data-state="tail" data-limit="2">a\\x0a'
              f'</script>{opening}log-name">{NAME_TEXT}</script>{opening}log-read">{AT}</script>'),
             (log_blocks("refused", b"", 5), f'{opening}log" data-state="refused" data-error="5"></script>'),
             (log_blocks("held", b""), f'{opening}log" data-state="held"></script>'),
@@ -176,7 +186,10 @@ class PageBlocksTest(unittest.TestCase):
         # The table's pieces themselves read, so a case fails for its fault.
         good = [LOG, LOG + FOLDER * facts.MOST_UNSEARCHED + left_out() + left_out("unsearched"), LOG * facts.MOST_LOGS,
                 with_attributes(("state", "refused"), ("error", "4294967295"), log=""),
-                with_attributes(("state", "whole"), log="\\x0d", read_at="29/02/2024 23:59:59")]
+                with_attributes(("state", "whole"), log="\\x0d", read_at="29/02/2024 23:59:59"),
+                with_attributes(("state", "tail"), TAIL_LIMIT),
+                with_attributes(("state", "tail"), ("limit", 4), log="\\x0d\\x0a\\x0d\\x0a"),
+                with_attributes(("state", "tail"), ("limit", WINDOW), log="a" * WINDOW)]
         for text in good:
             with self.subTest(text[:120]):
                 page_blocks.read(text)
@@ -189,6 +202,10 @@ class PageBlocksTest(unittest.TestCase):
             ("an error below 0", lambda: log_blocks("refused", b"", -1)),
             ("an error beyond 32 bits", lambda: log_blocks("refused", b"", 0x100000000)),
             ("bytes in a missing log", lambda: log_blocks("missing", b"a")),
+            ("a tail of no bytes", lambda: log_blocks("tail", b"")),
+            ("a tail beyond the window", lambda: log_blocks("tail", b"a" * (WINDOW + 1))),
+            ("a limit on a whole log", lambda: page_blocks.log_attributes("whole", limit=1)),
+            ("a tail's limit beyond the window", lambda: page_blocks.log_attributes("tail", limit=WINDOW + 1)),
             ("a time that is no time", lambda: page_blocks.log_blocks("whole", b"a", NAME, "13/12/2026")),
             ("a folder said to be a device", lambda: page_blocks.unsearched_block(facts.NOT_A_DISK_FILE, "D:\\")),
             ("an unknown reason", lambda: page_blocks.left_out_blocks({"many": 1})),
