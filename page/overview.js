@@ -28,8 +28,8 @@
   // its first start (second of the day) of each of those days or null,
   // `last` its last start, `today` whether it started today, `unseen`
   // whether its last start (if any) is more than `unseenDays` days ago.
-  // Those not started today come first, the longest without a start (one
-  // never started) first among them, then in the order `compare` puts their names.
+  // Those not started today come first, then in the order `compare` puts
+  // their names.
   function gridOf(machines, today, unseenDays, compare) {
     const from = today - GRID_DAYS + 1;
     const rows = machines.map(({ name, result }, m) => {
@@ -38,8 +38,7 @@
       return { m, name, firsts, last, today: firsts[GRID_DAYS - 1] !== null,
         unseen: !last || today - last.day > unseenDays };
     });
-    const lastDay = (row) => (row.last ? row.last.day : -Infinity);
-    rows.sort((a, b) => a.today - b.today || (!a.today && lastDay(a) - lastDay(b)) || compare(a.name, b.name));
+    rows.sort((a, b) => a.today - b.today || compare(a.name, b.name));
     return { days: Array.from({ length: GRID_DAYS }, (_, i) => from + i), rows };
   }
 

@@ -41,14 +41,13 @@ test("today and yesterday by name, any other day by its date", () => {
   for (const [d, expected] of cases) assert.equal(nearDay(d, TODAY), expected, String(TODAY - d));
 });
 
-test("the grid: each machine's first start each day, those not started today first, the longest unseen first", () => {
+test("the grid: each machine's first start each day, those not started today first", () => {
   const machines = [
     ["PC10", resultOf([TODAY - 20, at(8, 0)], [TODAY - 13, at(7, 45)], [TODAY - 1, at(8, 2)], [TODAY, at(8, 14)])],
     ["PC2", resultOf([TODAY - 3, at(9, 30)])],
     ["aula", resultOf([TODAY, at(7, 0)])],
     ["Almacén", resultOf([TODAY - 30, at(10, 0)])],
     ["nuevo", resultOf()],
-    ["zona", resultOf([TODAY - 40, at(9, 0)])],
   ].map(([name, result]) => ({ name, result }));
   const grid = gridOf(machines, TODAY, 7, byName);
   assert.equal(grid.days.length, GRID_DAYS);
@@ -60,9 +59,8 @@ test("the grid: each machine's first start each day, those not started today fir
   };
   const expected = [
     // name, its place given, started today, unseen, its first starts
-    ["nuevo", 4, false, true, none],
-    ["zona", 5, false, true, none],
     ["Almacén", 3, false, true, none],
+    ["nuevo", 4, false, true, none],
     ["PC2", 1, false, false, firsts([[10, at(9, 30)]])],
     ["aula", 2, true, false, firsts([[13, at(7, 0)]])],
     ["PC10", 0, true, false, firsts([[0, at(7, 45)], [12, at(8, 2)], [13, at(8, 14)]])],
