@@ -179,8 +179,9 @@
         readDay: Math.max(...machine.logs.map((i) => readAt[i].day)) }));
       const all = machines.length > 1 ? mergedResults(machines.map((machine) => machine.result)) : machines[0].result;
       const latest = readAt.reduce((a, b) => (b.day * 86400 + b.second > a.day * 86400 + a.second ? b : a));
-      // The runs without a start are asked for from the first start to the day read.
+      // Set first: what follows reads the days read from the state.
       set({ machines, readAt: latest });
+      // The runs without a start are asked for from the first start to the day read.
       const range = all.starts ? [all.firstStart.day, upTo(all, -1)].map(dateText) : ["", ""];
       set({ machines, all, status: [!all.starts ? "noStart" : when ? "readAt" : "read", { name, logs, when, lines: all.lines }],
         ...chosen(-1, machines, all, all.starts && all.lastStart.day), from: range[0], to: range[1], range });
