@@ -7,11 +7,13 @@
 (function () {
   "use strict";
   const { facts, logReader, logPathBeside, dateText, timeText, dayFromText, daysFromCivil,
-    runsOf, daysIn, daysOff, yearSpan, yearsOf, dayIn, mergedResults, firstStartsByMonth, machineRows, matching,
-    csvText, isLog, machinesOf, oneMachine, SELECTOR, carriedLogs, TEXTS, strings, charts } = globalThis.StartLog;
+    runsOf, daysIn, daysOff, longestSpell, yearSpan, yearsOf, dayIn, mergedResults, firstStartsByMonth, machineRows,
+    matching, csvText, isLog, machinesOf, oneMachine, SELECTOR, carriedLogs, TEXTS, strings,
+    charts } = globalThis.StartLog;
   const { xml, fillIn, fillInMarkup, plural, sizeText } = strings;
   const { weekdayOf } = globalThis.StartLog;
-  const { isoDateText, GRID_DAYS, headlineOf, nearDay, gridOf } = globalThis.StartLog;
+  const { isoDateText, GRID_DAYS, headlineOf, nearDay, gridOf, readMoment, readDayWords, readWords,
+    spellWords } = globalThis.StartLog;
   // A file is read PIECE bytes at a time, so that a large one is never held whole.
   const PAGE_ROWS = 31, PRINT_ROWS = 1000, MAX_RUNS = 200, PIECE = 1 << 22, SEARCH_PAUSE = 300, TOP_RUNS = 10;
   const doc = document, byId = (id) => doc.getElementById(id);
@@ -33,11 +35,14 @@
   // whether every run without a start is listed, not only the longest.
   // `open` whether the logs' chooser is unfolded while logs are shown;
   // `unseenDays` how many days without a start mark a machine as unseen.
+  // `readAt` is when the logs were read, {day, second}: by historial.exe, or
+  // when given by hand; each machine's `readDay` is its own logs', and every
+  // figure about absence runs up to it, not just to the last start.
   const state = { lang: ["es", "en"].includes(stored) ? stored : languageOfBrowser(), copied: "", status: null,
     notes: [], carried: false, path: logPathBeside(location.href), read: 0, over: false, machines: [], machine: -1,
     all: null, result: null, year: 0, focusDay: 0, spoken: null, search: "", found: null, page: 0, printing: false,
     from: "", to: "", range: ["", ""], order: "1", workdays: true, sort: "machine", down: false, renaming: -1,
-    panel: null, allGaps: false, open: false, unseenDays: 7 };
+    panel: null, allGaps: false, open: false, unseenDays: 7, readAt: null };
   // What the tests and the bench watch and call from outside, as
   // StartLogProbe; the page itself never reads it back.
   const probe = { lastFile: null, lastShowMs: 0, shownAtMs: 0, shownCount: 0, searches: 0, state };
@@ -93,8 +98,12 @@
   const html = (id, markup) => { byId(id).innerHTML = markup; };
   const text = (id, words) => { byId(id).textContent = words; };
   const num = (n) => new Intl.NumberFormat(texts().locale).format(n);
-  // The browser's day, by its clock where it is: the calendar leaves what follows it blank.
+  // The browser's day, by its clock where it is.
   const today = (now = new Date()) => daysFromCivil(now.getFullYear(), now.getMonth() + 1, now.getDate());
+  // The day machine `m`'s logs were read (-1: all of them, the latest):
+  // the calendar leaves what follows it blank.
+  const readDayOf = (m) => (m < 0 ? state.readAt.day : state.machines[m].readDay);
+  const upTo = (result, m) => Math.max(result.lastStart.day, readDayOf(m));
   // "1 día", "2 días": `key` names the words.
   const count = (n, key) => fillIn(plural(texts()[key], n), { n: num(n) });
   const many = () => state.machines.length > 1;
@@ -111,8 +120,8 @@
   const failed = (name, error) => ["readFailed", { name, error: error.message || String(error) }];
   // The dates in the fields of the runs without a start, asked for.
   const applied = () => ({ range: [state.from, state.to] });
-  // Year 0 is the twelve months up to the last start's, where the page opens.
-  const spanOf = (year) => yearSpan(year, state.result.lastStart.day);
+  // Year 0 is the twelve months up to the day read, where the page opens.
+  const spanOf = (year) => yearSpan(year, upTo(state.result, state.machine));
 
   // Gives what the file holds, or null once a later read has started.
   async function readInPieces(file, read) {
@@ -145,7 +154,7 @@
     return { machine: m, result, year: 0, search: "", page: 0, spoken: null, allGaps: false, ...applied(),
       found: matching(null, (machines.length > 1 && m < 0 ? machineRows(machines.map((x) => x.result)) : result.days)
         .slice().sort(byDate(-1)), ""),
-      focusDay: result.starts ? dayIn(result.days, yearSpan(0, result.lastStart.day), focusDay) : focusDay };
+      focusDay: result.starts ? dayIn(result.days, yearSpan(0, upTo(result, m)), focusDay) : focusDay };
   }
 
   // Resolves once everything is drawn; the bench times exactly this. Each log
@@ -155,6 +164,9 @@
   // nothing is ever shown under another name.
   function showFiles(given, from = {}) {
     const started = performance.now(), read = state.read + 1, name = given[0].path, when = from.when || "";
+    // Logs given by hand are read now; historial.exe says when it read each one.
+    const now = new Date(), readAt = given.map((log) => (log.when ? readMoment(log.when) :
+      { day: today(now), second: now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() }));
     // Several logs are named by their count, said again in each language.
     const logs = given.length > 1 ? given.length : 0;
     set({ read, notes: from.notes || [], result: null, machines: [], panel: null, renaming: -1, open: false,
@@ -162,11 +174,15 @@
     return readAll(given, read).then((results) => {
       if (read !== state.read || !results) return;
       // A folder's logs are one machine's: its log and the history kept beside it.
-      const machines = machinesOf(given.map((log) => log.path))
-        .map((machine) => ({ name: machine.name, result: oneMachine(machine.logs.map((i) => results[i])) }));
+      const machines = machinesOf(given.map((log) => log.path)).map((machine) => ({ name: machine.name,
+        result: oneMachine(machine.logs.map((i) => results[i])),
+        readDay: Math.max(...machine.logs.map((i) => readAt[i].day)) }));
       const all = machines.length > 1 ? mergedResults(machines.map((machine) => machine.result)) : machines[0].result;
-      // The runs without a start are asked for from the first start to the last.
-      const range = [all.firstStart, all.lastStart].map((start) => (start ? dateText(start.day) : ""));
+      const latest = readAt.reduce((a, b) => (b.day * 86400 + b.second > a.day * 86400 + a.second ? b : a));
+      // Set first: what follows reads the days read from the state.
+      set({ machines, readAt: latest });
+      // The runs without a start are asked for from the first start to the day read.
+      const range = all.starts ? [all.firstStart.day, upTo(all, -1)].map(dateText) : ["", ""];
       set({ machines, all, status: [!all.starts ? "noStart" : when ? "readAt" : "read", { name, logs, when, lines: all.lines }],
         ...chosen(-1, machines, all, all.starts && all.lastStart.day), from: range[0], to: range[1], range });
       return new Promise((drawn) => requestAnimationFrame(() => setTimeout(drawn, 0))).then(() => {
@@ -197,7 +213,8 @@
     if (!found.given) return;
     // The path is the real logs' now, one a line, for the file dialog of "Open another log".
     set({ carried: true, path: found.given.length ? found.given.map((log) => log.path).join("\n") : found.path || state.path });
-    const given = found.given.map((log) => ({ file: new File([log.bytes], facts.log_name), path: log.path }));
+    const given = found.given.map((log) => ({ file: new File([log.bytes], facts.log_name), path: log.path,
+      when: log.when }));
     if (given.length) showFiles(given, { when: found.given[0].when, notes: found.notes });
   }
 
@@ -211,13 +228,12 @@
   const weekdayText = (day) => texts().weekdays[weekdayOf(day)];
   const startText = (start) => (start ? dateText(start.day) + " " + timeText(start.second) : texts().none);
 
-  const gapText = (gap) => (gap ? fillIn(plural(texts().gapValue, gap.length),
-    { n: num(gap.length), from: dateText(gap.from), to: dateText(gap.to) }) : texts().none);
-
-  const summaryOf = (result) => [["starts", num(result.starts)], ["days", num(result.days.length)],
-    ["first", startText(result.firstStart)], ["last", startText(result.lastStart)], ["gap", gapText(result.longestGap)],
-    ["gaps", result.starts ? say("offValue", { n: count(daysOff(result, false), "dayN"),
-      m: count(daysOff(result, true), "dayN") }) : texts().none],
+  // Of the result shown, machine `m`'s, its spells up to the day its logs were read.
+  const summaryOf = (result, m) => [["starts", num(result.starts)], ["days", num(result.days.length)],
+    ["first", startText(result.firstStart)], ["last", startText(result.lastStart)],
+    ["gap", spellWords(texts(), result.starts ? longestSpell(result, readDayOf(m)) : null, num)],
+    ["gaps", result.starts ? say("offValue", { n: count(daysOff(result, false, readDayOf(m)), "dayN"),
+      m: count(daysOff(result, true, readDayOf(m)), "dayN") }) : texts().none],
     ["unreadCount", num(result.unreadCount)]];
 
   // Whose a row is: its own machine's, else the one chosen.
@@ -305,25 +321,28 @@
 
   // HH:MM of a second of the day.
   const minuteText = (second) => timeText(second).slice(0, 5);
+  // When the logs were read, on the first screen.
+  view("lang readAt", () => text("read-on", state.readAt ? readWords(texts(), state.readAt) : ""));
   // One machine: when it last started, said as "today", "yesterday" or its
   // day (with the year only if another), and when it usually starts first.
+  // Read on another day than the browser's, that day is named by its date.
   view("lang machines", (t) => {
     if (state.machines.length !== 1 || !state.result.starts) return;
-    const { last, usual } = headlineOf(state.result), now = today(), near = nearDay(last.day, now);
-    const date = dateText(last.day), day = weekdayText(last.day) + " " +
+    const { last, usual } = headlineOf(state.result), now = readDayOf(0), isToday = now === today();
+    const near = isToday ? nearDay(last.day, now) : "", date = dateText(last.day), day = weekdayText(last.day) + " " +
       (date.slice(6) === dateText(now).slice(6) ? date.slice(0, 5) : date);
-    text("headline", say("headline", { when: (near ? t[near] + ", " : "") + day, time: minuteText(last.second),
-      usual: minuteText(usual) }));
+    const when = !isToday && last.day === now ? readDayWords(t, now, today()) : (near ? t[near] + ", " : "") + day;
+    text("headline", say("headline", { when, time: minuteText(last.second), usual: minuteText(usual) }));
   });
   // Several: each one's first start on each of the last days, today last;
   // those that have not started today first, and those not seen for
   // `unseenDays` marked in words as well as in shade.
   view("lang machines unseenDays", (t) => {
     if (!many()) return;
-    const now = today(), names = new Intl.Collator(t.locale, { numeric: true });
+    const now = readDayOf(-1), names = new Intl.Collator(t.locale, { numeric: true });
     const grid = gridOf(state.machines, now, state.unseenDays, names.compare);
     const head = each(grid.days, (day) => `<th scope=col data-day=${isoDateText(day)}${day === now ? " class=today" : ""}>` +
-      `${xml(day === now ? t.today : weekdayText(day))}<br>${+dateText(day).slice(0, 2)}</th>`);
+      `${xml(day === now ? readDayWords(t, now, today()) : weekdayText(day))}<br>${+dateText(day).slice(0, 2)}</th>`);
     html("grid", `<caption id=grid-title><span>${xml(say("grid", { n: GRID_DAYS }))}</span></caption>` +
       `<thead><tr><th scope=col>${xml(t.machine)}</th>${head}</tr></thead><tbody>${each(grid.rows, ({ name, firsts, last, unseen }) =>
         `<tr data-machine="${xml(name)}"${unseen ? " class=unseen" : ""}><th scope=row>${xml(name)}` +
@@ -350,21 +369,21 @@
   // says so with a mark, not by its shade alone.
   const shortStart = (start) => (start ? dateText(start.day) + " " + timeText(start.second).slice(0, 5) : texts().none);
   const momentOf = (start) => (start ? start.day * 86400 + start.second : -1);
-  const offOf = (result) => (result.starts ? daysOff(result, true) : -1);
+  const offOf = (machine) => (machine.result.starts ? daysOff(machine.result, true, machine.readDay) : -1);
   // Each column: its words' key, what it is sorted by and what it shows.
   const MACHINE_COLUMNS = [["machine", (x) => x.name],
     ["starts", (x) => x.result.starts, (n) => num(n)],
     ["days", (x) => x.result.days.length, (n) => num(n)],
     ["first", (x) => momentOf(x.result.firstStart), (_, x) => shortStart(x.result.firstStart)],
     ["last", (x) => momentOf(x.result.lastStart), (_, x) => shortStart(x.result.lastStart)],
-    ["gaps", (x) => offOf(x.result), (n) => (n < 0 ? texts().none : count(n, "workdayN"))],
+    ["gaps", (x) => offOf(x), (n) => (n < 0 ? texts().none : count(n, "workdayN"))],
     ["unreadCount", (x) => x.result.unreadCount, (n) => num(n)]];
   view("lang all machines sort down renaming unseenDays", (t) => {
     if (!state.result) return;
     const at = Math.max(0, MACHINE_COLUMNS.findIndex(([key]) => key === state.sort)), sign = state.down ? -1 : 1;
     const unseen = state.unseenDays, names = new Intl.Collator(t.locale, { numeric: true });
     const away = [];
-    gridOf(state.machines, today(), unseen, names.compare).rows.forEach((row) => { away[row.m] = row.unseen; });
+    gridOf(state.machines, readDayOf(-1), unseen, names.compare).rows.forEach((row) => { away[row.m] = row.unseen; });
     const rows = state.machines.map((machine, i) => ({ machine, i, values: MACHINE_COLUMNS.map(([, of]) =>
       of(machine)) }));
     const order = (a, b) => (at ? a[at] - b[at] : names.compare(a[0], b[0]));
@@ -396,7 +415,7 @@
     const span = spanOf(state.year), days = result.days, label = state.year || t.last12;
     const years = [0].concat(yearsOf(days, state.year));
     html("year", options(years, years.map((year) => year || t.last12), state.year));
-    html("calendar", charts.calendarSvg(t, result, span.from, span.to, state.focusDay, label, today(), num));
+    html("calendar", charts.calendarSvg(t, result, span.from, span.to, state.focusDay, label, readDayOf(state.machine), num));
     html("legend", charts.legendHtml(t, result.machineCount, num));
     html("firsts", charts.firstStartsSvg(t, label, result, span.from, span.to));
     html("firsts-table", numbers(["month", "dayTable", "earliest", "median", "latest"],
@@ -414,7 +433,7 @@
   });
   view("lang result spoken", (t) => {
     const day = state.spoken;
-    text("day-focus", day === null ? "" : charts.dayLabel(t, state.result, day, today(), num));
+    text("day-focus", day === null ? "" : charts.dayLabel(t, state.result, day, readDayOf(state.machine), num));
   });
   // Every start of the day chosen in the calendar, a line a machine.
   withStarts("lang panel machines machine", () => {
@@ -430,7 +449,7 @@
       });
   });
   withStarts("lang result", (result, t) => {
-    html("summary", each(summaryOf(result), ([key, value]) =>
+    html("summary", each(summaryOf(result, state.machine), ([key, value]) =>
       `<div><dt>${xml(t[key])}</dt><dd data-k=${key}>${xml(value)}</dd></div>`));
     html("hours", charts.barsSvg(t, t.byHour, result.hours, HOURS, num));
     html("hours-table", chartTable("hour", HOURS, result.hours));

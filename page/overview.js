@@ -23,12 +23,13 @@
   // "today" or "yesterday" for a day that is one of them, else "".
   const nearDay = (day, today) => ["today", "yesterday"][today - day] || "";
 
-  // The GRID_DAYS days up to `today`, and of each machine ({name, result}) a
-  // row: `m` its place among them, `firsts` its first start (second of the
-  // day) of each of those days or null, `last` its last start, `today`
-  // whether it started today, `unseen` whether its last start (if any) is
-  // more than `unseenDays` days ago. Those not started today come first,
-  // then in the order `compare` puts their names.
+  // The GRID_DAYS days up to `today` (the day the logs were read), and of
+  // each machine ({name, result}) a row: `m` its place among them, `firsts`
+  // its first start (second of the day) of each of those days or null,
+  // `last` its last start, `today` whether it started today, `unseen`
+  // whether its last start (if any) is more than `unseenDays` days ago.
+  // Those not started today come first, then in the order `compare` puts
+  // their names.
   function gridOf(machines, today, unseenDays, compare) {
     const from = today - GRID_DAYS + 1;
     const rows = machines.map(({ name, result }, m) => {
@@ -41,5 +42,30 @@
     return { days: Array.from({ length: GRID_DAYS }, (_, i) => from + i), rows };
   }
 
-  Object.assign(root.StartLog, { GRID_DAYS, median, headlineOf, nearDay, gridOf });
+  // When the logs were read, {day, second}, of its DD/MM/YYYY HH:MM:SS.
+  function readMoment(when) {
+    const [date, time] = when.split(" "), [h, m, s] = time.split(":");
+    return { day: root.StartLog.dayFromText(date), second: h * 3600 + m * 60 + +s };
+  }
+
+  // The words the page names the read day by, in `t` the page's words: "hoy"
+  // when it is the browser's today, else its date, "el 14/12"; an old page
+  // opened again never says "today" of its day.
+  const readDayWords = (t, readDay, browserToday) => (readDay === browserToday ? t.today :
+    root.StartLog.strings.fillIn(t.onDay, { date: root.StartLog.dateText(readDay).slice(0, 5) }));
+
+  // "Leído el 14/12/2026 a las 09:12": when the logs were read.
+  const readWords = (t, moment) => root.StartLog.strings.fillIn(t.readOn,
+    { date: root.StartLog.dateText(moment.day), time: root.StartLog.timeText(moment.second).slice(0, 5) });
+
+  // A spell without a start in words, one still going on said so; `num` writes a number.
+  function spellWords(t, spell, num) {
+    const { fillIn, plural } = root.StartLog.strings, { dateText } = root.StartLog;
+    if (!spell) return t.none;
+    return fillIn(plural(spell.open ? t.openSpell : t.gapValue, spell.length),
+      { n: num(spell.length), from: dateText(spell.from), to: dateText(spell.to) });
+  }
+
+  Object.assign(root.StartLog, { GRID_DAYS, median, headlineOf, nearDay, gridOf, readMoment, readDayWords, readWords,
+    spellWords });
 })(globalThis);

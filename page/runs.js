@@ -62,9 +62,24 @@
   }
 
   const daysIn = (runs) => runs.reduce((sum, run) => sum + run.n, 0);
-  // Days without a start between a log's first start and its last.
-  const daysOff = (result, workdays) =>
-    daysIn(runsOf(result.days, result.firstStart.day, result.lastStart.day, workdays));
+  // Days without a start from a log's first start up to `readDay`, the day
+  // it was read: a machine that stopped starting is absent to that day.
+  const daysOff = (result, workdays, readDay) => daysIn(runsOf(result.days, result.firstStart.day,
+    Math.max(result.lastStart.day, readDay || 0), workdays));
+
+  // The spell still going on when the log was read, from the day after its
+  // last start up to `readDay`, with its length; null when it started that day.
+  function openSpell(result, readDay) {
+    const from = result.lastStart.day + 1;
+    return readDay >= from ? { from, to: readDay, length: readDay - from + 1, open: true } : null;
+  }
+
+  // The longest spell without a start, the open one among them; the open
+  // one wins a tie, as the one still going on.
+  function longestSpell(result, readDay) {
+    const open = openSpell(result, readDay), closed = result.longestGap;
+    return open && (!closed || open.length >= closed.length) ? open : closed;
+  }
 
   // The days of `year`, {from, to}; year 0 is the twelve months up to the
   // month of `lastDay`, where the page opens. A month and 31 days on from the
@@ -94,6 +109,7 @@
   }
 
   Object.assign(root.StartLog, {
-    firstIndexFrom, daysBetween, daysWithoutStart, longestGap, runsOf, daysIn, daysOff, yearSpan, yearsOf, dayIn
+    firstIndexFrom, daysBetween, daysWithoutStart, longestGap, runsOf, daysIn, daysOff, openSpell, longestSpell,
+    yearSpan, yearsOf, dayIn
   });
 })(globalThis);

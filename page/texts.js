@@ -90,6 +90,8 @@
     last: "Último arranque\nLast start",
     gap: "Más días seguidos sin arrancar\nLongest spell without a start",
     gapValue: "{n} día[, el {from}|s, del {from} al {to}]\n{n} day[, {from}|s, {from} to {to}]",
+    // A spell still going on when the logs were read.
+    openSpell: "{n} día[|s], desde el {from}, sigue\n{n} day[|s], since {from}, ongoing",
     none: "ninguna\nnone",
     unreadCount: "Líneas que no son arranques\nLines that are not starts",
     calendar: "Calendario\nCalendar",
@@ -160,6 +162,9 @@
       "Last start: {when}, at {time} · usual first start {usual}",
     today: "hoy\ntoday",
     yesterday: "ayer\nyesterday",
+    // The day the logs were read, when it is not today.
+    onDay: "el {date}\non {date}",
+    readOn: "Leído el {date} a las {time}\nRead on {date} at {time}",
     grid: "Primer arranque de cada equipo en los últimos {n} días\nEach machine's first start over the last {n} days",
     unseenFrom: "Marcar los equipos que lleven más de\nMark the machines with no start for more than",
     unseenTo: "días sin arrancar\ndays",

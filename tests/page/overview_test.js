@@ -5,7 +5,8 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 
-const { daysFromCivil, GRID_DAYS, median, headlineOf, nearDay, gridOf } = require("./page_scripts.js");
+const { daysFromCivil, GRID_DAYS, median, headlineOf, nearDay, gridOf, readMoment, readDayWords, readWords, spellWords,
+  TEXTS } = require("./page_scripts.js");
 
 const day = (d, m, y) => daysFromCivil(y, m, d);
 const at = (h, m) => h * 3600 + m * 60;
@@ -73,4 +74,28 @@ test("a machine is unseen once its last start is more than the days asked ago", 
     const [row] = gridOf([{ name: "PC", result: resultOf([TODAY - ago, at(8, 0)]) }], TODAY, unseenDays, byName).rows;
     assert.equal(row.unseen, unseen, `${ago} days ago, over ${unseenDays}`);
   }
+});
+
+test("when the logs were read, and the read day named by its date when it is not the browser's today", () => {
+  const read = readMoment("14/12/2026 09:12:40"), num = String;
+  assert.deepEqual(read, { day: day(14, 12, 2026), second: at(9, 12) + 40 });
+  const cases = [
+    // language, the browser's today, what the read day is called, when the logs were read
+    ["es", day(14, 12, 2026), "hoy", "Leído el 14/12/2026 a las 09:12"],
+    ["es", day(15, 12, 2026), "el 14/12", "Leído el 14/12/2026 a las 09:12"],
+    ["en", day(14, 12, 2026), "today", "Read on 14/12/2026 at 09:12"],
+    ["en", day(3, 1, 2027), "on 14/12", "Read on 14/12/2026 at 09:12"],
+  ];
+  for (const [lang, browserToday, called, said] of cases) {
+    assert.equal(readDayWords(TEXTS[lang], read.day, browserToday), called, `${lang} ${browserToday}`);
+    assert.equal(readWords(TEXTS[lang], read), said, lang);
+  }
+  const spells = [
+    ["es", { from: day(16, 10, 2026), to: day(14, 12, 2026), length: 60, open: true }, "60 días, desde el 16/10/2026, sigue"],
+    ["en", { from: day(16, 10, 2026), to: day(14, 12, 2026), length: 60, open: true }, "60 days, since 16/10/2026, ongoing"],
+    ["es", { from: day(14, 12, 2026), to: day(14, 12, 2026), length: 1, open: true }, "1 día, desde el 14/12/2026, sigue"],
+    ["es", { from: day(7, 12, 2026), to: day(10, 12, 2026), length: 4 }, "4 días, del 07/12/2026 al 10/12/2026"],
+    ["en", null, "none"],
+  ];
+  for (const [lang, spell, said] of spells) assert.equal(spellWords(TEXTS[lang], spell, num), said, said);
 });

@@ -6,7 +6,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 
 const { daysFromCivil, firstIndexFrom, daysBetween, daysWithoutStart, longestGap, runsOf, daysIn, daysOff, yearSpan,
-  yearsOf, dayIn } = require("./page_scripts.js");
+  yearsOf, dayIn, openSpell, longestSpell } = require("./page_scripts.js");
 
 const day = (d, m, y) => daysFromCivil(y, m, d);
 const entries = (...days) => days.map((d) => ({ day: d }));
@@ -87,4 +87,39 @@ test("the years of the calendar, and where its focus goes within one", () => {
   ];
   for (const [what, focus, expected] of cases) assert.equal(dayIn(days, span, focus), expected, what);
   assert.equal(dayIn(days, yearSpan(2022, 0), day(6, 3, 2024)), day(1, 1, 2022), "else its first day");
+});
+
+test("a machine that stopped starting: its open spell runs up to the day the logs were read", () => {
+  // Read on Monday 14 December 2026; one start a log, `ago` days before.
+  const read = day(14, 12, 2026), at = (ago) => ({ day: read - ago });
+  const cases = [
+    // days before the read day, the open spell's first day, its days with weekends and without
+    [0, null, 0, 0],
+    [1, day(14, 12, 2026), 1, 1],
+    // From Monday 7 to Monday 14: Saturday 12 and Sunday 13 left out.
+    [8, day(7, 12, 2026), 8, 6],
+    // From Friday 16 October: eight whole weeks, that Friday and the Monday read.
+    [60, day(16, 10, 2026), 60, 42],
+  ];
+  for (const [ago, from, n, workdaysN] of cases) {
+    const last = at(ago), result = { days: [last], firstStart: last, lastStart: last, longestGap: null };
+    assert.deepEqual([daysOff(result, false, read), daysOff(result, true, read)], [n, workdaysN], `${ago} days off`);
+    assert.deepEqual(openSpell(result, read), from === null ? null : { from, to: read, length: n, open: true }, `${ago}`);
+    assert.deepEqual(longestSpell(result, read), openSpell(result, read), `${ago} longest`);
+    // The calendar's twelve months end in the read day's month, not the last start's.
+    assert.deepEqual(yearSpan(0, Math.max(last.day, read)).to, day(31, 12, 2026), `${ago} calendar`);
+  }
+});
+
+test("the longest spell: between two starts, or the open one when it is longer", () => {
+  const read = day(14, 12, 2026), first = { day: day(1, 10, 2026) };
+  const cases = [
+    ["a closed spell longer", day(8, 12, 2026), { from: day(2, 10, 2026), to: day(7, 12, 2026), length: 67 }],
+    ["the open spell longer", day(3, 10, 2026), { from: day(4, 10, 2026), to: read, length: 72, open: true }],
+  ];
+  for (const [what, lastDay, spell] of cases) {
+    const days = [first, { day: lastDay }];
+    const result = { days, firstStart: first, lastStart: days[1], longestGap: longestGap(days) };
+    assert.deepEqual(longestSpell(result, read), spell, what);
+  }
 });

@@ -137,6 +137,8 @@ class Carried:
 
 
 views = {}
+# The same, read by historial.exe the day before the browser's today.
+read_before = {}
 
 
 def setUpModule():
@@ -147,6 +149,10 @@ def setUpModule():
     for name, make, top in VIEWS:
         views[name] = Carried(name, make(now.date()), top, root, joined, now.date(),
                               now.strftime(page_blocks.READ_AT_FORMAT))
+    before = now - datetime.timedelta(days=1)
+    for name, make, top in VIEWS[:2]:
+        read_before[name] = Carried(f"{name}-read-before", make(before.date()), top, root, joined, before.date(),
+                                    before.strftime(page_blocks.READ_AT_FORMAT))
     ARTIFACTS.mkdir(parents=True, exist_ok=True)
 
 
@@ -196,6 +202,28 @@ class FirstScreenCase(tabs.OneTabPerClass):
                 self.assertTrue(headline.startswith(opening), headline)
                 self.assertIn(f"{view.today:%d/%m}, {at} {last:%H:%M} · ", headline)
                 self.assertIn(re.search(r"\d\d:\d\d$", headline).group(0), usual, headline)
+
+    def test_when_the_logs_were_read_and_an_old_read_day_named_by_its_date(self):
+        # Language: when the logs were read, the headline's opening, the read day's name if today, if before.
+        said = {"es": ("Leído el {:%d/%m/%Y} a las {:%H:%M}", "Último arranque: ", "hoy", "el {:%d/%m}"),
+                "en": ("Read on {:%d/%m/%Y} at {:%H:%M}", "Last start: ", "today", "on {:%d/%m}")}
+        for read in (views, read_before):
+            for name, view in read.items():
+                at = datetime.datetime.strptime(page_blocks.read(view.page.read_text(encoding="utf-8"))
+                                                .logs[0].read_at, page_blocks.READ_AT_FORMAT)
+                for language, (read_on, opening, today, before) in said.items():
+                    with self.subTest(view.name, language=language):
+                        self.show(view, language=language)
+                        self.assertEqual(self.tab.value('document.getElementById("read-on").textContent'),
+                                         read_on.format(at, at))
+                        # Read today, the read day is "today"; read before, its date, and never "today".
+                        called = before.format(view.today) if read is read_before else today
+                        if name == "one":
+                            headline = self.tab.value('document.getElementById("headline").textContent')
+                            self.assertTrue(headline.startswith(f"{opening}{called}, "), headline)
+                        else:
+                            heading = self.tab.value('document.querySelector("#grid thead th.today").textContent')
+                            self.assertTrue(heading.startswith(called), heading)
 
     def test_the_grid_holds_each_machines_first_start_of_each_day(self):
         # The fleet's two unused machines, and no other, quiet past the default.

@@ -20,7 +20,7 @@ from browsers import browser
 from browsers import logs
 from browsers.logs import FOLDER_LOGS, NAMES, NOT_A_LOG, R1
 from selenium.webdriver.common.keys import Keys
-from test_page import HELD_FILE, PageCase, drop_log, log_of, shown_start
+from test_page import HELD_FILE, PageCase, drop_log, log_of, read_log_on, shown_start
 
 # In the order the machines were read, whichever column the table is sorted by.
 MACHINE_ROWS = """
@@ -379,7 +379,8 @@ class FirstStartsTest(PageCase):
     def setUp(self):
         moments = [datetime.datetime.combine(day, datetime.time.fromisoformat(time))
                    for day, times in self.STARTS.items() for time in times]
-        drop_log(self.driver, log_of(*moments), "primeros.txt")
+        # Read the day after its last start: the calendar's twelve months end in February 2025.
+        read_log_on(self.driver, log_of(*moments), "primeros.txt", "05/02/2025 10:00:00")
 
     def test_each_month_in_words(self):
         for language, head, months in [("es", ["Mes", "Días", "Más temprano", "Mediana", "Más tardío"], ["dic", "ene", "feb"]),

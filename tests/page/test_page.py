@@ -76,6 +76,18 @@ def drop_log(driver, data, name):
     browser.wait_until(driver, lambda d: browser.shown_count(d) > before, f"the dropped {name} shown")
 
 
+def read_log_on(driver, data, name, read_at):
+    """Shows `data` as a log called `name` that was read at `read_at` (DD/MM/YYYY
+    HH:MM:SS), as historial.exe hands its logs to the page, so that what runs
+    up to the day read does not move with the browser's today."""
+    before = browser.shown_count(driver)
+    driver.execute_script("""
+        const file = new File([Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0))], arguments[1]);
+        StartLogProbe.showFiles([{ file, path: arguments[1], when: arguments[2] }]);
+    """, logs.as_base64(data), name, read_at)
+    browser.wait_until(driver, lambda d: browser.shown_count(d) > before, f"{name} shown")
+
+
 class PageCase(unittest.TestCase):
     """One browser for the class, on a page built into a folder whose name
     needs decoding (a space and a non-ASCII letter)."""
@@ -279,6 +291,28 @@ def shown_start(moment):
     return moment.strftime("%d/%m/%Y %H:%M:%S")
 
 
+def open_run(after, today, workdays):
+    """The run without a start from the day after `after` up to `today` (a
+    log given by hand is read on the browser's today) as the page lists it,
+    (from, to, days), weekends left out at its ends and in its count if
+    `workdays`; None when there is none."""
+    days = [after + datetime.timedelta(days=n) for n in range(1, (today - after).days + 1)]
+    days = [day for day in days if not workdays or day.weekday() < 5]
+    return (f"{days[0]:%d/%m/%Y}", f"{days[-1]:%d/%m/%Y}", len(days)) if days else None
+
+
+def longest_spell_words(expected, today):
+    """The summary's longest spell without a start, in Spanish and in
+    English: the open one up to `today` when it is the longest."""
+    closed, after = expected.longest_gap(), max(expected.days)
+    run = open_run(after, today, False)
+    if run and (not closed or run[2] >= closed[2]):
+        return f"{run[2]} días, desde el {run[0]}, sigue", f"{run[2]} days, since {run[0]}, ongoing"
+    first, last, length = closed
+    return (f"{length} días, del {first:%d/%m/%Y} al {last:%d/%m/%Y}",
+            f"{length} days, {first:%d/%m/%Y} to {last:%d/%m/%Y}")
+
+
 class RealProgramLogTest(PageCase):
     """A log that the real program wrote under Wine, given to the page as a
     person would: what the page shows is what the file holds."""
@@ -334,8 +368,8 @@ class PageInUseTest(PageCase):
         self.assertEqual(self.summary["first"], shown_start(min(expected.starts)))
         self.assertEqual(self.summary["last"], shown_start(max(expected.starts)))
         self.assertEqual(browser.shown_number(self.summary["unreadCount"]), len(expected.unread_lines))
-        first, last, length = expected.longest_gap()
-        self.assertEqual(self.summary["gap"], f"{length} días, del {first:%d/%m/%Y} al {last:%d/%m/%Y}")
+        # The log ends in 2025: given by hand, its spell runs on to the browser's today.
+        self.assertEqual(self.summary["gap"], longest_spell_words(expected, datetime.date.today())[0])
         self.assertIn(f"{len(logs.lines_of(self.log_bytes))} líneas", self.text_of("read-status"))
 
     def test_a_log_dropped_on_the_page_is_read(self):
@@ -398,7 +432,7 @@ class PageInUseTest(PageCase):
         self.assertEqual(self.driver.title, "Start-up history")
         english = browser.shown_summary(self.driver)
         self.assertEqual(english["first"], self.summary["first"])
-        self.assertEqual(english["gap"], self.summary["gap"].replace(" días, del ", " days, ").replace(" al ", " to "))
+        self.assertEqual(english["gap"], longest_spell_words(self.expected, datetime.date.today())[1])
         first_row = self.driver.find_element(By.CSS_SELECTOR, "#day-table tbody td")
         self.assertRegex(first_row.text, r"^\d\d/\d\d/\d{4}$")
         button.send_keys(Keys.ENTER)
@@ -428,6 +462,8 @@ class PageInUseTest(PageCase):
         self.assertEqual(browser.shown_summary(self.driver)["starts"], "1")
 
     def test_the_calendar_is_one_tab_stop_moved_by_arrows(self):
+        # Read the day after its last start: the calendar opens on that month, the focus on the last start.
+        read_log_on(self.driver, self.log_bytes, browser.LOG_NAME, "20/12/2025 09:00:00")
         self.element("year").send_keys(Keys.TAB)
         cell = self.driver.switch_to.active_element
         last_day = max(self.expected.starts).date()
@@ -674,8 +710,14 @@ class CarriedLogTest(PageCase):
         self.assertTrue(self.element("log-note").is_displayed())
         given = self.folder / browser.LOG_NAME
         given.write_bytes(data)
-        self.assertEqual((browser.give_log(self.driver, given), self.text_of("read-status").rsplit(": ", 1)[1]),
-                         carried)
+        by_hand = browser.give_log(self.driver, given), self.text_of("read-status").rsplit(": ", 1)[1]
+        # The same but for the days without a start, which run up to the day each was read:
+        # the program's, the day of the last start, then the browser's today.
+        others = lambda shown: ({key: value for key, value in shown[0].items() if key not in ("gap", "gaps")}, shown[1])
+        self.assertEqual(others(by_hand), others(carried))
+        expected = logs.reading_of(data)
+        self.assertEqual(carried[0]["gap"], longest_spell_words(expected, datetime.date(2025, 12, 19))[0])
+        self.assertEqual(by_hand[0]["gap"], longest_spell_words(expected, datetime.date.today())[0])
         self.assertEqual(browser.shown_number(carried[0]["starts"]), len(logs.reading_of(data).starts))
         self.assertFalse(self.element("log-note").is_displayed(), "the note was about the log from the program")
         drop_log(self.driver, R1 + b"\r\n" + R2 + b"\r\n", "otro.txt")
@@ -871,20 +913,27 @@ SHOWN_CELLS = """return Array.from(document.querySelectorAll("#calendar .day"), 
 MONTH_LABELS = """return Array.from(document.querySelectorAll("#calendar text"), (text) => text.textContent).slice(0, 12)"""
 
 
-class CalendarSpanTest(PageCase):
-    """The calendar opens on the twelve months up to the last start's; each
-    year of the log stays a choice."""
+def twelve_months_to(day):
+    """The first and last day of the twelve months that end with `day`'s."""
+    after = datetime.date(day.year + day.month // 12, day.month % 12 + 1, 1)
+    return datetime.date(after.year - 1, after.month, 1), after - datetime.timedelta(days=1)
 
-    # The last start, then the first and last day drawn at first.
-    CASES = [
-        (datetime.datetime(2026, 1, 12, 8), datetime.date(2025, 2, 1), datetime.date(2026, 1, 31)),
-        (datetime.datetime(2025, 12, 31, 23), datetime.date(2025, 1, 1), datetime.date(2025, 12, 31)),
-        (datetime.datetime(2024, 3, 1, 9), datetime.date(2023, 4, 1), datetime.date(2024, 3, 31)),
-    ]
+
+class CalendarSpanTest(PageCase):
+    """The calendar opens on the twelve months up to the day the log was
+    read, the browser's today for a log given by hand (or up to the last
+    start's, if later); each year of the log stays a choice."""
+
     FIRST = datetime.datetime(2022, 11, 30, 7)
 
     def test_the_last_twelve_months_first_and_every_year_to_choose(self):
-        for last, first_day, last_day in self.CASES:
+        today = datetime.date.today()
+        at = lambda day: datetime.datetime.combine(day, datetime.time(8))
+        # The last start: today, two months ago (the empty weeks since drawn too), years ago, a clock set ahead.
+        cases = [at(today), at(today - datetime.timedelta(days=60)), datetime.datetime(2024, 3, 1, 9),
+                 at(twelve_months_to(today)[1] + datetime.timedelta(days=40))]
+        for last in cases:
+            first_day, last_day = twelve_months_to(max(last.date(), today))
             with self.subTest(last=last):
                 drop_log(self.driver, log_of(self.FIRST, last), "meses.txt")
                 options = self.element("year").find_elements(By.TAG_NAME, "option")
@@ -895,7 +944,8 @@ class CalendarSpanTest(PageCase):
                 cells = self.driver.execute_script(SHOWN_CELLS)
                 self.assertEqual(len(cells), (last_day - first_day).days + 1)
                 self.assertTrue(cells[0].startswith(f"{first_day:%d/%m/%Y}: "))
-                self.assertTrue(cells[-1].startswith(f"{last_day:%d/%m/%Y}: "))
+                # Days still to come say their date alone.
+                self.assertTrue(cells[-1].startswith(f"{last_day:%d/%m/%Y}"))
                 months = "ene feb mar abr may jun jul ago sep oct nov dic".split()
                 # The first month, and each January, says its year.
                 labels = [months[(first_day.month - 1 + i) % 12] for i in range(12)]
@@ -940,7 +990,11 @@ class DaysOffTest(PageCase):
 
     def test_the_runs_in_each_order_with_and_without_weekends(self):
         drop_log(self.driver, office_log(), "oficina.txt")
+        # Given by hand, the log is read today: its last start on Friday 28/03/2025, a run from then on.
+        today = datetime.date.today()
         for workdays, longest, runs in self.CASES:
+            ongoing = open_run(datetime.date(2025, 3, 28), today, workdays)
+            runs = [ongoing] + runs if longest else runs + [ongoing]
             with self.subTest(workdays=workdays, longest=longest):
                 if self.element("gaps-workdays").is_selected() != workdays:
                     self.element("gaps-workdays").click()
@@ -952,7 +1006,9 @@ class DaysOffTest(PageCase):
                                 for first, last, n in runs]
                     shown = [item.text for item in self.driver.find_elements(By.CSS_SELECTOR, "#gaps-list li")]
                     self.assertEqual(shown, expected)
-                    self.assertEqual(browser.shown_summary(self.driver)["gaps"], summary.format(days(5), days(11)))
+                    self.assertEqual(browser.shown_summary(self.driver)["gaps"],
+                                     summary.format(days(5 + open_run(datetime.date(2025, 3, 28), today, True)[2]),
+                                                    days(11 + open_run(datetime.date(2025, 3, 28), today, False)[2])))
 
 
 STORAGE_REFUSED = """
