@@ -276,6 +276,11 @@ class SignedReleaseTest(unittest.TestCase):
                                   capture_output=True).stdout
             for name in state["names"]:
                 with self.subTest(f"{name} in {installer_name}"):
+                    # copiar-registro.exe is for the machines the per-machine
+                    # package installs, and the per-user one leaves it out.
+                    if name == "copiar-registro.exe" and installer_name == msi_name():
+                        self.assertNotIn(name, installed)
+                        continue
                     self.assertEqual(installed[name], state["signed_programs"][name],
                                      "the installer holds another program")
             self.assertEqual(icon, state["signed_programs"]["startlog.exe"],
