@@ -173,6 +173,9 @@ class HistorialTest(unittest.TestCase):
     def test_a_huge_log_leaves_no_other_out(self):
         """A log whose bytes escaped would fill the page alone: carried as its
         newest lines, within its share, and the small ones whole."""
+        if wine.target().name != "win64":
+            self.skipTest("the page's shares are the same code in both builds, run on win64; a page of "
+                          "64 MiB takes the emulated guest minutes")
         machines = self.root / "grande"
         small = [machines / name / log.NAME for name in ("PC01", "PC03")]
         huge = machines / "PC02" / log.NAME
