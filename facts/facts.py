@@ -123,6 +123,7 @@ def page_script_text():
     """The page's script of the facts it reads: StartLog.facts."""
     shown = {key: FACTS[key] for key in ("log_name",)}
     shown["kept_log"] = {key: FACTS["kept_log"][key] for key in ("prefix", "suffix")}
+    shown["limits"] = LIMITS
     shown.update({key: _PAGE[key] for key in ("block_classes", "log_states", "not_a_disk_file",
                                               "left_out_reasons", "escape")})
     return ("// Made by facts/facts.py from facts/facts.json.\n"

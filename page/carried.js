@@ -8,11 +8,11 @@
 (function (root) {
   "use strict";
   const { block_classes: CLASSES, log_states: STATES, not_a_disk_file: DEVICE, left_out_reasons: REASONS,
-    escape: ESCAPE } = root.StartLog.facts;
+    escape: ESCAPE, limits: LIMITS } = root.StartLog.facts;
   const READ_AT = /^\d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d$/;
   const COUNT = /^[1-9]\d*$/;
   // historial.exe names this many folders it could not search, and counts the rest.
-  const MAX_FOLDERS = 16;
+  const MAX_FOLDERS = LIMITS.most_unsearched;
   const HEX = "0123456789abcdef", PREFIX = ESCAPE.escape_prefix;
   const STANDS_FOR_ITSELF = Array.from({ length: 128 }, (_, c) => c >= ESCAPE.plain_first && c <= ESCAPE.plain_last &&
     !ESCAPE.escaped_punctuation.includes(String.fromCharCode(c)));

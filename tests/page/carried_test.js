@@ -13,7 +13,7 @@ const block = (kind, dataset, textContent = "") =>
 const AT = "05/03/2024 09:07:03";
 const PATH = "C:\\x5cstartlog\\x5cRegistro";
 const R1 = "05/03/2024 a las 09:07:03\\x0d\\x0a";
-const WINDOW = 67108864;
+const WINDOW = facts.limits.log_window_bytes;
 const logBlocks = (dataset, log = "", name = PATH, read = AT) =>
   [block("log", dataset, log), block("log_name", {}, name), block("log_read", {}, read)];
 const leftOut = (reason, n, limit = 100) => block("left_out", { reason, limit: String(limit) }, String(n));
@@ -112,6 +112,12 @@ test("a tail's note says how much of the log's end the page holds, in both langu
   }
 });
 
+test("as many unsearched folders as historial.exe names are all shown, whatever the limit", () => {
+  const whole = logBlocks({ state: "whole" }, R1), most = facts.limits.most_unsearched;
+  const shown = carriedLogs(whole.concat(Array.from({ length: most }, () => folder("5"))));
+  assert.equal(shown.notes.filter((note) => note.key === "unsearched").length, most);
+});
+
 test("blocks that break the rules show a note on the damage alone", () => {
   const whole = logBlocks({ state: "whole" }, R1), badPage = { notes: [{ key: "badPage" }] };
   const cases = [
@@ -137,7 +143,8 @@ test("blocks that break the rules show a note on the damage alone", () => {
     ["a folder without its error", whole.concat([block("unsearched", {}, "D:\\x5cAula")])],
     ["a folder's error that is no number", whole.concat([folder("5a")])],
     ["a folder without a name", whole.concat([folder("5", "")])],
-    ["seventeen folders", whole.concat(Array.from({ length: 17 }, () => folder("5")))],
+    ["more folders than historial.exe names",
+      whole.concat(Array.from({ length: facts.limits.most_unsearched + 1 }, () => folder("5")))],
     ["an unknown reason", whole.concat([leftOut("many", 3)])],
     ["a reason twice", whole.concat([leftOut("most", 3), leftOut("most", 2)])],
     ["reasons out of order", whole.concat([leftOut("size", 3), leftOut("most", 2)])],
