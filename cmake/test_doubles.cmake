@@ -6,8 +6,8 @@ add_library(startlog_core STATIC ${STARTLOG_CORE_SOURCES})
 target_include_directories(startlog_core PUBLIC ${CMAKE_SOURCE_DIR} ${STARTLOG_GENERATED})
 target_compile_definitions(startlog_core PUBLIC STARTLOG_TEST_HOOKS)
 
-add_library(in_memory_windows STATIC platform/in_memory_windows.cpp startlog/job_world.cpp
-                                     startlog/start_invariants.cpp)
+add_library(in_memory_windows STATIC platform/in_memory_windows.cpp tests/support/startlog_world.cpp
+                                     tests/support/start_invariants.cpp)
 target_link_libraries(in_memory_windows PUBLIC startlog_core)
 
 # historial.exe's job over the same in-memory Windows.

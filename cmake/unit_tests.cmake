@@ -103,6 +103,10 @@ include(cmake/release_tests.cmake)
 add_test(NAME winrun.unit COMMAND ${PYTHON3} -m unittest discover -v -s ${CMAKE_SOURCE_DIR}/tests/winrun)
 set_tests_properties(winrun.unit PROPERTIES ENVIRONMENT "${STARTLOG_PYTHON_ENV}")
 
+# The harness's writer and reader of the blocks historial.exe puts in the page.
+add_test(NAME page.blocks COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tests/page/test_page_blocks.py)
+set_tests_properties(page.blocks PROPERTIES ENVIRONMENT "${STARTLOG_PYTHON_ENV}")
+
 # Every Windows command the docs give, read as cmd and its program read it.
 add_test(NAME docs.commands COMMAND ${PYTHON3} -m unittest discover -v -s ${CMAKE_SOURCE_DIR}/tests/docs)
 set_tests_properties(docs.commands PROPERTIES ENVIRONMENT "${STARTLOG_PYTHON_ENV}")
@@ -119,7 +123,7 @@ set_tests_properties(docs.commands PROPERTIES ENVIRONMENT "${STARTLOG_PYTHON_ENV
 # scripts/install-deps.sh takes the same names, to install one tier's tools.
 get_property(STARTLOG_TESTS DIRECTORY PROPERTY TESTS)
 foreach(test ${STARTLOG_TESTS})
-  if(test MATCHES "^(clang_format|lint\\..*|js\\..*|docs\\..*|e2e\\.suites_table)$")
+  if(test MATCHES "^(clang_format|lint\\..*|js\\..*|page\\..*|docs\\..*|e2e\\.suites_table)$")
     set(label quick)
   elseif(test STREQUAL "winrun.unit")
     set(label harness)

@@ -12,7 +12,7 @@
 #include "facts/facts.h"
 #include "historial/log_reading.h"
 #include "historial/show_history.h"
-#include "startlog/fresh_world_test.h"
+#include "tests/support/fresh_world_test.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "startlog/fresh_world_test.h"
-#include "startlog/startup_log.h"
+#include "startlog/startup_record.h"
+#include "tests/support/fresh_world_test.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "startlog/fresh_world_test.h"
 #include "startlog/process_frame.h"
-#include "startlog/startup_log.h"
+#include "startlog/startup_record.h"
+#include "tests/support/fresh_world_test.h"
 
 namespace {
 

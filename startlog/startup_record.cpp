@@ -1,5 +1,5 @@
+#include "startlog/startup_record.h"
 #include "startlog/platform_call.h"
-#include "startlog/startup_log.h"
 #include "startlog/statement_error.h"
 
 char ProgramDirectory[kProgramDirectorySize];

@@ -1,10 +1,10 @@
-#include "startlog/start_invariants.h"
+#include "tests/support/start_invariants.h"
 
 #include <cstdio>
 
 #include "startlog/platform_call.h"
 #include "startlog/process_frame.h"
-#include "startlog/startup_log.h"
+#include "startlog/startup_record.h"
 
 namespace fake {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "startlog/job_world.h"
+#include "tests/support/startlog_world.h"
 
 // Each test, and each case of a table through ForEachCase, in a world of its
 // own made by Begin; End releases what the job left.
