@@ -1,3 +1,17 @@
+# The history page's tests need Debian's python3-selenium and
+# python3-websockets, which live in the system Python; a python3 first on PATH
+# (a pyenv one, say) may lack them. With neither, the tests fail saying which
+# package is missing.
+set(STARTLOG_SELENIUM_PYTHON ${PYTHON3})
+foreach(candidate ${PYTHON3} /usr/bin/python3)
+  execute_process(COMMAND ${candidate} -c "import selenium, websockets" RESULT_VARIABLE missing
+                  OUTPUT_QUIET ERROR_QUIET)
+  if(NOT missing)
+    set(STARTLOG_SELENIUM_PYTHON ${candidate})
+    break()
+  endif()
+endforeach()
+
 # The offline history page ("Historial de Arranques.html") in headless
 # Chromium: its reader on odd and random logs, a log the real program wrote
 # under Wine, the page in use in both languages, and that nothing leaves it.
@@ -75,3 +89,7 @@ set_tests_properties(history.first_screen PROPERTIES TIMEOUT ${STARTLOG_TEST_BAC
 # by starts and by machines, the days to come, the first-start chart's hours.
 add_test(NAME js.charts COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/charts_test.js)
 set_tests_properties(js.charts PROPERTIES ENVIRONMENT "STARTLOG_PYTHON=${PYTHON3}")
+
+# The harness's writer and reader of the blocks historial.exe puts in the page.
+add_test(NAME page.blocks COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tests/page/test_page_blocks.py)
+set_tests_properties(page.blocks PROPERTIES ENVIRONMENT "${STARTLOG_PYTHON_ENV}")

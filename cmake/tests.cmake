@@ -1,0 +1,28 @@
+# The host's build: the core over the in-memory Windows and every test, each
+# job's tests in a file of its own.
+enable_testing()
+if(STARTLOG_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+include(cmake/test_doubles.cmake)
+include(cmake/unit_tests.cmake)
+
+if(NOT STARTLOG_END_TO_END)
+  return()
+endif()
+
+find_program(PYTHON3 python3 REQUIRED)
+# Every wait inside these tests watches its programs' progress
+# (harness/winrun/patience.py), so a slow machine makes them slower, never
+# red. CTest's limit is only a backstop beyond any honest run.
+set(STARTLOG_TEST_BACKSTOP 10800)
+set(STARTLOG_PYTHON_ENV PYTHONPATH=${CMAKE_SOURCE_DIR}/harness:${CMAKE_SOURCE_DIR}/facts PYTHONDONTWRITEBYTECODE=1)
+
+include(cmake/linters.cmake)
+include(cmake/end_to_end_tests.cmake)
+include(cmake/history_tests.cmake)
+include(cmake/release_tests.cmake)
+include(cmake/harness_tests.cmake)
+include(cmake/docs_tests.cmake)
+include(cmake/test_tiers.cmake)
