@@ -1,3 +1,5 @@
+#include "startlog/log_file.h"
+
 #include "facts/facts.h"
 #include "startlog/platform_call.h"
 #include "startlog/startup_record.h"

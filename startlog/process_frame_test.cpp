@@ -2,11 +2,11 @@
 
 #include "startlog/process_frame.h"
 #include "startlog/startup_record.h"
-#include "tests/support/fresh_world_test.h"
+#include "tests/support/startlog_world_test.h"
 
 namespace {
 
-const std::u16string kLog = job::kDefaultLog;
+const std::u16string kLog = fake::kDefaultLog;
 
 }  // namespace
 

@@ -1,4 +1,6 @@
 #include "startlog/startup_record.h"
+
+#include "startlog/log_file.h"
 #include "startlog/platform_call.h"
 #include "startlog/statement_error.h"
 

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "startlog/startup_record.h"
-#include "tests/support/fresh_world_test.h"
+#include "tests/support/startlog_world_test.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ std::string Owned(ByteText text) {
     return bytes;
 }
 
-const std::u16string kToolsLog = job::kDefaultLog;
+const std::u16string kToolsLog = fake::kDefaultLog;
 
 }  // namespace
 

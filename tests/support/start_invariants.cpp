@@ -8,7 +8,7 @@
 
 namespace fake {
 
-const std::u16string kStartLog = job::kDefaultLog;
+const std::u16string kStartLog = fake::kDefaultLog;
 
 namespace {
 

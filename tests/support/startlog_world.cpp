@@ -1,5 +1,6 @@
 #include "tests/support/startlog_world.h"
 
+#include "startlog/log_file.h"
 #include "startlog/startup_record.h"
 
 namespace job {
