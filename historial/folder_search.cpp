@@ -63,8 +63,9 @@ platform::Handle BeginSearch(WidePath& folder, platform::FoundEntry& found,
     return search;
 }
 
-// The next entry of the search at `depth`; false at its end. A listing that
-// breaks off names its folder, whose logs the page may then lack.
+// The next entry of `search`, the search open in `folder`; false at its end.
+// A listing that breaks off names its folder, whose logs the page may then
+// lack.
 bool NextEntry(platform::Handle search, platform::FoundEntry& found, const WidePath& folder,
                LogList& list) {
     platform::SetLastError(platform::kErrorSuccess);
