@@ -2,7 +2,8 @@
 Firefox, with logs carried in the page as historial.exe writes them: one
 machine over three years, three machines, and thirty in thirty folders (two
 unused for weeks, one not started today), all made by harness/browsers/fleet.py
-up to today's local date, the browser's today too. What the page shows is held
+up to the local date they were made, the browser's clock set to that moment
+(a run that passes midnight sees the same today). What the page shows is held
 against fleet.py's own reading of the bytes: the headline or the grid of first
 starts at the top, the calendar's levels counting machines, the first-start
 chart's axis, the CSV byte by byte, and nothing wider than a phone's screen.
@@ -137,6 +138,8 @@ class Carried:
 
 
 views = {}
+# When the logs were made and read; the browser's clock starts from it at each page.
+made = []
 # The same, read by historial.exe the day before the browser's today.
 read_before = {}
 
@@ -146,6 +149,7 @@ def setUpModule():
     unittest.addModuleCleanup(shutil.rmtree, root, ignore_errors=True)
     joined = browser.page_for_test(root).read_text(encoding="utf-8")
     now = datetime.datetime.now()
+    made.append(now)
     for name, make, top in VIEWS:
         views[name] = Carried(name, make(now.date()), top, root, joined, now.date(),
                               now.strftime(page_blocks.READ_AT_FORMAT))
@@ -159,6 +163,11 @@ def setUpModule():
 class FirstScreenCase(tabs.OneTabPerClass):
     """The tests, for one browser; one session of it for the class."""
     folder_name = "startlog-first-screen"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.tab.set_clock(made[0])
 
     def show(self, view, size=WIDE, language="es"):
         """Opens a view's page at `size` in `language`; once it has shown its logs."""
