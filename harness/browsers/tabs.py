@@ -2,7 +2,7 @@
 one test body runs in Chromium (Selenium, browser.py) and in Firefox (WebDriver
 BiDi, firefox.py): open a page, evaluate an expression in it (a promise
 awaited), wait on one, size the viewport, ask for a dark or light theme, take
-a screenshot, collect script errors.
+a screenshot, collect script errors, move the clock pages see.
 """
 import pathlib
 import shutil
@@ -17,6 +17,14 @@ FIREFOX_THEMES = {False: {FIREFOX_THEME: 1, "ui.systemUsesDarkTheme": 0},
                   True: {FIREFOX_THEME: 0, "ui.systemUsesDarkTheme": 1}}
 
 
+def moved_clock(days):
+    """A function that, run before a page's own scripts, moves the clock the
+    page sees `days` days ahead: the page reopened on a later day."""
+    return ("() => { const Real = Date, ahead = " + str(int(days) * 86400000) + "; globalThis.Date = class extends Real "
+            "{ constructor(...given) { super(...(given.length ? given : [Real.now() + ahead])); } "
+            "static now() { return Real.now() + ahead; } }; }")
+
+
 class InChromium:
     """Headless Chromium through Selenium, as the page's other tests use it."""
     name = "chromium"
@@ -25,6 +33,7 @@ class InChromium:
     def __init__(self, root):
         self.driver = browser.start_browser(root / "chromium-profile")
         self.pids = [self.driver.service.process.pid]
+        self.clock = None
 
     def open(self, page):
         self.script_errors()  # what came before this page is not its own
@@ -49,6 +58,15 @@ class InChromium:
     def save_screenshot(self, path):
         self.driver.save_screenshot(str(path))
 
+    def move_clock(self, days):
+        """Pages opened from now on see the clock `days` days ahead; 0, as it is."""
+        if self.clock:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": self.clock})
+            self.clock = None
+        if days:
+            self.clock = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                                     {"source": f"({moved_clock(days)})()"})["identifier"]
+
     def script_errors(self):
         """Errors thrown and console.error alike since the last call: the
         browser's log gives each entry once."""
@@ -67,7 +85,7 @@ class InFirefox:
     takes_folders = False
 
     def __init__(self, root, dark=False):
-        self.root, self.dark, self.starts = root, dark, 0
+        self.root, self.dark, self.starts, self.days_ahead, self.clock = root, dark, 0, 0, None
         self.viewport = (1200, 1000)  # as large as Chromium's window, for screenshots alike
         self.start()
 
@@ -80,6 +98,8 @@ class InFirefox:
             self.firefox.subscribe("log.entryAdded")
             self.context = self.firefox.first_tab()
             self.firefox.set_viewport(self.context, *self.viewport)
+            self.clock = None
+            self.move_clock(self.days_ahead)
         except BaseException:
             self.firefox.close()
             raise
@@ -106,6 +126,16 @@ class InFirefox:
 
     def save_screenshot(self, path):
         self.firefox.save_screenshot(self.context, path)
+
+    def move_clock(self, days):
+        """Pages opened from now on see the clock `days` days ahead; 0, as it
+        is. A Firefox started afresh for a theme keeps it."""
+        self.days_ahead = days
+        if self.clock:
+            self.firefox.command("script.removePreloadScript", script=self.clock)
+            self.clock = None
+        if days:
+            self.clock = self.firefox.command("script.addPreloadScript", functionDeclaration=moved_clock(days))["script"]
 
     def script_errors(self):
         """Errors thrown and console.error alike since the last call."""
