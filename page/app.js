@@ -469,13 +469,13 @@
     const names = collator(), order = (a, b) => (at ? a[at] - b[at] : names.compare(a[0], b[0]));
     const rows = listed().sort((a, b) => sign * order(a.values, b.values) || a.m - b.m);
     const head = each(MACHINE_COLUMNS, ([key], c) => `<th scope=col${c === at ? ` aria-sort=${state.down ?
-      "descending" : "ascending"}` : ""}><button type=button data-sort=${key}>` +
+      "descending" : "ascending"}` : ""}><button data-sort=${key}>` +
       `${xml(t[key])}</button></th>`);
     const [body, left] = partsHtml([rows], limit(state.tableRows), MACHINE_COLUMNS.length,
       (row) => {
         const i = row.m, name = row.name, away = row.today ? "" : MARK;
         const named = state.renaming === i ? `<input data-m=${i} value="${xml(name)}" aria-label="${xml(t.machine)}" ` +
-          `size=12>${away}` : `${xml(name)}${away} <button type=button class=rename data-m=${i} tabindex=-1 ` +
+          `size=12>${away}` : `${xml(name)}${away} <button class=rename data-m=${i} tabindex=-1 ` +
           `aria-label="${xml(say("rename", { name }))}">\u270e</button>`;
         return `${rowOf(row)}${named}</th>` +
           cells(MACHINE_COLUMNS.slice(1).map(([, , shown], c) => xml(shown(row.values[c + 1], state.machines[i])))) +
