@@ -751,13 +751,15 @@
       to.focus();
     });
     // Enter keeps the name typed and Escape the one before; either gives the
-    // focus back to the name's button. Leaving the field keeps it too.
+    // focus back to the name's button, if the name is still listed (a
+    // search, or the table's first rows, may leave it out). Leaving the
+    // field keeps it too.
     on("machine-table", "keydown", (event) => {
       const m = +event.target.dataset.m;
       if (event.target.tagName !== "INPUT" || (event.key !== "Enter" && event.key !== "Escape")) return;
       event.preventDefault();
       renamed(event.target, event.key === "Enter");
-      queueMicrotask(() => byId("machine-table").querySelector(`button[data-m="${m}"]`).focus());
+      queueMicrotask(() => byId("machine-table").querySelector(`button[data-m="${m}"]`)?.focus());
     });
     on("machine-table", "focusout", ({ target }) => target.tagName === "INPUT" && renamed(target, true));
     on(doc, "dragover", (event) => {
