@@ -708,20 +708,25 @@
     });
     on("copy-path", "click", copyPath);
     on("open-other", "click", () => set({ open: !state.open }));
-    // A whole number of days from 1 on is used once typing pauses, at once
-    // when the field is left or Enter pressed; leaving it shows the one in use.
-    const unseen = ({ target }) => target.value >= 1 && set({ unseenDays: Math.floor(target.value) });
-    on("unseen-days", "input", ((timer) => (event) => {
-      clearTimeout(timer);
-      timer = setTimeout(() => unseen(event), SEARCH_PAUSE);
-    })(0));
-    on("unseen-days", "change", (event) => {
-      set({});
-      unseen(event);
-    });
+    // What is typed in a field is used once typing pauses, or at once when
+    // the field is left or Enter pressed: a thousand machines are not drawn
+    // again at each key.
+    const typed = (id, use) => {
+      let timer = 0;
+      on(id, "input", ({ target }) => {
+        clearTimeout(timer);
+        timer = setTimeout(() => use(target), SEARCH_PAUSE);
+      });
+      on(id, "change", ({ target }) => {
+        clearTimeout(timer);
+        use(target);
+      });
+    };
+    // A whole number of days from 1 on; leaving the field shows the one in use.
+    typed("unseen-days", ({ value }) => set(value >= 1 ? { unseenDays: Math.floor(value) } : {}));
     // A list changed starts again from its first rows.
+    typed("find-machine", ({ value }) => set({ names: value, gridRows: ROWS, tableRows: ROWS }));
     on("only-off", "change", ({ target }) => set({ onlyOff: target.checked, gridRows: ROWS, tableRows: ROWS }));
-    on("find-machine", "input", ({ target }) => set({ names: target.value, gridRows: ROWS, tableRows: ROWS }));
     // A list's button for more rows names the state's count it grows.
     on(doc, "click", ({ target: { dataset: { rows } } }) => rows && set({ [rows]: state[rows] + ROWS }));
     // Emptied once read, so choosing the same logs again, grown since, reads
