@@ -60,6 +60,10 @@ endforeach()
 # The first screen's figures: one machine's headline, several machines' grid.
 add_test(NAME js.overview COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/overview_test.js)
 set_tests_properties(js.overview PROPERTIES ENVIRONMENT "STARTLOG_PYTHON=${PYTHON3}")
+# The office's count: working days, machines unused, their order, a
+# district's schools, the calendar's grades by machines missing.
+add_test(NAME js.office COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/office_test.js)
+set_tests_properties(js.office PROPERTIES ENVIRONMENT "STARTLOG_PYTHON=${PYTHON3}")
 
 # The first screen with logs carried as historial.exe writes them (one machine
 # over three years, three machines, thirty in thirty folders), in headless

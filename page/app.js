@@ -13,9 +13,11 @@
   const { xml, fillIn, fillInMarkup, plural, sizeText } = strings;
   const { weekdayOf } = globalThis.StartLog;
   const { isoDateText, GRID_DAYS, headlineOf, nearDay, gridOf, readMoment, readDayWords, readWords,
-    spellWords } = globalThis.StartLog;
+    spellWords, officeOf, unused, tally, byAbsence, groupsOf, inGroups, holds } = globalThis.StartLog;
   // A file is read PIECE bytes at a time, so that a large one is never held whole.
   const PAGE_ROWS = 31, PRINT_ROWS = 1000, MAX_RUNS = 200, PIECE = 1 << 22, SEARCH_PAUSE = 300, TOP_RUNS = 10;
+  // The grid and the machine table show this many machines more at a time.
+  const ROWS = 100;
   const doc = document, byId = (id) => doc.getElementById(id);
   const stored = storedLanguage();
   // `status` is what read-status says, [key, values], said again in the
@@ -34,15 +36,19 @@
   // the day whose starts are listed under the calendar, or null; `allGaps`
   // whether every run without a start is listed, not only the longest.
   // `open` whether the logs' chooser is unfolded while logs are shown;
-  // `unseenDays` how many days without a start mark a machine as unseen.
+  // `unseenDays` how many working days without a start mark a machine as
+  // unseen. `onlyOff` whether the grid and the machine table list only the
+  // machines not started on the day read, `names` the name they are searched
+  // by; `gridRows` and `tableRows` how many machines each shows.
   // `readAt` is when the logs were read, {day, second}: by historial.exe, or
   // when given by hand; each machine's `readDay` is its own logs', and every
   // figure about absence runs up to it, not just to the last start.
   const state = { lang: ["es", "en"].includes(stored) ? stored : languageOfBrowser(), copied: "", status: null,
     notes: [], carried: false, path: logPathBeside(location.href), read: 0, over: false, machines: [], machine: -1,
     all: null, result: null, year: 0, focusDay: 0, spoken: null, search: "", found: null, page: 0, printing: false,
-    from: "", to: "", range: ["", ""], order: "1", workdays: true, sort: "machine", down: false, renaming: -1,
-    panel: null, allGaps: false, open: false, unseenDays: 7, readAt: null };
+    from: "", to: "", range: ["", ""], order: "1", workdays: true, sort: "idle", down: true, renaming: -1,
+    panel: null, allGaps: false, open: false, unseenDays: 7, readAt: null, onlyOff: false, names: "", gridRows: ROWS,
+    tableRows: ROWS };
   // What the tests and the bench watch and call from outside, as
   // StartLogProbe; the page itself never reads it back.
   const probe = { lastFile: null, lastShowMs: 0, shownAtMs: 0, shownCount: 0, searches: 0, state };
@@ -175,9 +181,11 @@
       if (read !== state.read || !results) return;
       // A folder's logs are one machine's: its log and the history kept beside it.
       const machines = machinesOf(given.map((log) => log.path)).map((machine) => ({ name: machine.name,
-        result: oneMachine(machine.logs.map((i) => results[i])),
+        result: oneMachine(machine.logs.map((i) => results[i])), path: given[machine.logs[0]].path,
         readDay: Math.max(...machine.logs.map((i) => readAt[i].day)) }));
       const all = machines.length > 1 ? mergedResults(machines.map((machine) => machine.result)) : machines[0].result;
+      // The calendar counts as missing only machines that ever started.
+      if (machines.length > 1) all.started = machines.filter((machine) => machine.result.starts).length;
       const latest = readAt.reduce((a, b) => (b.day * 86400 + b.second > a.day * 86400 + a.second ? b : a));
       // Set first: what follows reads the days read from the state.
       set({ machines, readAt: latest });
@@ -323,31 +331,100 @@
   const minuteText = (second) => timeText(second).slice(0, 5);
   // When the logs were read, on the first screen.
   view("lang readAt", () => text("read-on", state.readAt ? readWords(texts(), state.readAt) : ""));
-  // One machine: when it last started, said as "today", "yesterday" or its
-  // day (with the year only if another), and when it usually starts first.
-  // Read on another day than the browser's, that day is named by its date.
-  view("lang machines", (t) => {
-    if (state.machines.length !== 1 || !state.result.starts) return;
-    const { last, usual } = headlineOf(state.result), now = readDayOf(0), isToday = now === today();
-    const near = isToday ? nearDay(last.day, now) : "", date = dateText(last.day), day = weekdayText(last.day) + " " +
-      (date.slice(6) === dateText(now).slice(6) ? date.slice(0, 5) : date);
-    const when = !isToday && last.day === now ? readDayWords(t, now, today()) : (near ? t[near] + ", " : "") + day;
-    text("headline", say("headline", { when, time: minuteText(last.second), usual: minuteText(usual) }));
+  // A day by its weekday and date, with the year only if not that of `now`: "vie 11/12".
+  const dayWords = (day, now) => {
+    const date = dateText(day);
+    return weekdayText(day) + " " + (date.slice(6) === dateText(now).slice(6) ? date.slice(0, 5) : date);
+  };
+  // The day all the logs were read: "hoy" if it is the browser's today, else its date.
+  const readDayName = () => readDayWords(texts(), readDayOf(-1), today());
+  // One machine, alone or chosen among several: when it last started, said
+  // as "today", "yesterday" or its day, how many days it has not started
+  // since, if more than one, and when it usually starts first. Read on
+  // another day than the browser's, that day is named by its date.
+  view("lang machines machine", (t) => {
+    const m = Math.max(0, state.machine), result = !allShown() && state.result;
+    text("headline", "");
+    if (!result || !result.starts) return;
+    const { last, usual } = headlineOf(result), now = readDayOf(m), isToday = now === today();
+    const near = isToday ? nearDay(last.day, now) : "";
+    const when = !isToday && last.day === now ? readDayWords(t, now, today()) :
+      (near ? t[near] + ", " : "") + dayWords(last.day, now);
+    text("headline", say("headline", { when, time: minuteText(last.second), usual: minuteText(usual),
+      idle: now - last.day > 1 ? count(now - last.day, "idleN") : "" }));
   });
-  // Several: each one's first start on each of the last days, today last;
-  // those that have not started today first, and those not seen for
-  // `unseenDays` marked in words as well as in shade.
-  view("lang machines unseenDays", (t) => {
+
+  // Each machine as the grid and the machine table count it
+  // (page/office.js), with its group and the table's values; worked out
+  // again only for other machines.
+  const office = ((memo) => () => {
+    const machines = state.machines, groups = memo.machines !== machines && groupsOf(machines.map((x) => x.path));
+    if (groups) {
+      memo = { machines, rows: officeOf(machines, readDayOf(-1), state.all.days).map((row) => Object.assign(row,
+        { group: groups[row.m], values: MACHINE_COLUMNS.map(([, of]) => of(machines[row.m], row)) })) };
+    }
+    return memo.rows;
+  })({});
+  // The machines the grid and the table list: those not started on the day
+  // read if only those are asked for, whose name or group holds the name searched.
+  const listed = () => {
+    const has = holds(state.names);
+    return office().filter((row) => (!state.onlyOff || !row.today) && has(row.group + "\\" + row.name));
+  };
+  const collator = () => new Intl.Collator(texts().locale, { numeric: true });
+  // The mark of a machine unused for long, in every row that may need it,
+  // shown by the row's class; its words are said once, in #unseen-words.
+  const MARK = " <span class=away role=img aria-labelledby=unseen-words>\u26a0</span>";
+  // A machine's row, marked unseen if unused for long.
+  const rowOf = (row) => `<tr data-machine="${xml(row.name)}" data-m=${row.m}` +
+    `${unused(row, state.unseenDays) ? " class=unseen" : ""}><th scope=row>`;
+
+  // Rows in parts, a body each, in groups headed by their name and count
+  // where the machines have groups: `limit` rows at most, so that a
+  // district's thousand stay quick. Gives the markup, and how many rows were
+  // left out.
+  function partsHtml(parts, limit, columns, rowHtml) {
+    let out = "", left = limit, total = 0;
+    for (const rows of parts) {
+      total += rows.length;
+      if (!rows.length || left <= 0) continue;
+      out += "<tbody>";
+      for (const { group, rows: them } of inGroups(rows, (row) => row.group)) {
+        if (left <= 0) break;
+        out += (group ? `<tr class=group><th colspan=${columns}><span>${xml(group)} (${num(them.length)})</span></th></tr>` :
+          "") + each(them.slice(0, left), rowHtml);
+        left -= them.length;
+      }
+      out += "</tbody>";
+    }
+    return [out, Math.max(0, total - limit)];
+  }
+  // The button that shows more of a list, where `left` were left out.
+  const more = (id, left) => {
+    byId(id).hidden = !left;
+    text(id, say("more", { n: num(Math.min(ROWS, left)), left: num(left) }));
+  };
+  const limit = (rows) => (state.printing ? Infinity : rows);
+
+  // The grid: each one's first start on each of the last days, the day read
+  // last; those not started that day first, the longest unused first, each
+  // with its last start, then below a rule the rest. Those unused for
+  // `unseenDays` working days are marked in words as well as in shade.
+  view("lang machines onlyOff names gridRows printing", (t) => {
     if (!many()) return;
-    const now = readDayOf(-1), names = new Intl.Collator(t.locale, { numeric: true });
-    const grid = gridOf(state.machines, now, state.unseenDays, names.compare);
-    const head = each(grid.days, (day) => `<th scope=col data-day=${isoDateText(day)}${day === now ? " class=today" : ""}>` +
-      `${xml(day === now ? readDayWords(t, now, today()) : weekdayText(day))}<br>${+dateText(day).slice(0, 2)}</th>`);
+    const now = readDayOf(-1), rows = listed().sort(byAbsence(collator().compare)), day = readDayName();
+    const head = each(Array.from({ length: GRID_DAYS }, (_, i) => now - GRID_DAYS + 1 + i), (d) =>
+      `<th scope=col data-day=${isoDateText(d)}${d === now ? " class=today" : ""}>` +
+      `${xml(d === now ? day : weekdayText(d))}<br>${+dateText(d).slice(0, 2)}</th>`);
+    const [body, left] = partsHtml([rows.filter((row) => !row.today), rows.filter((row) => row.today)],
+      limit(state.gridRows), GRID_DAYS + 1,
+    (row) => rowOf(row) + xml(row.name) +
+      (row.today ? "" : `${MARK}<br><small>${xml(row.last ? say("lastOn", { day: dayWords(row.last.day, now) }) :
+        t.never)}</small>`) + `</th>${cells(gridOf(state.machines[row.m].result, now).map((first) =>
+        (first === null ? "\u2014" : minuteText(first))))}</tr>`);
     html("grid", `<caption id=grid-title><span>${xml(say("grid", { n: GRID_DAYS }))}</span></caption>` +
-      `<thead><tr><th scope=col>${xml(t.machine)}</th>${head}</tr></thead><tbody>${each(grid.rows, ({ name, firsts, last, unseen }) =>
-        `<tr data-machine="${xml(name)}"${unseen ? " class=unseen" : ""}><th scope=row>${xml(name)}` +
-        (unseen ? `<br><small>${xml(last ? say("since", { date: dateText(last.day) }) : t.never)}</small>` : "") +
-        `</th>${cells(firsts.map((first) => (first === null ? "\u2014" : minuteText(first))))}</tr>`)}</tbody>`);
+      `<thead><tr><th scope=col>${xml(t.machine)}</th>${head}</tr></thead>${body}`);
+    more("more-grid", left);
     // Today in view on a narrow screen too.
     byId("grid").parentNode.scrollLeft = 1e6;
   });
@@ -364,49 +441,68 @@
         [say("allMachines", { n: state.machines.length })].concat(state.machines.map((m) => m.name)), state.machine));
     }
   });
-  // One line a machine, sorted by any column; a name is typed in place of
-  // the name being changed. A machine not seen starting for `unseenDays` days
-  // says so with a mark, not by its shade alone.
   const shortStart = (start) => (start ? dateText(start.day) + " " + timeText(start.second).slice(0, 5) : texts().none);
   const momentOf = (start) => (start ? start.day * 86400 + start.second : -1);
-  const offOf = (machine) => (machine.result.starts ? daysOff(machine.result, true, machine.readDay) : -1);
-  // Each column: its words' key, what it is sorted by and what it shows.
+  // Each column: its words' key, what it is sorted by, of a machine and its
+  // row of the office's count, and what it shows.
   const MACHINE_COLUMNS = [["machine", (x) => x.name],
-    ["starts", (x) => x.result.starts, (n) => num(n)],
-    ["days", (x) => x.result.days.length, (n) => num(n)],
+    ["starts", (x) => x.result.starts, num],
+    ["days", (x) => x.result.days.length, num],
     ["first", (x) => momentOf(x.result.firstStart), (_, x) => shortStart(x.result.firstStart)],
     ["last", (x) => momentOf(x.result.lastStart), (_, x) => shortStart(x.result.lastStart)],
-    ["gaps", (x) => offOf(x), (n) => (n < 0 ? texts().none : count(n, "workdayN"))],
-    ["unreadCount", (x) => x.result.unreadCount, (n) => num(n)]];
-  view("lang all machines sort down renaming unseenDays", (t) => {
+    // The days since its last start up to the day read, its spell still
+    // going on (the summary has all its days without a start); one that
+    // never started is the longest.
+    ["idle", (_, row) => (row.off === null ? Infinity : row.off),
+      (n) => (n === Infinity ? texts().never : n ? count(n, "dayN") : "\u2014")],
+    ["unreadCount", (x) => x.result.unreadCount, num]];
+  // One line a machine, sorted by any column, the longest unused first
+  // unless asked otherwise, in groups where the machines have them; a name
+  // is typed in place of the name being changed. A machine unused for
+  // `unseenDays` working days says so with a mark, not by its shade alone.
+  // The rows' buttons are one Tab stop, the arrow keys moving among them; a
+  // column's button keeps the focus once sorted by.
+  view("lang all machines sort down renaming onlyOff names tableRows printing", (t) => {
     if (!state.result) return;
+    const box = byId("machine-table"), sorted = box.contains(doc.activeElement) && doc.activeElement.dataset.sort;
     const at = Math.max(0, MACHINE_COLUMNS.findIndex(([key]) => key === state.sort)), sign = state.down ? -1 : 1;
-    const unseen = state.unseenDays, names = new Intl.Collator(t.locale, { numeric: true });
-    const away = [];
-    gridOf(state.machines, readDayOf(-1), unseen, names.compare).rows.forEach((row) => { away[row.m] = row.unseen; });
-    const rows = state.machines.map((machine, i) => ({ machine, i, values: MACHINE_COLUMNS.map(([, of]) =>
-      of(machine)) }));
-    const order = (a, b) => (at ? a[at] - b[at] : names.compare(a[0], b[0]));
-    rows.sort((a, b) => sign * order(a.values, b.values) || a.i - b.i);
+    const names = collator(), order = (a, b) => (at ? a[at] - b[at] : names.compare(a[0], b[0]));
+    const rows = listed().sort((a, b) => sign * order(a.values, b.values) || a.m - b.m);
     const head = each(MACHINE_COLUMNS, ([key], c) => `<th scope=col${c === at ? ` aria-sort=${state.down ?
-      "descending" : "ascending"}` : ""}><button type=button data-sort=${key}>${xml(t[key])}</button></th>`);
-    const said = xml(count(unseen, "unseenMark"));
-    html("machine-table", `<thead><tr>${head}</tr></thead><tbody>${each(rows, ({ machine, i, values }) => {
-      const { name } = machine, mark = away[i] ? ` <span class=away role=img aria-label="${said}" title="${said}">` +
-        "\u26a0</span>" : "";
-      const named = state.renaming === i ? `<input data-m=${i} value="${xml(name)}" aria-label="${xml(t.machine)}" ` +
-        `size=12>${mark}` : `${xml(name)}${mark} <button type=button class=rename data-m=${i} ` +
-        `aria-label="${xml(say("rename", { name }))}">\u270e</button>`;
-      return `<tr data-machine="${xml(name)}"${away[i] ? " class=unseen" : ""}><th scope=row>${named}</th>` +
-        cells(MACHINE_COLUMNS.slice(1).map(([, , shown], c) => xml(shown(values[c + 1], machine)))) + "</tr>";
-    })}</tbody>`);
-    const field = byId("machine-table").querySelector("input");
+      "descending" : "ascending"}` : ""}><button data-sort=${key}>` +
+      `${xml(t[key])}</button></th>`);
+    const [body, left] = partsHtml([rows], limit(state.tableRows), MACHINE_COLUMNS.length,
+      (row) => {
+        const i = row.m, name = row.name, away = row.today ? "" : MARK;
+        const named = state.renaming === i ? `<input data-m=${i} value="${xml(name)}" aria-label="${xml(t.machine)}" ` +
+          `size=12>${away}` : `${xml(name)}${away} <button class=rename data-m=${i} tabindex=-1 ` +
+          `aria-label="${xml(say("rename", { name }))}">\u270e</button>`;
+        return `${rowOf(row)}${named}</th>` +
+          cells(MACHINE_COLUMNS.slice(1).map(([, , shown], c) => xml(shown(row.values[c + 1], state.machines[i])))) +
+          "</tr>";
+      });
+    html("machine-table", `<thead><tr>${head}</tr></thead>${body}`);
+    more("more-machines", left);
+    const field = box.querySelector("input");
+    (box.querySelector(".rename") || {}).tabIndex = 0;
     if (field) {
       field.focus();
       field.select();
-    }
+    } else if (sorted) box.querySelector(`[data-sort=${sorted}]`).focus();
   });
 
+  // Several: over the grid, how many did not start on the day read, and how
+  // many of them have not for more than `unseenDays` working days. A number
+  // typed changes the rows' class and the marks' words; the rows stay (this
+  // view comes after theirs, which draw with the number in use).
+  view("lang machines unseenDays", (t) => {
+    if (!many()) return;
+    const rows = office(), n = state.unseenDays, { off, over } = tally(rows, n);
+    text("office-count", fillIn(plural(t.offCount, over), { k: num(off), n: num(rows.length), u: num(over),
+      day: readDayName() }));
+    text("unseen-words", count(n, "unseenMark"));
+    doc.querySelectorAll("tr[data-m]").forEach((tr) => tr.classList.toggle("unseen", unused(rows[tr.dataset.m], n)));
+  });
   // The views of a log with starts.
   const withStarts = (keys, draw) => view(keys, (t) => state.result && state.result.starts && draw(state.result, t));
   // The years to choose from; the calendar, and the chart of each day's first
@@ -612,9 +708,27 @@
     });
     on("copy-path", "click", copyPath);
     on("open-other", "click", () => set({ open: !state.open }));
-    // A whole number of days from 1 on is used as soon as typed; leaving the field shows the one in use.
-    on("unseen-days", "input", ({ target }) => target.value >= 1 && set({ unseenDays: Math.floor(target.value) }));
-    on("unseen-days", "change", () => set({}));
+    // What is typed in a field is used once typing pauses, or at once when
+    // the field is left or Enter pressed: a thousand machines are not drawn
+    // again at each key.
+    const typed = (id, use) => {
+      let timer = 0;
+      on(id, "input", ({ target }) => {
+        clearTimeout(timer);
+        timer = setTimeout(() => use(target), SEARCH_PAUSE);
+      });
+      on(id, "change", ({ target }) => {
+        clearTimeout(timer);
+        use(target);
+      });
+    };
+    // A whole number of days from 1 on; leaving the field shows the one in use.
+    typed("unseen-days", ({ value }) => set(value >= 1 ? { unseenDays: Math.floor(value) } : {}));
+    // A list changed starts again from its first rows.
+    typed("find-machine", ({ value }) => set({ names: value, gridRows: ROWS, tableRows: ROWS }));
+    on("only-off", "change", ({ target }) => set({ onlyOff: target.checked, gridRows: ROWS, tableRows: ROWS }));
+    // A list's button for more rows names the state's count it grows.
+    on(doc, "click", ({ target: { dataset: { rows } } }) => rows && set({ [rows]: state[rows] + ROWS }));
     // Emptied once read, so choosing the same logs again, grown since, reads
     // them again; of a folder, its logs alone.
     const chosenFiles = (folder) => ({ target }) => {
@@ -626,18 +740,31 @@
     on("machine", "change", ({ target }) => set(chosen(+target.value, state.machines, state.all, state.focusDay)));
     on("machine-table", "click", ({ target }) => {
       const button = target.closest("button");
-      if (button && button.dataset.sort) {
-        set({ sort: button.dataset.sort, down: state.sort === button.dataset.sort && !state.down });
-      } else if (button) set({ renaming: +button.dataset.m });
+      const key = button && button.dataset.sort;
+      // Unused the longest first at the first click, the rest the smallest first.
+      if (key) set({ sort: key, down: state.sort === key ? !state.down : key === "idle" });
+      else if (button) set({ renaming: +button.dataset.m });
+    });
+    // The rows are one Tab stop: up and down go from row to row.
+    on("machine-table", "keydown", (event) => {
+      const from = event.target, all = Array.from(byId("machine-table").querySelectorAll(".rename"));
+      const to = from.matches(".rename") && all[all.indexOf(from) + ({ ArrowUp: -1, ArrowDown: 1 }[event.key] || NaN)];
+      if (!to) return;
+      event.preventDefault();
+      from.tabIndex = -1;
+      to.tabIndex = 0;
+      to.focus();
     });
     // Enter keeps the name typed and Escape the one before; either gives the
-    // focus back to the name's button. Leaving the field keeps it too.
+    // focus back to the name's button, if the name is still listed (a
+    // search, or the table's first rows, may leave it out). Leaving the
+    // field keeps it too.
     on("machine-table", "keydown", (event) => {
       const m = +event.target.dataset.m;
       if (event.target.tagName !== "INPUT" || (event.key !== "Enter" && event.key !== "Escape")) return;
       event.preventDefault();
       renamed(event.target, event.key === "Enter");
-      queueMicrotask(() => byId("machine-table").querySelector(`button[data-m="${m}"]`).focus());
+      queueMicrotask(() => byId("machine-table").querySelector(`button[data-m="${m}"]`)?.focus());
     });
     on("machine-table", "focusout", ({ target }) => target.tagName === "INPUT" && renamed(target, true));
     on(doc, "dragover", (event) => {

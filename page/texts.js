@@ -158,22 +158,28 @@
       "Line {line}: {text} is earlier than {afterText} (line {after}); was the clock set back? It counts all the same.",
     // The first screen: one machine's last start, several machines' last days
     see: "Ver\nShow",
-    headline: "Último arranque: {when}, a las {time} · primer arranque habitual {usual}\n" +
-      "Last start: {when}, at {time} · usual first start {usual}",
+    headline: "Último arranque: {when}, a las {time}{idle} · primer arranque habitual {usual}\n" +
+      "Last start: {when}, at {time}{idle} · usual first start {usual}",
+    // The days from the last start to the day read, when more than one.
+    idleN: " · {n} día[|s] sin arrancar\n · {n} day[|s] without a start",
     today: "hoy\ntoday",
     yesterday: "ayer\nyesterday",
     // The day the logs were read, when it is not today.
     onDay: "el {date}\non {date}",
     readOn: "Leído el {date} a las {time}\nRead on {date} at {time}",
     grid: "Primer arranque de cada equipo en los últimos {n} días\nEach machine's first start over the last {n} days",
-    unseenFrom: "Marcar los equipos que lleven más de\nMark the machines with no start for more than",
-    unseenTo: "días sin arrancar\ndays",
-    since: "sin arrancar desde el {date}\nno start since {date}",
+    // Of the machines, {k} not started on {day}, the day read; {n} of them unused for over a number typed.
+    offCount: "{k} de {n} sin arrancar {day} · {u} lleva[|n] más de\n{k} of {n} not started {day} · {u} unused for over",
+    unseenTo: "días laborables\nworking days",
+    onlyOff: "Solo los sin arrancar\nOnly those not started",
+    findMachine: "Buscar equipo\nFind a machine",
+    lastOn: "último: {day}\nlast: {day}",
+    more: "Ver {n} más, de {left}\nShow {n} more of {left}",
     never: "sin ningún arranque\nno start at all",
     // The tables: machines, days and the days without a start
     rename: "Cambiar el nombre de {name}\nRename {name}",
-    workdayN: "{n} lab.\n{n} workday[|s]",
-    unseenMark: "Sin arrancar hace más de {n} día[|s]\nNo start for over {n} day[|s]",
+    idle: "Sin arrancar\nUnused",
+    unseenMark: "Sin arrancar hace más de {n} día[|s] laborable[|s]\nNo start for over {n} working day[|s]",
     dayPanel: "Arranques del {date}\nStarts on {date}",
     times: "Horas\nTimes",
     close: "Cerrar\nClose",
@@ -184,8 +190,10 @@
     showAll: "Ver todas ({n})\nShow all ({n})",
     csvSep: ";\n,",
     // P-charts
-    legendMachines: "Equipos que arrancaron en el día (de {n}):\nMachines started in the day (of {n}):",
-    dayMachines: "{date}: {k} de {n} equipos\n{date}: {k} of {n} machines",
+    // Of the {n} machines that ever started, how many are missing a day.
+    legendMachines: "Equipos que faltaron cada día (de {n}):\nMachines missing each day (of {n}):",
+    dayMachines: "{date}: {k} de {n} equipos; falta[|n] {m}\n{date}: {k} of {n} machines; {m} missing",
+    dayAll: "{date}: los {n} equipos\n{date}: all {n} machines",
     firstsMachines: "Cada punto, la mediana de los equipos; la raya, del primero al último.\n" +
       "Each dot, the machines' median; the stroke, earliest to latest.",
     medianAt: "mediana {time}\nmedian {time}",

@@ -42,8 +42,8 @@ REPORT = """(() => {
     status: status,
     state: document.querySelector(".startlog-log") ? document.querySelector(".startlog-log").dataset.state : null,
     // In the order read, whichever column the table is sorted by.
-    machines: Array.from(document.querySelectorAll("#machine-table tbody tr"), (row) =>
-      [+row.querySelector("[data-m]").dataset.m, row.dataset.machine].concat(Array.from(row.cells,
+    machines: Array.from(document.querySelectorAll("#machine-table tbody tr[data-m]"), (row) =>
+      [+row.dataset.m, row.dataset.machine].concat(Array.from(row.cells,
         (cell) => cell.textContent).slice(1))).sort((a, b) => a[0] - b[0]).map((row) => row.slice(1)),
   };
 })()"""

@@ -24,8 +24,8 @@ from test_page import HELD_FILE, PageCase, drop_log, log_of, read_log_on, shown_
 
 # In the order the machines were read, whichever column the table is sorted by.
 MACHINE_ROWS = """
-return Array.from(document.querySelectorAll("#machine-table tbody tr"), (row) =>
-  [+row.querySelector("[data-m]").dataset.m, row.dataset.machine].concat(Array.from(row.querySelectorAll("td"),
+return Array.from(document.querySelectorAll("#machine-table tbody tr[data-m]"), (row) =>
+  [+row.dataset.m, row.dataset.machine].concat(Array.from(row.querySelectorAll("td"),
     (cell) => cell.textContent))).sort((a, b) => a[0] - b[0]).map((row) => row.slice(1));
 """
 RENAME = '#machine-table button.rename[data-m="{}"]'
@@ -60,8 +60,8 @@ document.getElementById("drop").dispatchEvent(drop);
 
 
 def expected_row(reading):
-    """What the machine table shows for a log, save its days without a start:
-    its first and last starts to the minute."""
+    """What the machine table shows for a log, save the days since its last
+    start: its first and last starts to the minute."""
     return [str(len(reading.starts)), str(len(reading.days)), shown_start(min(reading.starts))[:16],
             shown_start(max(reading.starts))[:16], str(len(reading.unread_lines))]
 
@@ -108,7 +108,8 @@ class ManyMachinesTest(PageCase):
         for row, reading in zip(rows, self.readings):
             with self.subTest(row[0]):
                 shown = row[1:]
-                del shown[4]  # the days without a start, held in DaysOffTest for one log
+                # The days since its last start, up to today, the day these logs were read.
+                self.assertEqual(shown.pop(4), f"{(datetime.date.today() - max(reading.starts).date()).days} días")
                 self.assertEqual(shown, expected_row(reading))
         # All of them together: a day counts every machine's starts.
         starts = [moment for reading in self.readings for moment in reading.starts]
