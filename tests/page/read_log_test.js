@@ -3,11 +3,39 @@
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
 
 const { readLog, logReader, logPathBeside, daysFromCivil, facts } = require("./page_scripts.js");
 
 const bytes = (text) => Uint8Array.from(text, (ch) => ch.charCodeAt(0));
 const day = (d, m, y) => daysFromCivil(y, m, d);
+
+// The odd logs a real disk may hold, which the browser tests read too; the
+// fixture's "about" says how a row is written.
+const ODD_LOGS = JSON.parse(fs.readFileSync(path.join(__dirname, "odd_logs.json"), "utf-8")).logs;
+
+// A record's text as the facts lay it out, for a moment given DD/MM/YYYY
+// HH:MM:SS, less its last `short_by` bytes.
+function recordText(piece) {
+  const [d, mo, y, h, mi, s] = piece.record.split(/[/ :]/);
+  const text = facts.record.template.replace("DD", d.padStart(2, "0")).replace("MM", mo.padStart(2, "0"))
+    .replace("YYYY", y.padStart(4, "0")).replace("HH", h.padStart(2, "0")).replace("MM", mi.padStart(2, "0"))
+    .replace("SS", s.padStart(2, "0"));
+  return text.slice(0, text.length - (piece.short_by || 0));
+}
+
+// A fixture's pieces one after another, as a text whose characters are a
+// log's bytes, or as a shown text.
+function joined(pieces) {
+  if (pieces === null || typeof pieces === "string") return pieces;
+  return pieces.map((piece) => {
+    if (typeof piece === "string") return piece;
+    if ("record" in piece) return recordText(piece);
+    if ("repeat" in piece) return joined([piece.repeat]).repeat(piece.times);
+    return Buffer.from(piece.utf8, "utf-8").toString("latin1");
+  }).join("");
+}
 
 test("a log's lines, starts, days and what was not read, whatever its line ends", () => {
   const cases = [
@@ -31,6 +59,20 @@ test("a log's lines, starts, days and what was not read, whatever its line ends"
     assert.deepEqual({ lines: result.lines, starts: result.starts, unread: result.unreadCount,
       days: result.days.map((entry) => [entry.day, entry.count]) },
     { lines: c.lines, starts: c.starts, unread: c.unread, days: c.days }, c.what);
+  }
+});
+
+test("the odd logs a real disk may hold, as the browsers read them", async (t) => {
+  for (const row of ODD_LOGS) {
+    await t.test(row.name, () => {
+      const result = readLog(new Uint8Array(Buffer.from(joined(row.log), "latin1")));
+      const expected = row.unread.map(([line, reason, text]) => [line, reason, joined(text)]);
+      // A text the row leaves null is not checked.
+      const unread = result.unread.map((u, i) =>
+        [u.line, u.reason, expected[i] && expected[i][2] === null ? null : u.text]);
+      assert.deepEqual({ starts: result.starts, days: result.days.length, unread },
+        { starts: row.starts, days: row.days, unread: expected });
+    });
   }
 });
 
