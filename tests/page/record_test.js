@@ -2,7 +2,7 @@
 // in facts/facts.json (record.sample): the log a whole start of startlog
 // leaves at the sample's clock, over the in-memory Windows
 // (tests/record/written_line.cpp, named by STARTLOG_WRITTEN_LINE as CTest
-// sets it), must be the sample's line, and the page's reader must read that
+// sets it, else the native build's), must be the sample's line, and the page's reader must read that
 // line as one start at the sample's moment. Should either side lay a record
 // out its own way, rather than as the facts do, this says which.
 "use strict";
@@ -14,7 +14,8 @@ const path = require("node:path");
 
 const { readLog, daysFromCivil } = require("./page_scripts.js");
 
-const FACTS = path.join(__dirname, "..", "..", "facts", "facts.json");
+const ROOT = path.join(__dirname, "..", "..");
+const FACTS = path.join(ROOT, "facts", "facts.json");
 const SAMPLE = JSON.parse(fs.readFileSync(FACTS, "utf-8")).record.sample;
 const AT = SAMPLE.clock;
 
@@ -30,8 +31,7 @@ const ONE_START_AT_THE_SAMPLE = { lines: 1, starts: 1, unread: [], day: daysFrom
   second: AT.hour * 3600 + AT.minute * 60 + AT.second };
 
 function writtenAtTheSample() {
-  const writer = process.env.STARTLOG_WRITTEN_LINE;
-  assert.ok(writer, "STARTLOG_WRITTEN_LINE names no program: run this through ctest, which builds it");
+  const writer = process.env.STARTLOG_WRITTEN_LINE || path.join(ROOT, "build", "native", "written_line");
   const clock = [AT.year, AT.month, AT.day, AT.hour, AT.minute, AT.second].map(String);
   return new Uint8Array(execFileSync(writer, clock));
 }
