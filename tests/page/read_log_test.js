@@ -56,7 +56,9 @@ test("a log's lines, starts, days and what was not read, whatever its line ends"
 test("the odd logs a real disk may hold, as the browsers read them", async (t) => {
   for (const row of ODD_LOGS) {
     await t.test(row.name, () => {
-      const result = readLog(new Uint8Array(Buffer.from(joined(row.log), "latin1")));
+      const log = joined(row.log);
+      assert.ok(!/[^\0-\xff]/.test(log), "each character of a log is one byte");
+      const result = readLog(new Uint8Array(Buffer.from(log, "latin1")));
       const expected = row.unread.map(([line, reason, text]) => [line, reason, joined(text)]);
       // A text the row leaves null is not checked.
       const unread = result.unread.map((u, i) =>
