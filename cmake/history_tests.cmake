@@ -57,6 +57,14 @@ foreach(script read_log dates runs tallies csv machines carried)
   add_test(NAME js.${script} COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/${script}_test.js)
   set_tests_properties(js.${script} PROPERTIES ENVIRONMENT "STARTLOG_PYTHON=${PYTHON3}")
 endforeach()
+# The record startlog writes and the page reads, held to the facts' sample:
+# written_line gives the log one whole start leaves over the in-memory Windows
+# at a clock given, and the page's reader reads it.
+add_executable(written_line ${CMAKE_SOURCE_DIR}/tests/record/written_line.cpp)
+target_link_libraries(written_line PRIVATE in_memory_windows)
+add_test(NAME js.record COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/record_test.js)
+set_tests_properties(js.record PROPERTIES
+                     ENVIRONMENT "STARTLOG_PYTHON=${PYTHON3};STARTLOG_WRITTEN_LINE=$<TARGET_FILE:written_line>")
 # The first screen's figures: one machine's headline, several machines' grid.
 add_test(NAME js.overview COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/overview_test.js)
 set_tests_properties(js.overview PROPERTIES ENVIRONMENT "STARTLOG_PYTHON=${PYTHON3}")

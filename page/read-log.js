@@ -7,9 +7,9 @@
   "use strict";
   const { daysFromCivil, weekdayOf, daysInMonth, dateText, timeText, longestGap, facts } = root.StartLog;
   const LOG_NAME = facts.log_name;
-  // A record as startlog writes it: a capital letter stands for a digit,
-  // anything else for itself.
-  const TEMPLATE = "DD/MM/YYYY a las HH:MM:SS";
+  // A record as startlog writes it, from the facts: a capital letter stands
+  // for a digit, anything else for itself.
+  const TEMPLATE = facts.record.template;
   const RECORD_LENGTH = TEMPLATE.length; // without its line end
   // Where each field's digits start; the month's MM comes before the minute's.
   const DAY_AT = TEMPLATE.indexOf("DD"), MONTH_AT = TEMPLATE.indexOf("MM"), YEAR_AT = TEMPLATE.indexOf("YYYY");
@@ -21,8 +21,14 @@
   // A line longer than this keeps only its start and its last record's worth.
   const LONG_LINE = 1 << 20;
   const CR = 13, LF = 10;
-  // What each byte shows as, through windows-1252 as the log was written.
-  const CHARS = new TextDecoder("windows-1252").decode(Uint8Array.from({ length: 256 }, (_, i) => i));
+  // What each byte shows as, through windows-1252 as the log was written:
+  // Latin-1 but for 0x80-0x9F, given here as the encoding standard gives
+  // them, as no runtime's decoder can be relied on for them (Node's reads
+  // them as Latin-1). The five bytes windows-1252 leaves undefined stand for
+  // the control characters of the same number, which are then escaped.
+  const HIGH = "\u20ac\x81\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\x8d\u017d\x8f" +
+    "\x90\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\x9d\u017e\u0178";
+  const CHARS = Array.from({ length: 256 }, (_, i) => (i >> 5 === 4 ? HIGH[i - 128] : String.fromCharCode(i)));
   const UTF8 = new TextDecoder("utf-8", { fatal: true });
   // What may stand for itself in a shown text: what windows-1252 prints, save
   // the no-break space and the soft hyphen, which pass for a space or for

@@ -1,5 +1,6 @@
 #include "platform/in_memory_windows.h"
 
+#include "facts/facts.h"
 #include "platform/copy_platform.h"
 
 #include <algorithm>
@@ -9,6 +10,22 @@
 #include <cstring>
 
 namespace fake {
+
+std::string RecordLine(const platform::SystemTime& clock) {
+    std::string line = facts::kRecordShape;
+    auto put = [&](uint32_t at, unsigned value, uint32_t digits) {
+        for (uint32_t i = digits; i > 0; --i, value /= 10)
+            line[at + i - 1] = static_cast<char>('0' + value % 10);
+    };
+    put(facts::kRecordDayAt, clock.wDay, 2);
+    put(facts::kRecordMonthAt, clock.wMonth, 2);
+    put(facts::kRecordYearAt, clock.wYear, 4);
+    put(facts::kRecordHourAt, clock.wHour, 2);
+    put(facts::kRecordMinuteAt, clock.wMinute, 2);
+    put(facts::kRecordSecondAt, clock.wSecond, 2);
+    return line + facts::kRecordLineEnd;
+}
+
 namespace {
 
 World* world = nullptr;

@@ -40,7 +40,7 @@ ByteText DayMonthYear(const ByteText& date, const ByteText& separator);
 // never the trail byte of a double-byte character; 0 when there is none.
 uint32_t LastBackslashPosition(const ByteText& path);
 
-// Appends `line` (zero-terminated) and CR LF to the startup log.
+// Appends `line` (zero-terminated) and the record's line end to the startup log.
 void AppendToStartupLog(const char* line);
 
 // The numbered files the log is written through.

@@ -120,8 +120,8 @@ def carried(fleet):
     return [("whole", machine.data, machine.path) for machine in fleet]
 
 
-# The reader. Each line ends in CR LF, LF or CR; a start is a line's last 25
-# bytes when they are a whole record: DD/MM/YYYY a las HH:MM:SS.
+# The reader. Each line ends in CR LF, LF or CR; a start is a line's last
+# bytes when they are a whole record, as the facts lay one out.
 
 def _lines(data):
     line = bytearray()
@@ -141,14 +141,10 @@ def _lines(data):
 
 
 def _start(line):
-    tail = line[-25:]
-    if len(tail) != 25 or tail[2:3] != b"/" or tail[5:6] != b"/" or tail[10:17] != b" a las " or \
-       tail[19:20] != b":" or tail[22:23] != b":":
+    found = log.TEXT.fullmatch(line[-len(log.SHAPE):])
+    if not found:
         return None
-    fields = [tail[0:2], tail[3:5], tail[6:10], tail[17:19], tail[20:22], tail[23:25]]
-    if not all(field.isdigit() for field in fields):
-        return None
-    day, month, year, hour, minute, second = map(int, fields)
+    day, month, year, hour, minute, second = map(int, found.groups())
     try:
         return datetime.datetime(year, month, day, hour, minute, second)
     except ValueError:

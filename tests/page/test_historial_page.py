@@ -23,6 +23,9 @@ from browsers.tabs import InChromium, InFirefox, OneTabPerClass
 from browsers.logs import R1
 from winrun import historial, log, patience, wine
 
+# The odd logs a real disk may hold (as read_log_test.js and test_page.py read them).
+ODD_LOGS = logs.odd_logs(pathlib.Path(__file__).with_name("odd_logs.json"))
+
 STARTS = 4
 # What the page reports, read the same way in both browsers: the summary as
 # shown, its count of lines, the lines it lists as not read, and what it says
@@ -117,7 +120,7 @@ def setUpModule():
     for _ in range(STARTS):
         wine.run(prefix, program / "startlog.exe", cwd=root).expect(0)
     keep_page("a log startlog.exe wrote", beside.read_bytes())
-    for name, data, *_ in logs.ODD_LOGS:
+    for name, data, *_ in ODD_LOGS:
         beside.write_bytes(data)
         keep_page(name, data)
     folder = root / "machines"
@@ -286,7 +289,7 @@ class WrittenPageCase(OneTabPerClass):
         self.assertEqual(browser.shown_number(report["lines"]), len(logs.lines_of(data)), where)
 
     def test_each_written_page_shows_what_the_file_input_shows(self):
-        self.assertEqual(len(written), 1 + len(logs.ODD_LOGS))
+        self.assertEqual(len(written), 1 + len(ODD_LOGS))
         for case in written:
             with self.subTest(case.name):
                 carried = self.open_written(case)

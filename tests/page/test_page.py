@@ -27,8 +27,12 @@ import facts
 import page_blocks
 from browsers import browser
 from browsers import logs
-from browsers.logs import ODD_LOGS, R1, R2, R3
+from browsers.logs import R1, R2, R3
 from winrun import log, wine
+
+# The odd logs a real disk may hold, which the page's reader also reads under
+# Node (read_log_test.js).
+ODD_LOGS = logs.odd_logs(pathlib.Path(__file__).with_name("odd_logs.json"))
 
 READ_ON_PAGE = """
 const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
