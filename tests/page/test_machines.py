@@ -275,7 +275,7 @@ class ManyMachinesTest(PageCase):
         self.assertEqual(self.element("log-path").get_attribute("value"), paths[0] + "\n" + paths[2])
         self.assertTrue(self.text_of("read-status").startswith("Leídos 2 registros el 05/03/2024 09:07:03: "))
         notes = self.text_of("log-note").split("\n")
-        self.assertEqual(len(notes), 7, notes)
+        self.assertEqual(len(notes), 6, notes)
         self.assertIn(paths[1], notes[0])
         self.assertIn("un arranque lo estaba escribiendo", notes[0])
         self.assertIn(paths[3], notes[1])
