@@ -8,10 +8,10 @@
 #include "historial/wide_path.h"
 #include "platform/platform.h"
 
-// What was found and not shown, beyond the logs named as left out.
+// What was found and not shown, and is not in the list to be named.
 struct LeftOut {
     uint32_t tooLong;   // logs whose paths do not fit a WidePath
-    uint32_t overSize;  // logs the page had no more room for
+    uint32_t overSize;  // logs past what the page has room for
     // Folders not searched and not named: those whose search failed beyond the
     // kMostUnsearched named, and those too long or too deep to search at all.
     uint32_t unsearched;
@@ -45,7 +45,9 @@ struct LogList {
     uint32_t storeRoom;
     uint32_t storeFirst;  // where the current argument's logs begin
     uint32_t trimAt;
-    uint32_t* order;  // where each log begins in `store`, in the page's order
+    // Where each log begins in `store`, in the page's order: 32 bits, which
+    // the store's bound keeps far from overflowing, whatever the count.
+    uint32_t* order;
     uint32_t count;
     uint32_t orderRoom;
     // The current argument's logs begin at `first`: they are sorted and
