@@ -58,8 +58,8 @@ STANDS_FOR_ITSELF = frozenset(range(_ESCAPE["plain_first"], _ESCAPE["plain_last"
     _ESCAPE["escaped_punctuation"].encode("ascii"))
 ESCAPE_PREFIX = _ESCAPE["escape_prefix"]
 LIMITS = {name: limit["value"] for name, limit in FACTS["limits"].items()}
-MOST_LOGS = LIMITS["most_logs"]
 MOST_UNSEARCHED = LIMITS["most_unsearched"]
+MOST_LEFT_OUT_NAMED = LIMITS["most_left_out_named"]
 PATH_UNITS = LIMITS["path_units"]
 LOG_WINDOW_BYTES = LIMITS["log_window_bytes"]
 MOST_PAGE_LOG_BYTES = LIMITS["most_page_log_bytes"]
@@ -133,6 +133,7 @@ def header_text():
         ("kLogReadBlockOpening", classes["log_read"] + ">"),
         ("kUnsearchedBlockOpening", classes["unsearched"] + ' data-error="'),
         ("kLeftOutBlockOpening", classes["left_out"] + ' data-reason="'),
+        ("kLeftOutLogBlockOpening", classes["left_out_log"] + ' data-reason="'),
         ("kErrorAttribute", '"' + attribute("error", "")[:-1]),
         ("kLimitAttribute", '"' + attribute("limit", "")[:-1]),
         ("kAttributesEnd", '">'),

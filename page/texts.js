@@ -66,12 +66,22 @@
     // Its limits come from its blocks: {limit} as a number, {mib} the same
     // bytes in MiB, {longest} the most characters of a path whose limit
     // counts its ending null too.
-    leftOutMost: "Se [encontró|encontraron] {n} registro[|s] más, que no se muestra[|n]: como mucho se muestran {limit}.\n" +
-      "{n} more log[|s] [was|were] found and [is|are] not shown: at most {limit} are.",
     leftOutLong: "Se [dejó|dejaron] fuera {n} registro[ cuya ruta es demasiado larga|s cuyas rutas son demasiado largas] para este programa (más de {longest} caracteres).\n" +
       "{n} log[ was left out: its path is|s were left out: their paths are] too long for this program (over {longest} characters).",
     leftOutSize: "Se [dejó|dejaron] fuera {n} registro[: con él|s: con ellos] la página pasaría de su tamaño máximo, {mib} MiB.\n" +
       "{n} log[ was left out: with it|s were left out: with them] the page would go over its size limit, {mib} MiB.",
+    // A log left out and named ({name}), and those beyond the ones named.
+    leftOutLongLog: "Se dejó fuera {name}: su ruta es demasiado larga para este programa (más de {longest} caracteres).\n" +
+      "{name} was left out: its path is too long for this program (over {longest} characters).",
+    leftOutSizeLog: "Se dejó fuera {name}: con él la página pasaría de su tamaño máximo, {mib} MiB.\n" +
+      "{name} was left out: with it the page would go over its size limit, {mib} MiB.",
+    leftOutMore: "Se [dejó|dejaron] fuera {n} registro[|s] más por lo mismo.\n" +
+      "{n} more log[ was|s were] left out for the same reason.",
+    // After the notes on logs cut short or left out: the page's own choosers read them whole.
+    seeMissing: "Para verlo todo, elija en esta misma página los registros o su carpeta («Abrir otro registro»): " +
+      "la página los lee enteros, sin estos límites.\n" +
+      "To see it all, choose the logs or their folder in this very page (“Open another log”): " +
+      "it reads them whole, without these limits.",
     leftOutUnsearched: "No se pudo buscar en {n} carpeta[|s] más: los registros que haya en ella[|s] no se muestran.\n" +
       "{n} more folder[|s] could not be searched: any logs in [it|them] are not shown.",
     badChar: "El registro de esta página está dañado (carácter {at}) y no se muestra. Vuelva a abrir el historial.\n" +

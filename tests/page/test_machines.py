@@ -15,6 +15,7 @@ import unittest
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.select import Select
 
+import facts
 import page_blocks
 from browsers import browser
 from browsers import logs
@@ -29,6 +30,12 @@ return Array.from(document.querySelectorAll("#machine-table tbody tr[data-m]"), 
     (cell) => cell.textContent))).sort((a, b) => a[0] - b[0]).map((row) => row.slice(1));
 """
 RENAME = '#machine-table button.rename[data-m="{}"]'
+# A log historial.exe left out for the page's size and named; the page's
+# room in the words of its notes; and the note that says how to see it all.
+LEFT_OUT = "\\\\servidor\\registros\\PC05\\Registro de Arranques.txt"
+PAGE_MIB = facts.MOST_PAGE_LOG_BYTES // (1 << 20)
+SEE_MISSING = ("Para verlo todo, elija en esta misma página los registros o su carpeta («Abrir otro registro»): "
+               "la página los lee enteros, sin estos límites.")
 DAY_ROWS = """
 return Array.from(document.querySelectorAll("#day-table tbody tr"), (row) =>
   Array.from(row.cells).filter((cell) => getComputedStyle(cell).display !== "none").map((cell) => cell.textContent));
@@ -261,7 +268,7 @@ class ManyMachinesTest(PageCase):
         carried = self.page.with_name("varios.html")
         carried.write_text(page_blocks.page_with_logs(self.page.read_text(encoding="utf-8"), [
             ("held", b"", paths[1]), ("whole", data[0], paths[0]), ("tail", data[2], paths[2]), ("missing", b"", paths[3])],
-            left_out={"most": 7}), encoding="utf-8")
+            left_out={"size": 7}, named=[("size", LEFT_OUT)]), encoding="utf-8")
         browser.open_page(self.driver, carried)
         browser.wait_until(self.driver, lambda d: browser.shown_count(d) > 0, "the carried logs shown")
         self.assertEqual([row[0] for row in self.machine_rows()], ["PC01", "PC03"])
@@ -269,13 +276,15 @@ class ManyMachinesTest(PageCase):
         self.assertEqual(self.element("log-path").get_attribute("value"), paths[0] + "\n" + paths[2])
         self.assertTrue(self.text_of("read-status").startswith("Leídos 2 registros el 05/03/2024 09:07:03: "))
         notes = self.text_of("log-note").split("\n")
-        self.assertEqual(len(notes), 4, notes)
+        self.assertEqual(len(notes), 6, notes)
         self.assertIn(paths[1], notes[0])
         self.assertIn("un arranque lo estaba escribiendo", notes[0])
         self.assertIn(paths[3], notes[1])
         # The tail's 6,767 bytes, in KB to a tenth rounded down, with a decimal comma in Spanish.
         self.assertIn(paths[2] + " pasa de 6,6 KB: solo se muestra su final, los últimos 6,6 KB.", notes[2])
-        self.assertEqual(notes[3], "Se encontraron 7 registros más, que no se muestran: como mucho se muestran 100.")
+        # The one named, those beyond it counted, and how to see them all.
+        self.assertEqual(notes[3:], [f"Se dejó fuera {LEFT_OUT}: con él la página pasaría de su tamaño máximo, {PAGE_MIB} MiB.",
+                                     "Se dejaron fuera 6 registros más por lo mismo.", SEE_MISSING])
 
     # Logs as historial.exe carries them, by their full paths, and the names
     # they are shown under. The install folder is startlog on every machine,
@@ -325,11 +334,11 @@ class ManyMachinesTest(PageCase):
 
     def test_a_page_whose_every_log_was_left_out_says_so(self):
         carried = self.page.with_name("ninguno.html")
-        carried.write_text(page_blocks.page_with_logs(self.page.read_text(encoding="utf-8"), [], left_out={"most": 5}),
+        carried.write_text(page_blocks.page_with_logs(self.page.read_text(encoding="utf-8"), [], left_out={"size": 5}),
                            encoding="utf-8")
         browser.open_page(self.driver, carried)
-        self.assertEqual(self.text_of("log-note"),
-                         "Se encontraron 5 registros más, que no se muestran: como mucho se muestran 100.")
+        self.assertEqual(self.text_of("log-note").split("\n"), [
+            f"Se dejaron fuera 5 registros: con ellos la página pasaría de su tamaño máximo, {PAGE_MIB} MiB.", SEE_MISSING])
         self.assertFalse(self.element("results").is_displayed())
         self.assertEqual(self.driver.get_log("browser"), [])
 

@@ -677,9 +677,9 @@ class CarriedLogTest(PageCase):
         ("a second log without its name", raw_blocks(log=R1.decode()) + page_blocks.block("log", [("state", "whole")]),
          None),
         ("a count left out that is no number", raw_blocks(log=R1.decode()) +
-         page_blocks.block("left_out", page_blocks.left_out_attributes("most"), "x"), None),
+         page_blocks.block("left_out", page_blocks.left_out_attributes("size"), "x"), None),
         ("a count left out that is empty", raw_blocks(log=R1.decode()) +
-         page_blocks.block("left_out", page_blocks.left_out_attributes("most")), None),
+         page_blocks.block("left_out", page_blocks.left_out_attributes("size")), None),
     ]
 
     def open_carried(self, state, log=b"", name=CARRIED_NAME, blocks_text=None):
