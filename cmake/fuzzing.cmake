@@ -13,7 +13,7 @@ foreach(source ${STARTLOG_FUZZ_SOURCES})
   get_filename_component(name ${source} NAME_WE)
   string(REGEX REPLACE "^fuzz_" "" target ${name})
   add_executable(fuzz_${target} ${source})
-  target_link_libraries(fuzz_${target} PRIVATE in_memory_windows)
+  target_link_libraries(fuzz_${target} PRIVATE startlog_worlds)
   target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
   add_test(NAME fuzz_replay.${target}
            COMMAND fuzz_${target} -runs=0 ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${target})

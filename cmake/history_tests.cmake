@@ -1,6 +1,21 @@
+# The history page's tests need Debian's python3-selenium and
+# python3-websockets, which live in the system Python; a python3 first on PATH
+# (a pyenv one, say) may lack them. With neither, the tests fail saying which
+# package is missing.
+set(STARTLOG_SELENIUM_PYTHON ${PYTHON3})
+foreach(candidate ${PYTHON3} /usr/bin/python3)
+  execute_process(COMMAND ${candidate} -c "import selenium, websockets" RESULT_VARIABLE missing
+                  OUTPUT_QUIET ERROR_QUIET)
+  if(NOT missing)
+    set(STARTLOG_SELENIUM_PYTHON ${candidate})
+    break()
+  endif()
+endforeach()
+
 # The offline history page ("Historial de Arranques.html") in headless
 # Chromium: its reader on odd and random logs, a log the real program wrote
-# under Wine, the page in use in both languages, and that nothing leaves it.
+# under Wine, the page in use in both languages, and that nothing leaves it
+# (the joiner's own tests, which need no browser, are page.joiner below).
 # Needs Debian's chromium, chromium-driver and python3-selenium; screenshots go
 # to build/e2e-artifacts/.
 add_test(NAME history.page COMMAND ${STARTLOG_SELENIUM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/page/test_page.py)
@@ -48,30 +63,39 @@ add_test(NAME lint.javascript_tests
          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 set_tests_properties(lint.javascript_tests PROPERTIES ENVIRONMENT "NODE_PATH=${STARTLOG_NODE_MODULES}")
 
+# The page's facts.js, made from facts/facts.json once a build as the joiner
+# makes it; every js.* test reads this one (tests/page/page_scripts.js).
+set(STARTLOG_PAGE_FACTS ${STARTLOG_GENERATED}/page/facts.js)
+add_custom_command(
+  OUTPUT ${STARTLOG_PAGE_FACTS}
+  COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/facts/facts.py page ${STARTLOG_PAGE_FACTS}
+  # facts.py leaves a file that would not change as it was.
+  COMMAND ${CMAKE_COMMAND} -E touch ${STARTLOG_PAGE_FACTS}
+  DEPENDS ${CMAKE_SOURCE_DIR}/facts/facts.json ${CMAKE_SOURCE_DIR}/facts/facts.py
+  COMMENT "Making the page's facts.js"
+  VERBATIM)
+add_custom_target(page_facts ALL DEPENDS ${STARTLOG_PAGE_FACTS})
+
 # The page's scripts that keep no DOM (its reader, dates, runs of days,
 # tallies, CSV, machines' names and the blocks historial.exe carries) under
-# Node: their cases in a moment, without a browser. Each loads the page's
-# facts.js as facts/facts.py makes it, with this Python.
+# Node: their cases in a moment, without a browser.
 find_program(NODE node REQUIRED)
 foreach(script read_log dates runs tallies csv machines carried)
   add_test(NAME js.${script} COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/${script}_test.js)
-  set_tests_properties(js.${script} PROPERTIES ENVIRONMENT "STARTLOG_PYTHON=${PYTHON3}")
 endforeach()
 # The record startlog writes and the page reads, held to the facts' sample:
 # written_line gives the log one whole start leaves over the in-memory Windows
 # at a clock given, and the page's reader reads it.
 add_executable(written_line ${CMAKE_SOURCE_DIR}/tests/record/written_line.cpp)
-target_link_libraries(written_line PRIVATE in_memory_windows)
+target_link_libraries(written_line PRIVATE startlog_worlds)
 add_test(NAME js.record COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/record_test.js)
 set_tests_properties(js.record PROPERTIES
-                     ENVIRONMENT "STARTLOG_PYTHON=${PYTHON3};STARTLOG_WRITTEN_LINE=$<TARGET_FILE:written_line>")
+                     ENVIRONMENT "STARTLOG_WRITTEN_LINE=$<TARGET_FILE:written_line>")
 # The first screen's figures: one machine's headline, several machines' grid.
 add_test(NAME js.overview COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/overview_test.js)
-set_tests_properties(js.overview PROPERTIES ENVIRONMENT "STARTLOG_PYTHON=${PYTHON3}")
 # The office's count: working days, machines unused, their order, a
 # district's schools, the calendar's grades by machines missing.
 add_test(NAME js.office COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/office_test.js)
-set_tests_properties(js.office PROPERTIES ENVIRONMENT "STARTLOG_PYTHON=${PYTHON3}")
 
 # The first screen with logs carried as historial.exe writes them (one machine
 # over three years, three machines, thirty in thirty folders), in headless
@@ -86,4 +110,10 @@ set_tests_properties(history.first_screen PROPERTIES TIMEOUT ${STARTLOG_TEST_BAC
 # The charts' markup under Node, with the page's words: the calendar's levels
 # by starts and by machines, the days to come, the first-start chart's hours.
 add_test(NAME js.charts COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/charts_test.js)
-set_tests_properties(js.charts PROPERTIES ENVIRONMENT "STARTLOG_PYTHON=${PYTHON3}")
+
+# What needs neither a browser nor Wine, in Python: the harness's writer and
+# reader of the blocks historial.exe puts in the page, and the joiner
+# (scripts/make-history-page.py) with the page it makes, which needs esbuild.
+add_test(NAME page.blocks COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tests/page/test_page_blocks.py)
+add_test(NAME page.joiner COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tests/page/test_joiner.py)
+set_tests_properties(page.blocks page.joiner PROPERTIES ENVIRONMENT "${STARTLOG_PYTHON_ENV}")

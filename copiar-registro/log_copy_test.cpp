@@ -13,7 +13,7 @@
 
 #include "facts/facts.h"
 #include "platform/copy_platform.h"
-#include "startlog/fresh_world_test.h"
+#include "tests/support/fresh_world_test.h"
 
 namespace {
 

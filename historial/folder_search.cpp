@@ -63,9 +63,9 @@ platform::Handle BeginSearch(WidePath& folder, platform::FoundEntry& found,
     return search;
 }
 
-// The next entry of the search at `depth`; false at its end, and once the
-// list could not grow, which ends the run. A listing that breaks off names
-// its folder, whose logs the page may then lack.
+// The next entry of `search`, the search open in `folder`; false at its end,
+// and once the list could not grow, which ends the run. A listing that breaks
+// off names its folder, whose logs the page may then lack.
 bool NextEntry(platform::Handle search, platform::FoundEntry& found, const WidePath& folder,
                LogList& list) {
     if (list.outOfMemory) return false;

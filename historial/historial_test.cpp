@@ -19,11 +19,11 @@
 #include "historial/page_file.h"
 #include "historial/page_shares.h"
 #include "historial/show_history.h"
-#include "startlog/fresh_world_test.h"
+#include "tests/support/fresh_world_test.h"
 
 namespace {
 
-const std::u16string kLog = job::kDefaultLog;
+const std::u16string kLog = fake::kDefaultLog;
 // The log as it is opened: in the form that takes each name as it is.
 const std::u16string kLogOpened = u"\\\\?\\" + kLog;
 // The run's own page: its process (0x2A in the in-memory Windows), then the
@@ -258,10 +258,10 @@ std::vector<fake::Call> CallsOnHandle(uint64_t handle) {
 
 }  // namespace
 
-class Historial : public ProcessTest {
+class Historial : public WorldTest {
 protected:
     void SetUp() override {
-        ProcessTest::SetUp();
+        WorldTest::SetUp();
         Arrange();
     }
     static void Arrange() {
@@ -270,7 +270,7 @@ protected:
     }
     template <typename Case, size_t N, typename Body>
     void ForEachCase(const Case (&cases)[N], Body body) {
-        ProcessTest::ForEachCase(cases, [&](const Case& c) {
+        WorldTest::ForEachCase(cases, [&](const Case& c) {
             Arrange();
             body(c);
         });

@@ -31,7 +31,7 @@ import statistics
 import sys
 
 import bench_latest
-from browsers import browser
+from browsers import browser, joined_page
 from browsers import logs
 from winrun import wine
 from winrun.historial import PAGE_NAME
@@ -119,9 +119,9 @@ def main():
             missed.append(what)
 
     try:
-        page = browser.build_page(root)
+        page = joined_page.build(root)
         size = page.stat().st_size
-        budget = browser.joiner().SIZE_GOAL
+        budget = joined_page.joiner().SIZE_GOAL
         print(f"page: {size:,} bytes (goal under {budget:,})")
         against("the page's size", f"{size:,} bytes", f"{budget:,} bytes", size < budget)
         driver = browser.start_browser(root / "profile")

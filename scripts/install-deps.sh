@@ -4,7 +4,7 @@
 #
 #   scripts/install-deps.sh [TIER...]
 #
-# The tiers are the tests' CTest labels (cmake/unit_tests.cmake), and each
+# The tiers are the tests' CTest labels (cmake/test_tiers.cmake), and each
 # brings along the tiers its tests stand on: quick (what make check needs),
 # harness, release, wine (its suites test make dist's release, signatures
 # included), guest and browser (both run the programs under Wine); all, the
@@ -14,8 +14,8 @@ set -euo pipefail
 declare -A tier_packages=(
   [quick]="make cmake g++ libgtest-dev clang-format python3
            clang libclang-rt-14-dev
-           shellcheck pyflakes3 eslint nodejs"
-  [release]="g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 esbuild
+           shellcheck pyflakes3 eslint nodejs esbuild"
+  [release]="g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
              zip wixl msitools faketime
              osslsigncode openssl softhsm2 libengine-pkcs11-openssl"
   [wine]="wine64 xvfb xdotool imagemagick icoutils librsvg2-bin"
@@ -23,7 +23,8 @@ declare -A tier_packages=(
   [browser]="chromium chromium-driver python3-selenium fonts-dejavu-core firefox-esr python3-websockets"
 )
 # quick: the core and its unit tests; fuzzing and the sanitizers; the linters
-#   of the scripts and the page, and Node for the page's reader.
+#   of the scripts and the page, Node for the page's reader, and esbuild,
+#   which joins the page, for the joiner's tests.
 # release: the Windows programs (the page minified into historial.exe), the
 #   archive and the installers, signing them and a token for its tests.
 # wine: runs the x86-64 build here (64-bit only); the refusal's message box

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "startlog/platform_call.h"
-#include "startlog/start_invariants.h"
+#include "tests/support/start_invariants.h"
 
 namespace {
 

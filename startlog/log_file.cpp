@@ -1,6 +1,8 @@
+#include "startlog/log_file.h"
+
 #include "facts/facts.h"
 #include "startlog/platform_call.h"
-#include "startlog/startup_log.h"
+#include "startlog/startup_record.h"
 #include "startlog/statement_error.h"
 
 namespace {

@@ -1,11 +1,12 @@
 #include <string>
 
-#include "startlog/fresh_world_test.h"
-#include "startlog/startup_log.h"
+#include "startlog/log_file.h"
+#include "startlog/startup_record.h"
+#include "tests/support/startlog_world_test.h"
 
 namespace {
 
-const std::u16string kLog = job::kDefaultLog;
+const std::u16string kLog = fake::kDefaultLog;
 const std::string kLine = "05/03/2024 a las 09:07:03";
 
 void SetProgramDirectory(const std::string& directory) {

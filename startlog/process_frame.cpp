@@ -1,7 +1,7 @@
 #include "startlog/process_frame.h"
 
 #include "platform/command_line.h"
-#include "startlog/startup_log.h"
+#include "startlog/startup_record.h"
 #include "startlog/statement_error.h"
 
 const platform::WideChar* CommandLineTail(const platform::WideChar* commandLine) {

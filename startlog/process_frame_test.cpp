@@ -1,12 +1,12 @@
 #include <string>
 
-#include "startlog/fresh_world_test.h"
 #include "startlog/process_frame.h"
-#include "startlog/startup_log.h"
+#include "startlog/startup_record.h"
+#include "tests/support/startlog_world_test.h"
 
 namespace {
 
-const std::u16string kLog = job::kDefaultLog;
+const std::u16string kLog = fake::kDefaultLog;
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include <string>
 
 #include "facts/facts.h"
-#include "startlog/fresh_world_test.h"
-#include "startlog/startup_log.h"
+#include "startlog/startup_record.h"
+#include "tests/support/startlog_world_test.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ std::string Owned(ByteText text) {
     return bytes;
 }
 
-const std::u16string kToolsLog = job::kDefaultLog;
+const std::u16string kToolsLog = fake::kDefaultLog;
 
 // A time text with the facts' separator where "HH:MM:SS" has its colons.
 std::string TimeText(std::string hhmmss) {

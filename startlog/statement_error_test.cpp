@@ -1,6 +1,6 @@
 #include "startlog/statement_error.h"
-#include "startlog/fresh_world_test.h"
 #include "startlog/platform_call.h"
+#include "tests/support/startlog_world_test.h"
 
 using job::RecordedNumbers;
 

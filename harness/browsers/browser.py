@@ -3,11 +3,8 @@
 It needs Debian's python3-selenium, which lives in the system Python; the
 Makefile and CTest start the tests and the bench with a Python that has it.
 """
-import functools
-import importlib.util
 import os
 import pathlib
-import sys
 import tempfile
 
 try:
@@ -19,37 +16,20 @@ except ImportError as missing:
                       "python3-selenium (with chromium and chromium-driver); run them with "
                       "the Python that has it, /usr/bin/python3 on Debian") from missing
 
+from browsers import joined_page
 from winrun import layout, log, patience
 
 SOURCE = layout.SOURCE
 ARTIFACTS = layout.artifacts()
-JOINER = SOURCE / "scripts" / "make-history-page.py"
-PAGE_NAME = "Historial de Arranques.html"
 LOG_NAME = log.NAME
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 
 
-@functools.cache
-def joiner():
-    """scripts/make-history-page.py as a module, for its facts (the budget)."""
-    found = importlib.util.spec_from_file_location("make_history_page", JOINER)
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
-    return module
-
-
-def build_page(folder):
-    """The page as shipped, joined from page/ into `folder`."""
-    output = pathlib.Path(folder) / PAGE_NAME
-    patience.run([sys.executable, str(JOINER), str(output)], check=True)
-    return output
-
-
 def page_for_test(folder):
     """The page named by STARTLOG_HISTORY_PAGE, or one built now into `folder`."""
     given = os.environ.get("STARTLOG_HISTORY_PAGE")
-    return pathlib.Path(given).resolve() if given else build_page(folder)
+    return pathlib.Path(given).resolve() if given else joined_page.build(folder)
 
 
 def start_browser(profile_folder, language="es-ES", performance_log=False, javascript=True, downloads=None):

@@ -1,6 +1,6 @@
 // Any date bytes and any separator: the result is day, separator, month,
 // separator, year by the piece rule, and nothing is recorded.
-#include "startlog/startup_log.h"
+#include "startlog/startup_record.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

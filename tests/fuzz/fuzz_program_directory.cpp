@@ -1,7 +1,7 @@
 // Any module path bytes, under a single-byte or a double-byte code page: the
 // program directory is the path up to a real backslash (never the trail byte
 // of a double-byte character), at most 254 characters.
-#include "startlog/startup_log.h"
+#include "startlog/startup_record.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "startlog/job_world.h"
+#include "tests/support/startlog_world.h"
 
 [[noreturn]] inline void Crash(const std::string& what) {
     std::fprintf(stderr, "broken: %s\n", what.c_str());

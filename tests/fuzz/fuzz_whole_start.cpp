@@ -1,8 +1,8 @@
 // A whole start, frame and all, with the clock, the module path, the old log
 // and a schedule of failures taken from the input: every invariant of a start
 // holds.
-#include "startlog/start_invariants.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/start_invariants.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "startlog/start_invariants.h"
+#include "tests/support/start_invariants.h"
 
 int main(int argc, char** argv) {
     if (argc != 7) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "startlog/job_world.h"
+#include "tests/support/startlog_world.h"
 
 namespace fake {
 

@@ -1,7 +1,7 @@
 // The program's job over the in-memory Windows: what a test sees of the
 // statement errors (through the observers the test build installs), and the
 // worlds a test or a fuzz input starts from. GoogleTest's fixtures over them
-// are in fresh_world_test.h, so that the fuzzers link no test framework.
+// are in startlog_world_test.h, so that the fuzzers link no test framework.
 #pragma once
 
 #include <cstddef>
@@ -10,12 +10,9 @@
 
 #include "platform/in_memory_windows.h"
 #include "startlog/statement_error.h"
+#include "tests/support/default_log.h"
 
 namespace job {
-
-// The log beside the program where the in-memory Windows puts it by default
-// (fake::kDefaultModulePath).
-constexpr char16_t kDefaultLog[] = u"C:\\Tools\\Registro de Arranques.txt";
 
 struct RecordedError {
     std::string routine;  // "" outside any routine

@@ -1,5 +1,6 @@
 // The program's job: one dated line appended to "Registro de Arranques.txt"
-// beside the executable at each start.
+// beside the executable at each start; the line is written through
+// log_file.h.
 #pragma once
 
 #include <stdint.h>
@@ -21,7 +22,7 @@ extern char ProgramDirectory[kProgramDirectorySize];
 // command line after the program's name, how the starter asked the window to
 // show); the process frame works them out as any program's start-up does, so
 // that the job keeps the shape of a Windows program even though the log needs
-// none of them. Each routine keeps an error slot (support/statement_error.h)
+// none of them. Each routine keeps an error slot (statement_error.h)
 // because that is how the program handles a failed step: the step records its
 // number and the routine goes on, so a failure never stops the start early,
 // and only a fatal number ends the process. Neither is dead code.
@@ -39,14 +40,3 @@ ByteText DayMonthYear(const ByteText& date, const ByteText& separator);
 // Position (from 1) of the last backslash of a path in the ANSI code page,
 // never the trail byte of a double-byte character; 0 when there is none.
 uint32_t LastBackslashPosition(const ByteText& path);
-
-// Appends `line` (zero-terminated) and the record's line end to the startup log.
-void AppendToStartupLog(const char* line);
-
-// The numbered files the log is written through.
-using FileNumber = int16_t;
-constexpr FileNumber kStartupLogFileNumber = 2;
-void OpenFileAtEnd(FileNumber number, const ByteText& path);
-void WriteTextToFile(FileNumber number, const ByteText& text);
-void WriteLineEndToFile(FileNumber number);
-void CloseFileNumber(FileNumber number);

@@ -1,6 +1,7 @@
-#include "startlog/job_world.h"
+#include "tests/support/startlog_world.h"
 
-#include "startlog/startup_log.h"
+#include "startlog/log_file.h"
+#include "startlog/startup_record.h"
 
 namespace job {
 namespace {

@@ -1,13 +1,13 @@
-#include "startlog/start_invariants.h"
+#include "tests/support/start_invariants.h"
 
 #include "facts/facts.h"
 #include "startlog/platform_call.h"
 #include "startlog/process_frame.h"
-#include "startlog/startup_log.h"
+#include "startlog/startup_record.h"
 
 namespace fake {
 
-const std::u16string kStartLog = job::kDefaultLog;
+const std::u16string kStartLog = fake::kDefaultLog;
 
 namespace {
 

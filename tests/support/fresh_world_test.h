@@ -1,6 +1,7 @@
-// GoogleTest's fixtures over the job's worlds: each test, and each case of a
-// table, in a world of its own, and misuse of the in-memory Windows as a
-// failure of the test at hand.
+// GoogleTest's fixtures over the in-memory Windows: each test, and each case
+// of a table, in a world of its own, and misuse of the in-memory Windows as a
+// failure of the test at hand. What startlog.exe's tests add to them is in
+// startlog_world_test.h.
 #pragma once
 
 #include <cstddef>
@@ -8,10 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "startlog/job_world.h"
+#include "platform/in_memory_windows.h"
+#include "tests/support/default_log.h"
 
 // Each test, and each case of a table through ForEachCase, in a world of its
-// own made by Begin; End releases what the job left.
+// own made by Begin; End releases what the program left.
 template <void (*Begin)(), void (*End)()>
 class FreshWorldTest : public ::testing::Test {
 protected:
@@ -21,7 +23,6 @@ protected:
     }
     void TearDown() override { End(); }
     fake::World& world() { return fake::TheWorld(); }
-    job::Observations& observed() { return job::Observed(); }
 
     template <typename Case, size_t N, typename Body>
     void ForEachCase(const Case (&cases)[N], Body body) {
@@ -35,7 +36,6 @@ protected:
 
 inline void NothingToRelease() {}
 
-// The job's routines, between the frame's set-up and its exit.
-using JobTest = FreshWorldTest<job::BeginJobWorld, job::EndJobWorld>;
-// The whole process, frame and all.
-using ProcessTest = FreshWorldTest<job::BeginProcessWorld, NothingToRelease>;
+// A program's whole process in a world with nothing set up, as Windows
+// starts it.
+using WorldTest = FreshWorldTest<fake::Reset, NothingToRelease>;
