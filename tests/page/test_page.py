@@ -12,6 +12,7 @@ import datetime
 import io
 import json
 import os
+import pathlib
 import random
 import shutil
 import unicodedata
