@@ -23,7 +23,8 @@
     folder: "O elija una carpeta: cada «{log}» que haya dentro es un equipo\n" +
       "Or choose a folder: each “{log}” inside it is a machine",
     noLogs: "No hay ningún «{log}» en lo elegido.\nThere is no “{log}” in what was chosen.",
-    reading: "Leyendo {name}…\nReading {name}…",
+    // Of one log, or of {name} logs, {done} of them read so far.
+    reading: "Leyendo [|{done} de ]{name}…\nReading [|{done} of ]{name}…",
     // Of one log, or of {n} of them.
     read: "Leído[|s] {name}: {lines}.\nRead {name}: {lines}.",
     logN: "{n} registro[|s]\n{n} log[|s]",

@@ -13,7 +13,7 @@ import time
 SOURCE = pathlib.Path(__file__).resolve().parents[1]
 LATEST = SOURCE / "docs" / "bench-latest.md"
 # The sections, in the order the file keeps them, whichever was written last.
-SECTIONS = ("win64", "win32", "page")
+SECTIONS = ("win64", "win32", "page", "fleet")
 MARK = "<!-- bench: {} -->"
 HEADER = """# The latest bench figures
 

@@ -780,15 +780,19 @@ class CarriedLogTest(PageCase):
 
 
 # A stand-in for a File whose bytes come (or fail to) only when the test says:
-# it lets two reads end in the order the test chooses.
+# it lets two reads end in the order the test chooses. The page reads a file
+# as a stream, as this one gives its bytes: in one piece, or the error.
 HELD_FILE = """
 const held = (name, text, fails) => {
   let release;
   const bytes = new Promise((resolve, reject) => {
-    release = () => (fails ? reject(new Error(text)) : resolve(new TextEncoder().encode(text).buffer));
+    release = () => (fails ? reject(new Error(text)) : resolve(new TextEncoder().encode(text)));
   });
-  const file = { name, size: text.length, slice: () => file, arrayBuffer: () => bytes };
-  return [file, release];
+  const stream = () => new ReadableStream({ pull: (pieces) => bytes.then((piece) => {
+    pieces.enqueue(piece);
+    pieces.close();
+  }) });
+  return [{ name, size: text.length, stream }, release];
 };
 """
 
