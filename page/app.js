@@ -16,7 +16,7 @@
     spellWords } = globalThis.StartLog;
   const PAGE_ROWS = 31, PRINT_ROWS = 1000, MAX_RUNS = 200, SEARCH_PAUSE = 300, TOP_RUNS = 10;
   // Files read at a time, and how often the count of those read is said while reading.
-  const AT_ONCE = 8, PROGRESS_EVERY = 100;
+  const AT_ONCE = 64, PROGRESS_EVERY = 100;
   const doc = document, byId = (id) => doc.getElementById(id);
   const stored = storedLanguage();
   // `status` is what read-status says, [key, values], said again in the
@@ -45,8 +45,9 @@
     from: "", to: "", range: ["", ""], order: "1", workdays: true, sort: "machine", down: false, renaming: -1,
     panel: null, allGaps: false, open: false, unseenDays: 7, readAt: null };
   // What the tests and the bench watch and call from outside, as
-  // StartLogProbe; the page itself never reads it back.
-  const probe = { lastFile: null, lastShowMs: 0, shownAtMs: 0, shownCount: 0, searches: 0, state };
+  // StartLogProbe; the page itself never reads it back. `lastFile` is the
+  // last file given to be read, `lastBytes` the last log the page carried.
+  const probe = { lastFile: null, lastBytes: null, lastShowMs: 0, shownAtMs: 0, shownCount: 0, searches: 0, state };
   const views = [];
   // The fields that hold a part of state, by id.
   const FIELDS = { search: "search", "gaps-from": "from", "gaps-to": "to", "gaps-order": "order", "gaps-workdays": "workdays" };
@@ -145,7 +146,9 @@
 
   // Every file's result, in the order given, or null once a later read has
   // started. AT_ONCE files are read at a time: one after another, each would
-  // wait for the disk alone, with the page idle meanwhile. Once one fails no
+  // wait for the browser to fetch it, with the page idle meanwhile; a
+  // district's thousand small logs came in faster the more were asked for at
+  // once, eight to sixty-four, and hardly faster beyond. Once one fails no
   // other is begun, and the first to fail in the order given is the one
   // told, as if they were read one by one. `progress(n)` is told how many
   // are read, at most once every PROGRESS_EVERY ms and last the latest count.
@@ -159,7 +162,7 @@
     const reading = async () => {
       while (next < given.length && !failures.length && read === state.read) {
         const at = next++, { file, bytes, path } = given[at];
-        results[at] = await (bytes ? Promise.resolve().then(() => logReader().read(bytes, true)) :
+        results[at] = await (bytes ? Promise.resolve().then(() => logReader().read(probe.lastBytes = bytes, true)) :
           readInPieces(probe.lastFile = file, read)).catch((error) => {
           failures[at] = Object.assign(error, { file: path });
           return null;
@@ -181,8 +184,8 @@
     const result = m < 0 ? all : machines[m].result;
     probe.searches++;
     return { machine: m, result, year: 0, search: "", page: 0, spoken: null, allGaps: false, ...applied(),
-      found: matching(null, newestFirst(machines.length > 1 && m < 0 ? machineRows(machines.map((x) => x.result)) :
-        result.days), ""),
+      found: matching(null, machines.length > 1 && m < 0 ? machineRows(machines.map((x) => x.result), true) :
+        newestFirst(result.days), ""),
       focusDay: result.starts ? dayIn(result.days, yearSpan(0, upTo(result, m)), focusDay) : focusDay };
   }
 
@@ -388,13 +391,20 @@
     if (+field.value !== state.unseenDays && doc.activeElement !== field) field.value = state.unseenDays;
   });
 
-  // Which machine the rest shows.
-  view("lang all machines machine", () => {
-    if (state.result) {
-      html("machine", options([-1].concat(state.machines.map((_, i) => i)),
-        [say("allMachines", { n: state.machines.length })].concat(state.machines.map((m) => m.name)), state.machine));
+  // Which machine the rest shows. The same machines in another language
+  // change only the first option's words: a district has a thousand others.
+  view("lang all machines machine", ((listed) => () => {
+    const field = byId("machine"), all = say("allMachines", { n: state.machines.length });
+    if (!state.result) return;
+    if (listed === state.machines) {
+      field.options[0].text = all;
+      field.value = state.machine;
+      return;
     }
-  });
+    listed = state.machines;
+    html("machine", options([-1].concat(state.machines.map((_, i) => i)), [all].concat(state.machines.map((m) => m.name)),
+      state.machine));
+  })(null));
   // One line a machine, sorted by any column; a name is typed in place of
   // the name being changed. A machine not seen starting for `unseenDays` days
   // says so with a mark, not by its shade alone.

@@ -185,31 +185,38 @@
   // found after the last. CR LF, LF and CR alone all end a line; the last
   // line may have no end, and a line may run over from one piece to the next.
   function logReader() {
-    const byDay = new Map(), hours = new Array(24).fill(0), weekdays = new Array(7).fill(0), unread = [], notes = [];
-    // Every start's second of the day by day, in the log's order, for a day's own list.
-    const times = new Map();
+    const hours = new Array(24).fill(0), weekdays = new Array(7).fill(0), unread = [], notes = [];
+    // Each day with a start has its place: `slots` gives it by day, `rows`
+    // holds the day's row there. Each start's second of the day and its
+    // day's place go into two lists as they are read, and each day's own list
+    // of times, in the log's order, is made from them at its size when first
+    // asked for: a list grown a start at a time for each of a district's
+    // hundred thousand days keeps the browser collecting garbage.
+    const slots = new Map(), rows = [];
+    const seconds = [], places = [];
     // The last start read, as its moment in seconds and its line; the
     // earliest and the latest, as moments (infinite: none yet). `day` is the
-    // day of the last start, with its row and its list of times.
+    // day of the last start, with its row at `place`.
     let lines = 0, starts = 0, unreadCount = 0, noteCount = 0, previous = -Infinity, previousLine = 0;
-    let earliest = Infinity, latest = -Infinity, day = null, entry = null, dayTimes = null;
+    let earliest = Infinity, latest = -Infinity, day = null, entry = null, place = 0;
 
     function countStart(line) {
       const second = found.second, key = found.day * 86400 + second;
-      starts++;
       if (found.day !== day) {
         day = found.day;
-        entry = byDay.get(day);
-        if (entry) dayTimes = times.get(day);
-        else {
-          byDay.set(day, entry = { day, count: 0, first: second, last: second });
-          times.set(day, dayTimes = []);
+        place = slots.get(day);
+        if (place === undefined) {
+          slots.set(day, place = rows.length);
+          rows.push({ day, count: 0, first: second, last: second });
         }
+        entry = rows[place];
       }
       entry.count++;
       if (second < entry.first) entry.first = second;
       if (second > entry.last) entry.last = second;
-      dayTimes.push(second);
+      seconds.push(second);
+      places.push(place);
+      starts++;
       hours[div(second, 3600)]++;
       weekdays[weekdayOf(day)]++;
       // A clock set back gives a start earlier than the one before it: it still
@@ -221,6 +228,13 @@
       previousLine = line;
       if (key < earliest) earliest = key;
       if (key >= latest) latest = key;
+    }
+
+    // Each day's times, by day in the order of the days' first starts.
+    function timesByDay() {
+      const lists = rows.map((row) => new Array(row.count)), filled = new Int32Array(rows.length);
+      for (let i = 0; i < starts; i++) lists[places[i]][filled[places[i]]++] = seconds[i];
+      return new Map(rows.map((row, at) => [row.day, lists[at]]));
     }
 
     function unreadLine(line, reason, bytes, from, to, hidden) {
@@ -286,9 +300,13 @@
       }
       if (!last) return null;
       if (open) close();
-      const days = Array.from(byDay.values()).sort((a, b) => a.day - b.day);
-      return { lines, starts, days, times, hours, weekdays, firstStart: startOf(earliest), lastStart: startOf(latest),
+      const days = rows.slice().sort((a, b) => a.day - b.day);
+      const result = { lines, starts, days, hours, weekdays, firstStart: startOf(earliest), lastStart: startOf(latest),
         longestGap: longestGap(days), unread, unreadCount, notes, noteCount };
+      // Made when first asked for (a day's starts listed, or two logs of one
+      // machine merged): the first screen needs none of them.
+      let times = null;
+      return Object.defineProperty(result, "times", { enumerable: true, get: () => times || (times = timesByDay()) });
     }
     return { read };
   }

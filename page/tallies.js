@@ -90,10 +90,11 @@
   }
 
   // The day table's rows: a row a day, or for all of several machines a row
-  // a machine's day, each with `m`, its machine, in the machines' order.
-  // Each machine's days come in order, so a day's rows are gathered in the
-  // machines' order and only the dates are sorted.
-  function machineRows(results) {
+  // a machine's day, each with `m`, its machine, in the machines' order; by
+  // day, or the newest day first when `newest`. Each machine's days come in
+  // order, so a day's rows are gathered in the machines' order and only the
+  // dates are sorted.
+  function machineRows(results, newest = false) {
     const days = new Map();
     results.forEach((result, m) => {
       for (const { day, count, first, last } of result.days) {
@@ -102,7 +103,7 @@
         else days.set(day, [row]);
       }
     });
-    return Array.from(days.keys()).sort((a, b) => a - b).flatMap((day) => days.get(day));
+    return Array.from(days.keys()).sort(newest ? (a, b) => b - a : (a, b) => a - b).flatMap((day) => days.get(day));
   }
 
   // Rows in order of day and machine turned newest day first, each day's

@@ -18,10 +18,10 @@ MARK = "<!-- bench: {} -->"
 HEADER = """# The latest bench figures
 
 Written by `make bench`: `scripts/bench.py` writes the first two sections,
-`scripts/bench-history.py` the third, and a part run alone replaces its own
-section only, so the sections may come from different days and builds. Do not
-edit it by hand. What each figure measures and why its goal is what it is:
-[performance.md](performance.md).
+`scripts/bench-history.py` the third, `scripts/bench-fleet.py` the fourth,
+and a part run alone replaces its own section only, so the sections may come
+from different days and builds. Do not edit it by hand. What each figure
+measures and why its goal is what it is: [performance.md](performance.md).
 """
 
 

@@ -54,9 +54,11 @@ test("a row for each machine's day, by day and then by machine", () => {
 });
 
 test("the day table's rows newest day first, each day's machines in their order", () => {
+  const newest = [[day(7, 3, 2024), 0], [day(6, 3, 2024), 0], [day(5, 3, 2024), 0], [day(5, 3, 2024), 1],
+    [day(1, 3, 2024), 1]];
+  assert.deepEqual(machineRows([PC01, PC02], true).map((row) => [row.day, row.m]), newest, "made so");
   const cases = [
-    ["two machines", machineRows([PC01, PC02]), [[day(7, 3, 2024), 0], [day(6, 3, 2024), 0], [day(5, 3, 2024), 0],
-      [day(5, 3, 2024), 1], [day(1, 3, 2024), 1]]],
+    ["two machines", machineRows([PC01, PC02]), newest],
     ["one machine's days", PC02.days, [[day(5, 3, 2024), undefined], [day(1, 3, 2024), undefined]]],
     ["none", [], []],
   ];
