@@ -53,7 +53,7 @@ set_tests_properties(lint.javascript_tests PROPERTIES ENVIRONMENT "NODE_PATH=${S
 # Node: their cases in a moment, without a browser. Each loads the page's
 # facts.js as facts/facts.py makes it, with this Python.
 find_program(NODE node REQUIRED)
-foreach(script read_log dates runs tallies csv machines carried)
+foreach(script read_log dates runs tallies csv machines carried strings)
   add_test(NAME js.${script} COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/${script}_test.js)
   set_tests_properties(js.${script} PROPERTIES ENVIRONMENT "STARTLOG_PYTHON=${PYTHON3}")
 endforeach()

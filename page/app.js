@@ -10,7 +10,7 @@
     runsOf, daysIn, daysOff, longestSpell, yearSpan, yearsOf, dayIn, mergedResults, firstStartsByMonth, machineRows,
     newestFirst, matching, csvText, isLog, machinesOf, oneMachine, SELECTOR, carriedLogs, TEXTS, strings,
     charts } = globalThis.StartLog;
-  const { xml, fillIn, fillInMarkup, plural, sizeText } = strings;
+  const { xml, fillIn, fillInMarkup, plural, sizeText, wholeNumber } = strings;
   const { weekdayOf } = globalThis.StartLog;
   const { isoDateText, GRID_DAYS, headlineOf, nearDay, gridOf, readMoment, readDayWords, readWords,
     spellWords } = globalThis.StartLog;
@@ -99,9 +99,11 @@
   const say = (key, values) => fillIn(texts()[key], values || {});
   const html = (id, markup) => { byId(id).innerHTML = markup; };
   const text = (id, words) => { byId(id).textContent = words; };
-  // Made once a language: making one costs more than a thousand numbers written.
+  // A count as the language writes it, by hand (strings.js); any other
+  // number by a formatter made once a language.
   const formats = {};
-  const num = (n) => (formats[state.lang] || (formats[state.lang] = new Intl.NumberFormat(texts().locale))).format(n);
+  const num = (n) => (Number.isSafeInteger(n) ? wholeNumber(n, texts()) :
+    (formats[state.lang] || (formats[state.lang] = new Intl.NumberFormat(texts().locale))).format(n));
   // The browser's day, by its clock where it is.
   const today = (now = new Date()) => daysFromCivil(now.getFullYear(), now.getMonth() + 1, now.getDate());
   // The day machine `m`'s logs were read (-1: all of them, the latest):

@@ -7,6 +7,10 @@
   "use strict";
   const BOTH = {
     locale: "es-ES\nen-GB",
+    // How the locale writes a whole number: what goes between groups of three
+    // digits, and from how many digits on.
+    group: ".\n,",
+    groupFrom: "5\n4",
     title: "Historial de Arranques\nStart-up history",
     intro: "Cada arranque que startlog anotó en el registro, en un calendario. Todo se lee aquí: nada sale de este equipo.\n" +
       "Every start that startlog wrote in its log, on a calendar. Everything is read here: nothing leaves this computer.",
