@@ -80,7 +80,7 @@ add_custom_target(page_facts ALL DEPENDS ${STARTLOG_PAGE_FACTS})
 # tallies, CSV, machines' names and the blocks historial.exe carries) under
 # Node: their cases in a moment, without a browser.
 find_program(NODE node REQUIRED)
-foreach(script read_log dates runs tallies csv machines carried)
+foreach(script read_log dates runs tallies csv machines carried strings)
   add_test(NAME js.${script} COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/${script}_test.js)
 endforeach()
 # The record startlog writes and the page reads, held to the facts' sample:

@@ -8,14 +8,15 @@
   "use strict";
   const { facts, logReader, logPathBeside, dateText, timeText, dayFromText, daysFromCivil,
     runsOf, daysIn, daysOff, longestSpell, yearSpan, yearsOf, dayIn, mergedResults, firstStartsByMonth, machineRows,
-    matching, csvText, isLog, machinesOf, oneMachine, SELECTOR, carriedLogs, TEXTS, strings,
+    newestFirst, matching, csvText, isLog, machinesOf, oneMachine, SELECTOR, carriedLogs, TEXTS, strings,
     charts } = globalThis.StartLog;
-  const { xml, fillIn, fillInMarkup, plural, sizeText } = strings;
+  const { xml, fillIn, fillInMarkup, plural, sizeText, wholeNumber } = strings;
   const { weekdayOf } = globalThis.StartLog;
   const { isoDateText, GRID_DAYS, headlineOf, nearDay, gridOf, readMoment, readDayWords, readWords,
     spellWords, officeOf, unused, tally, byAbsence, groupsOf, inGroups, holds } = globalThis.StartLog;
-  // A file is read PIECE bytes at a time, so that a large one is never held whole.
-  const PAGE_ROWS = 31, PRINT_ROWS = 1000, MAX_RUNS = 200, PIECE = 1 << 22, SEARCH_PAUSE = 300, TOP_RUNS = 10;
+  const PAGE_ROWS = 31, PRINT_ROWS = 1000, MAX_RUNS = 200, SEARCH_PAUSE = 300, TOP_RUNS = 10;
+  // Files read at a time, and how often the count of those read is said while reading.
+  const AT_ONCE = 64, PROGRESS_EVERY = 100;
   // The grid and the machine table show this many machines more at a time.
   const ROWS = 100;
   const doc = document, byId = (id) => doc.getElementById(id);
@@ -50,8 +51,9 @@
     panel: null, allGaps: false, open: false, unseenDays: 7, readAt: null, onlyOff: false, names: "", gridRows: ROWS,
     tableRows: ROWS };
   // What the tests and the bench watch and call from outside, as
-  // StartLogProbe; the page itself never reads it back.
-  const probe = { lastFile: null, lastShowMs: 0, shownAtMs: 0, shownCount: 0, searches: 0, state };
+  // StartLogProbe; the page itself never reads it back. `lastFile` is the
+  // last file given to be read, `lastBytes` the last log the page carried.
+  const probe = { lastFile: null, lastBytes: null, lastShowMs: 0, shownAtMs: 0, shownCount: 0, searches: 0, state };
   const views = [];
   // The fields that hold a part of state, by id.
   const FIELDS = { search: "search", "gaps-from": "from", "gaps-to": "to", "gaps-order": "order", "gaps-workdays": "workdays" };
@@ -103,7 +105,11 @@
   const say = (key, values) => fillIn(texts()[key], values || {});
   const html = (id, markup) => { byId(id).innerHTML = markup; };
   const text = (id, words) => { byId(id).textContent = words; };
-  const num = (n) => new Intl.NumberFormat(texts().locale).format(n);
+  // A count as the language writes it, by hand (strings.js); any other
+  // number by a formatter made once a language.
+  const formats = {};
+  const num = (n) => (Number.isSafeInteger(n) ? wholeNumber(n, texts()) :
+    (formats[state.lang] || (formats[state.lang] = new Intl.NumberFormat(texts().locale))).format(n));
   // The browser's day, by its clock where it is.
   const today = (now = new Date()) => daysFromCivil(now.getFullYear(), now.getMonth() + 1, now.getDate());
   // The day machine `m`'s logs were read (-1: all of them, the latest):
@@ -129,27 +135,55 @@
   // Year 0 is the twelve months up to the day read, where the page opens.
   const spanOf = (year) => yearSpan(year, upTo(state.result, state.machine));
 
-  // Gives what the file holds, or null once a later read has started.
+  // Gives what the file holds, or null once a later read has started. The
+  // file comes as a stream of pieces, each read as it comes, never held
+  // whole; its size is never asked: of a file from the disk, the browser
+  // would look at the file on the page's own thread first.
   async function readInPieces(file, read) {
-    const reader = logReader();
-    for (let at = 0; ; at += PIECE) {
-      const piece = new Uint8Array(await file.slice(at, at + PIECE).arrayBuffer()), last = at + PIECE >= file.size;
-      if (read !== state.read) return null;
-      const result = reader.read(piece, last);
-      if (last) return result;
+    const reader = logReader(), pieces = file.stream().getReader();
+    for (;;) {
+      const { done, value } = await pieces.read();
+      if (read !== state.read) {
+        pieces.cancel();
+        return null;
+      }
+      const result = reader.read(done ? new Uint8Array(0) : value, done);
+      if (done) return result;
     }
   }
 
-  async function readAll(given, read) {
-    const results = [];
-    for (const { file, path } of given) {
-      probe.lastFile = file;
-      const result = await readInPieces(file, read)
-        .catch((error) => Promise.reject(Object.assign(error, { file: path })));
-      if (!result) return null;
-      results.push(result);
-    }
-    return results;
+  // Every file's result, in the order given, or null once a later read has
+  // started. AT_ONCE files are read at a time: one after another, each would
+  // wait for the browser to fetch it, with the page idle meanwhile; a
+  // district's thousand small logs came in faster the more were asked for at
+  // once, eight to sixty-four, and hardly faster beyond. Once one fails no
+  // other is begun, and the first to fail in the order given is the one
+  // told, as if they were read one by one. `progress(n)` is told how many
+  // are read, at most once every PROGRESS_EVERY ms and last the latest count.
+  async function readAll(given, read, progress) {
+    const results = new Array(given.length), failures = [];
+    let next = 0, done = 0, told = 0, timer = 0;
+    const tell = () => {
+      [timer, told] = [0, performance.now()];
+      if (read === state.read) progress(done);
+    };
+    const reading = async () => {
+      while (next < given.length && !failures.length && read === state.read) {
+        const at = next++, { file, bytes, path } = given[at];
+        results[at] = await (bytes ? Promise.resolve().then(() => logReader().read(probe.lastBytes = bytes, true)) :
+          readInPieces(probe.lastFile = file, read)).catch((error) => {
+          failures[at] = Object.assign(error, { file: path });
+          return null;
+        });
+        done++;
+        timer = timer || setTimeout(tell, told + PROGRESS_EVERY - performance.now());
+      }
+    };
+    await Promise.all(Array.from({ length: Math.min(AT_ONCE, given.length) }, reading));
+    clearTimeout(timer);
+    const first = failures.find(Boolean);
+    if (first) throw first;
+    return read === state.read ? results : null;
   }
 
   // Machine `m` shown (-1 for all), from the day `focusDay` is nearest; the
@@ -158,15 +192,15 @@
     const result = m < 0 ? all : machines[m].result;
     probe.searches++;
     return { machine: m, result, year: 0, search: "", page: 0, spoken: null, allGaps: false, ...applied(),
-      found: matching(null, (machines.length > 1 && m < 0 ? machineRows(machines.map((x) => x.result)) : result.days)
-        .slice().sort(byDate(-1)), ""),
+      found: matching(null, machines.length > 1 && m < 0 ? machineRows(machines.map((x) => x.result), true) :
+        newestFirst(result.days), ""),
       focusDay: result.starts ? dayIn(result.days, yearSpan(0, upTo(result, m)), focusDay) : focusDay };
   }
 
   // Resolves once everything is drawn; the bench times exactly this. Each log
-  // given is {file, path}: from historial.exe with its full path, when it was
-  // read and maybe notes; given by hand with its name or the path within the
-  // folder chosen. What was shown goes as soon as another read starts, so
+  // given is {file, path}, or {bytes, path} when the page carries it: from
+  // historial.exe with its full path, when it was read and maybe notes; given
+  // by hand with its name or the path within the folder chosen. What was shown goes as soon as another read starts, so
   // nothing is ever shown under another name.
   function showFiles(given, from = {}) {
     const started = performance.now(), read = state.read + 1, name = given[0].path, when = from.when || "";
@@ -176,8 +210,8 @@
     // Several logs are named by their count, said again in each language.
     const logs = given.length > 1 ? given.length : 0;
     set({ read, notes: from.notes || [], result: null, machines: [], panel: null, renaming: -1, open: false,
-      spoken: null, status: ["reading", { name, logs }] });
-    return readAll(given, read).then((results) => {
+      spoken: null, status: ["reading", { name, logs, done: 0 }] });
+    return readAll(given, read, (done) => set({ status: ["reading", { name, logs, done }] })).then((results) => {
       if (read !== state.read || !results) return;
       // A folder's logs are one machine's: its log and the history kept beside it.
       const machines = machinesOf(given.map((log) => log.path)).map((machine) => ({ name: machine.name,
@@ -221,8 +255,9 @@
     if (!found.given) return;
     // The path is the real logs' now, one a line, for the file dialog of "Open another log".
     set({ carried: true, path: found.given.length ? found.given.map((log) => log.path).join("\n") : found.path || state.path });
-    const given = found.given.map((log) => ({ file: new File([log.bytes], facts.log_name), path: log.path,
-      when: log.when }));
+    // Read from the bytes as they are: a File made of each would cost the
+    // browser a round of its own, twice, to hold it and to give it back.
+    const given = found.given.map((log) => ({ bytes: log.bytes, path: log.path, when: log.when }));
     if (given.length) showFiles(given, { when: found.given[0].when, notes: found.notes });
   }
 
@@ -309,7 +344,8 @@
     const [key, values = {}] = state.status || [];
     if (key) {
       html("read-status", fillInMarkup(plural(t[key], values.logs || 1), { log: facts.log_name, ...values,
-        name: values.logs ? count(values.logs, "logN") : values.name, lines: count(values.lines, "lineN") }));
+        name: values.logs ? count(values.logs, "logN") : values.name, lines: count(values.lines, "lineN"),
+        done: num(values.done) }));
     }
   });
   view("lang notes", () => {
@@ -434,13 +470,20 @@
     if (+field.value !== state.unseenDays && doc.activeElement !== field) field.value = state.unseenDays;
   });
 
-  // Which machine the rest shows.
-  view("lang all machines machine", () => {
-    if (state.result) {
-      html("machine", options([-1].concat(state.machines.map((_, i) => i)),
-        [say("allMachines", { n: state.machines.length })].concat(state.machines.map((m) => m.name)), state.machine));
+  // Which machine the rest shows. The same machines in another language
+  // change only the first option's words: a district has a thousand others.
+  view("lang all machines machine", ((listed) => () => {
+    const field = byId("machine"), all = say("allMachines", { n: state.machines.length });
+    if (!state.result) return;
+    if (listed === state.machines) {
+      field.options[0].text = all;
+      field.value = state.machine;
+      return;
     }
-  });
+    listed = state.machines;
+    html("machine", options([-1].concat(state.machines.map((_, i) => i)), [all].concat(state.machines.map((m) => m.name)),
+      state.machine));
+  })(null));
   const shortStart = (start) => (start ? dateText(start.day) + " " + timeText(start.second).slice(0, 5) : texts().none);
   const momentOf = (start) => (start ? start.day * 86400 + start.second : -1);
   // Each column: its words' key, what it is sorted by, of a machine and its
@@ -610,6 +653,12 @@
       .concat(shownOf(notes.length, noteCount) || []), (words) => `<li>${xml(words)}</li>`));
   });
 
+  // Another year chosen shows its newest weeks, where the calendar's box
+  // starts (style.css), on a narrow screen as on the first draw.
+  withStarts("year", () => {
+    byId("calendar").scrollLeft = 0;
+  });
+
   // The name typed for machine `input.dataset.m` kept, if `keep` and not blank.
   function renamed(input, keep) {
     const m = +input.dataset.m, name = input.value.trim(), old = state.machines[m];
@@ -617,11 +666,6 @@
     set({ renaming: -1, ...(keep && name && name !== old.name ?
       { machines: state.machines.map((x) => (x === old ? { ...x, name } : x)) } : {}) });
   }
-
-  // On a narrow screen the calendar keeps its size and scrolls: its newest week in view.
-  withStarts("result year", () => {
-    byId("calendar").scrollLeft = 1e6;
-  });
 
   function copyPath() {
     const field = byId("log-path");

@@ -21,13 +21,39 @@
   const STANDS_FOR_ITSELF = Array.from({ length: 128 }, (_, c) => c >= ESCAPE.plain_first && c <= ESCAPE.plain_last &&
     !ESCAPE.escaped_punctuation.includes(String.fromCharCode(c)));
   const SELECTOR = Object.values(CLASSES).map((name) => "." + name).join();
+  // What stands for itself and the prefix, by byte; each lowercase hex digit's value by byte (-1: none).
+  const ENCODER = new TextEncoder(), PREFIX_BYTES = ENCODER.encode(PREFIX);
+  const PLAIN = Uint8Array.from({ length: 256 }, (_, c) => STANDS_FOR_ITSELF[c] || 0);
+  const HEX_VALUE = Int8Array.from({ length: 256 }, (_, c) => HEX.indexOf(String.fromCharCode(c)));
 
   // The text of a block as its bytes: a plain byte stands for itself, save
   // the punctuation that markup or an escape would read; any other byte is
   // the prefix and two lowercase hex digits. Anything else means the page was
   // damaged on its way, and a guess could count starts that never were, so
-  // it throws with `at`, the first wrong character.
+  // it throws with `at`, the first wrong character. A page carries megabytes
+  // of logs: the text is taken as bytes at once (a plain text is ASCII, one
+  // byte a character) and its escapes undone in place; a text that fails any
+  // check is read again a character at a time, which finds where it goes wrong.
   function bytesOfEscaped(text) {
+    const bytes = ENCODER.encode(text), p = PREFIX_BYTES.length;
+    let n = 0;
+    for (let i = 0; i < bytes.length; i++) {
+      const byte = bytes[i];
+      if (PLAIN[byte]) {
+        bytes[n++] = byte;
+        continue;
+      }
+      const high = HEX_VALUE[bytes[i + p]], low = HEX_VALUE[bytes[i + p + 1]];
+      let k = 0;
+      while (k < p && bytes[i + k] === PREFIX_BYTES[k]) k++;
+      if (k < p || !(high >= 0 && low >= 0)) return bytesOneByOne(text);
+      bytes[n++] = high * 16 + low;
+      i += p + 1;
+    }
+    return bytes.subarray(0, n);
+  }
+
+  function bytesOneByOne(text) {
     const bytes = new Uint8Array(text.length), p = PREFIX.length;
     let n = 0;
     for (let i = 0; i < text.length; i++) {

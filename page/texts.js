@@ -7,6 +7,10 @@
   "use strict";
   const BOTH = {
     locale: "es-ES\nen-GB",
+    // How the locale writes a whole number: what goes between groups of three
+    // digits, and from how many digits on.
+    group: ".\n,",
+    groupFrom: "5\n4",
     title: "Historial de Arranques\nStart-up history",
     intro: "Cada arranque que startlog anotó en el registro, en un calendario. Todo se lee aquí: nada sale de este equipo.\n" +
       "Every start that startlog wrote in its log, on a calendar. Everything is read here: nothing leaves this computer.",
@@ -23,7 +27,8 @@
     folder: "O elija una carpeta: cada «{log}» que haya dentro es un equipo\n" +
       "Or choose a folder: each “{log}” inside it is a machine",
     noLogs: "No hay ningún «{log}» en lo elegido.\nThere is no “{log}” in what was chosen.",
-    reading: "Leyendo {name}…\nReading {name}…",
+    // Of one log, or of {name} logs, {done} of them read so far.
+    reading: "Leyendo [|{done} de ]{name}…\nReading [|{done} of ]{name}…",
     // Of one log, or of {n} of them.
     read: "Leído[|s] {name}: {lines}.\nRead {name}: {lines}.",
     logN: "{n} registro[|s]\n{n} log[|s]",

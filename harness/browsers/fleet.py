@@ -21,6 +21,12 @@ LINE_END = b"\r\n"
 # A carried log's path: a share with a folder for each machine, which names it.
 SHARE = "\\\\servidor\\registros\\{}\\" + log.NAME
 ONE_PATH = "C:\\Users\\Ana\\startlog\\" + log.NAME
+# A district's share: a folder for each school, and in it one for each of its
+# machines, which names it.
+DISTRICT_SHARE = "\\\\servidor\\registros\\{}\\{}\\" + log.NAME
+SHARE_ROOT = "\\\\servidor\\registros\\"
+# A school's machines, at most; the last school may have fewer.
+SCHOOL_SIZE = 25
 
 
 @dataclasses.dataclass
@@ -113,6 +119,29 @@ def school_district(today, schools=40, per_school=25, seed=34, days=90):
 def school_of(machine):
     """The folder above a machine's own: its school."""
     return machine.path.split("\\")[-3]
+
+
+def district(today, count, seed, days=120):
+    """`count` school machines, SCHOOL_SIZE to a school: "Escuela 01" holds
+    E01-PC01 to E01-PC25, and so on, so no two machines share a name. E01-PC02
+    has not started for 60 days; of the rest, about one in thirty has not
+    for 8 to 30 days, and about one in twelve not today. 1,000 machines of
+    120 days come to about 190,000 starts, 5 MB."""
+    chance = random.Random(seed)
+    found = []
+    for number in range(count):
+        school, place = divmod(number, SCHOOL_SIZE)
+        name = f"E{school + 1:02}-PC{place + 1:02}"
+        quiet = 60 if number == 1 else chance.randint(8, 30) if chance.random() < 1 / 30 else 0
+        data = machine_log(chance, today, days, quiet, started_today=chance.random() >= 1 / 12)
+        found.append(Machine(name, DISTRICT_SHARE.format(f"Escuela {school + 1:02}", name), data))
+    return found
+
+
+def within_share(machine):
+    """A machine's log's path within the share, "/" between its folders, as a
+    folder copied from the share holds it."""
+    return machine.path.removeprefix(SHARE_ROOT).replace("\\", "/")
 
 
 def carried(fleet):

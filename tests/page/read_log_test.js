@@ -93,6 +93,29 @@ test("a log's longest run without a start and its clock set back", () => {
   assert.deepEqual([result.firstStart.day, result.lastStart.day], [day(1, 3, 2024), day(5, 3, 2024)]);
 });
 
+test("the first and the last start, the clock set back and impossible records, in any year Windows gives", () => {
+  const at = (d, m, y, second) => ({ valid: true, day: day(d, m, y), second });
+  const cases = [
+    { what: "before 1970, set back to 1601", log: "31/12/1969 a las 23:59:59\r\n01/01/1601 a las 00:00:00\r\n",
+      first: at(1, 1, 1601, 0), last: at(31, 12, 1969, 86399), reasons: [],
+      notes: [{ line: 2, text: "01/01/1601 a las 00:00:00", after: 1, afterText: "31/12/1969 a las 23:59:59" }] },
+    { what: "no hour 24, on a day already read", log: "05/03/2024 a las 09:00:00\r\n05/03/2024 a las 24:00:00\r\n",
+      first: at(5, 3, 2024, 32400), last: at(5, 3, 2024, 32400), reasons: ["impossible"], notes: [] },
+    { what: "no 29 February in 2023, after one in 2024", log: "29/02/2024 a las 09:00:00\r\n29/02/2023 a las 09:00:00\r\n",
+      first: at(29, 2, 2024, 32400), last: at(29, 2, 2024, 32400), reasons: ["impossible"], notes: [] },
+    { what: "no year before 1601", log: "01/01/1600 a las 00:00:00\r\n", first: null, last: null,
+      reasons: ["impossible"], notes: [] },
+    { what: "the same moment twice, the last the latest", log: "05/03/2024 a las 09:00:00\r\n05/03/2024 a las 09:00:00\r\n",
+      first: at(5, 3, 2024, 32400), last: at(5, 3, 2024, 32400), reasons: [], notes: [] },
+  ];
+  for (const c of cases) {
+    const result = readLog(bytes(c.log));
+    assert.deepEqual({ first: result.firstStart, last: result.lastStart,
+      reasons: result.unread.map((item) => item.reason), notes: result.notes },
+    { first: c.first, last: c.last, reasons: c.reasons, notes: c.notes }, c.what);
+  }
+});
+
 test("every start's time of day kept by its day, in the log's order", () => {
   const result = readLog(bytes(`${record("05/03/2024 18:00:00")}\r\nbasura\r\n${record("05/03/2024 08:00:05")}\r\n` +
     `${record("06/03/2024 07:00:00")}\r\n${record("05/03/2024 18:00:00")}\r\n`));

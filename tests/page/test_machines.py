@@ -65,6 +65,19 @@ Object.defineProperty(drop, "dataTransfer", { value: { items, files: [] } });
 document.getElementById("drop").dispatchEvent(drop);
 """
 
+# Logs held (test_page.HELD_FILE), given as one folder's, registros/PC01/ on,
+# each let go by window.releases[i](); those whose index is in the second
+# argument fail, with their text as the error.
+HELD_LOGS = HELD_FILE + """
+const [texts, failing] = arguments;
+window.releases = [];
+StartLogProbe.showFiles(texts.map((text, i) => {
+  const [file, release] = held("Registro de Arranques.txt", text, failing.includes(i));
+  window.releases.push(release);
+  return { file, path: `registros/PC0${i + 1}/Registro de Arranques.txt` };
+}));
+"""
+
 
 def expected_row(reading):
     """What the machine table shows for a log, save the days since its last
@@ -216,6 +229,37 @@ class ManyMachinesTest(PageCase):
         browser.wait_until(self.driver, lambda d: "No se pudo" in self.text_of("read-status"), "the failure told")
         self.assertEqual(self.text_of("read-status"),
                          "No se pudo leer registros/PC07/Registro de Arranques.txt: disco retirado")
+
+    def test_logs_read_side_by_side_keep_their_order_and_say_how_many_are_read(self):
+        # Five logs, held, let go from the last to the first: the count of those
+        # read grows meanwhile, and the machines keep the order of their paths.
+        self.driver.execute_script(HELD_LOGS, ["05/03/2024 a las 09:07:03\r\n" * n for n in range(1, 6)], [])
+        for n in range(5, 2, -1):
+            self.driver.execute_script("window.releases[arguments[0]]()", n - 1)
+        browser.wait_until(self.driver, lambda d: self.text_of("read-status") == "Leyendo 3 de 5 registros…",
+                           "three of the five logs said to be read")
+        self.element("language").click()
+        self.assertEqual(self.text_of("read-status"), "Reading 3 of 5 logs…")
+        self.element("language").click()
+        before = browser.shown_count(self.driver)
+        self.driver.execute_script("window.releases[1](); window.releases[0]();")
+        browser.wait_until(self.driver, lambda d: browser.shown_count(d) > before, "the five logs shown")
+        self.assertEqual([option.text for option in Select(self.element("machine")).options][1:],
+                         [f"PC0{n}" for n in range(1, 6)])
+        self.assertEqual(browser.shown_summary(self.driver)["starts"], "15")
+        self.assertEqual(self.text_of("read-status"), "Leídos 5 registros: 15 líneas.")
+
+    def test_of_logs_read_side_by_side_the_first_to_fail_in_their_order_is_told(self):
+        # The third fails first; the second, failing after it, is the one told,
+        # as if they had been read one after another.
+        self.driver.execute_script(HELD_LOGS, ["05/03/2024 a las 09:07:03\r\n", "disco retirado", "otro fallo"], [1, 2])
+        self.driver.execute_script("window.releases[2]()")
+        browser.wait_until(self.driver, lambda d: self.text_of("read-status") == "Leyendo 1 de 3 registros…",
+                           "the third log's failure counted")
+        self.driver.execute_script("window.releases[0](); window.releases[1]();")
+        browser.wait_until(self.driver, lambda d: "No se pudo" in self.text_of("read-status"), "the failure told")
+        self.assertEqual(self.text_of("read-status"),
+                         "No se pudo leer registros/PC02/Registro de Arranques.txt: disco retirado")
 
     def test_several_files_are_named_by_their_names(self):
         given = {"casa.txt": FOLDER_LOGS["registros/PC01/Registro de Arranques.txt"],

@@ -606,13 +606,11 @@ class PageInUseTest(PageCase):
 CARRIED_NAME = "C:\\Users\\José Ñúñez \"&'<>\\startlog\\" + log.NAME
 CARRIED_AT = "19/12/2025 17:42:08"
 
+# The bytes of the log the page carried, as they reached the reader.
 SENT_BYTES = """
-const done = arguments[arguments.length - 1];
-StartLogProbe.lastFile.arrayBuffer().then((buffer) => {
-  let text = "";
-  new Uint8Array(buffer).forEach((byte) => { text += String.fromCharCode(byte); });
-  done(btoa(text));
-});
+let text = "";
+StartLogProbe.lastBytes.forEach((byte) => { text += String.fromCharCode(byte); });
+return btoa(text);
 """
 
 # Whether the characters of each text node beside a <bdi> in `arguments[0]`
@@ -698,7 +696,7 @@ class CarriedLogTest(PageCase):
     def test_every_byte_reaches_the_reader_as_it_was(self):
         data = bytes(range(256)) + b"</script><!--]]>" + "\u2028".encode() + b"</SCRIPT >\\x41\r\n" + R1 + b"\r\n"
         self.open_carried("whole", data)
-        self.assertEqual(base64.b64decode(self.driver.execute_async_script(SENT_BYTES)), data)
+        self.assertEqual(base64.b64decode(self.driver.execute_script(SENT_BYTES)), data)
         self.assertEqual(self.element("log-path").get_attribute("value"), CARRIED_NAME)
         lines = len(logs.lines_of(data))
         self.assertEqual(self.text_of("read-status"), f"Leído {CARRIED_NAME} el {CARRIED_AT}: {lines} líneas.")
@@ -783,15 +781,19 @@ class CarriedLogTest(PageCase):
 
 
 # A stand-in for a File whose bytes come (or fail to) only when the test says:
-# it lets two reads end in the order the test chooses.
+# it lets two reads end in the order the test chooses. The page reads a file
+# as a stream, as this one gives its bytes: in one piece, or the error.
 HELD_FILE = """
 const held = (name, text, fails) => {
   let release;
   const bytes = new Promise((resolve, reject) => {
-    release = () => (fails ? reject(new Error(text)) : resolve(new TextEncoder().encode(text).buffer));
+    release = () => (fails ? reject(new Error(text)) : resolve(new TextEncoder().encode(text)));
   });
-  const file = { name, size: text.length, slice: () => file, arrayBuffer: () => bytes };
-  return [file, release];
+  const stream = () => new ReadableStream({ pull: (pieces) => bytes.then((piece) => {
+    pieces.enqueue(piece);
+    pieces.close();
+  }) });
+  return [{ name, size: text.length, stream }, release];
 };
 """
 
