@@ -472,15 +472,15 @@
 
   // Which machine the rest shows. The same machines in another language
   // change only the first option's words: a district has a thousand others.
-  view("lang all machines machine", ((listed) => () => {
+  view("lang all machines machine", ((shown) => () => {
     const field = byId("machine"), all = say("allMachines", { n: state.machines.length });
     if (!state.result) return;
-    if (listed === state.machines) {
+    if (shown === state.machines) {
       field.options[0].text = all;
       field.value = state.machine;
       return;
     }
-    listed = state.machines;
+    shown = state.machines;
     html("machine", options([-1].concat(state.machines.map((_, i) => i)), [all].concat(state.machines.map((m) => m.name)),
       state.machine));
   })(null));
