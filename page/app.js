@@ -8,7 +8,7 @@
   "use strict";
   const { facts, logReader, logPathBeside, dateText, timeText, dayFromText, daysFromCivil,
     runsOf, daysIn, daysOff, longestSpell, yearSpan, yearsOf, dayIn, mergedResults, firstStartsByMonth, machineRows,
-    newestFirst, matching, csvText, isLog, machinesOf, oneMachine, SELECTOR, carriedLogs, TEXTS, strings,
+    matching, csvText, isLog, machinesOf, oneMachine, SELECTOR, carriedLogs, TEXTS, strings,
     charts } = globalThis.StartLog;
   const { xml, fillIn, fillInMarkup, plural, sizeText, wholeNumber } = strings;
   const { weekdayOf } = globalThis.StartLog;
@@ -187,7 +187,7 @@
     probe.searches++;
     return { machine: m, result, year: 0, search: "", page: 0, spoken: null, allGaps: false, ...applied(),
       found: matching(null, machines.length > 1 && m < 0 ? machineRows(machines.map((x) => x.result), true) :
-        newestFirst(result.days), ""),
+        result.days.slice().reverse(), ""),
       focusDay: result.starts ? dayIn(result.days, yearSpan(0, upTo(result, m)), focusDay) : focusDay };
   }
 
