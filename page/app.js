@@ -194,8 +194,9 @@
   // Resolves once everything is drawn; the bench times exactly this. Each log
   // given is {file, path}, or {bytes, path} when the page carries it: from
   // historial.exe with its full path, when it was read and maybe notes; given
-  // by hand with its name or the path within the folder chosen. What was shown goes as soon as another read starts, so
-  // nothing is ever shown under another name.
+  // by hand with its name or the path within the folder chosen. What was
+  // shown goes as soon as another read starts, so nothing is ever shown under
+  // another name.
   function showFiles(given, from = {}) {
     const started = performance.now(), read = state.read + 1, name = given[0].path, when = from.when || "";
     // Logs given by hand are read now; historial.exe says when it read each one.
