@@ -8,7 +8,7 @@
   "use strict";
   const { facts, logReader, logPathBeside, dateText, timeText, dayFromText, daysFromCivil,
     runsOf, daysIn, daysOff, longestSpell, yearSpan, yearsOf, dayIn, mergedResults, firstStartsByMonth, machineRows,
-    newestFirst, matching, csvText, isLog, machinesOf, oneMachine, SELECTOR, carriedLogs, TEXTS, strings,
+    matching, csvText, isLog, machinesOf, oneMachine, SELECTOR, carriedLogs, TEXTS, strings,
     charts } = globalThis.StartLog;
   const { xml, fillIn, fillInMarkup, plural, sizeText, wholeNumber } = strings;
   const { weekdayOf } = globalThis.StartLog;
@@ -193,15 +193,16 @@
     probe.searches++;
     return { machine: m, result, year: 0, search: "", page: 0, spoken: null, allGaps: false, ...applied(),
       found: matching(null, machines.length > 1 && m < 0 ? machineRows(machines.map((x) => x.result), true) :
-        newestFirst(result.days), ""),
+        result.days.slice().reverse(), ""),
       focusDay: result.starts ? dayIn(result.days, yearSpan(0, upTo(result, m)), focusDay) : focusDay };
   }
 
   // Resolves once everything is drawn; the bench times exactly this. Each log
   // given is {file, path}, or {bytes, path} when the page carries it: from
   // historial.exe with its full path, when it was read and maybe notes; given
-  // by hand with its name or the path within the folder chosen. What was shown goes as soon as another read starts, so
-  // nothing is ever shown under another name.
+  // by hand with its name or the path within the folder chosen. What was
+  // shown goes as soon as another read starts, so nothing is ever shown under
+  // another name.
   function showFiles(given, from = {}) {
     const started = performance.now(), read = state.read + 1, name = given[0].path, when = from.when || "";
     // Logs given by hand are read now; historial.exe says when it read each one.

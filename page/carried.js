@@ -31,9 +31,9 @@
   // the prefix and two lowercase hex digits. Anything else means the page was
   // damaged on its way, and a guess could count starts that never were, so
   // it throws with `at`, the first wrong character. A page carries megabytes
-  // of logs: the text is taken as bytes at once (a plain text is ASCII, one
-  // byte a character) and its escapes undone in place; a text that fails any
-  // check is read again a character at a time, which finds where it goes wrong.
+  // of logs, so the text is taken as UTF-8 bytes at once and its escapes are
+  // undone in place: up to the first wrong character every one is ASCII, a
+  // byte each, so the byte that fails is at that character's place.
   function bytesOfEscaped(text) {
     const bytes = ENCODER.encode(text), p = PREFIX_BYTES.length;
     let n = 0;
@@ -46,24 +46,7 @@
       const high = HEX_VALUE[bytes[i + p]], low = HEX_VALUE[bytes[i + p + 1]];
       let k = 0;
       while (k < p && bytes[i + k] === PREFIX_BYTES[k]) k++;
-      if (k < p || !(high >= 0 && low >= 0)) return bytesOneByOne(text);
-      bytes[n++] = high * 16 + low;
-      i += p + 1;
-    }
-    return bytes.subarray(0, n);
-  }
-
-  function bytesOneByOne(text) {
-    const bytes = new Uint8Array(text.length), p = PREFIX.length;
-    let n = 0;
-    for (let i = 0; i < text.length; i++) {
-      const c = text.charCodeAt(i);
-      if (STANDS_FOR_ITSELF[c]) {
-        bytes[n++] = c;
-        continue;
-      }
-      const high = HEX.indexOf(text[i + p]), low = HEX.indexOf(text[i + p + 1]);
-      if (!text.startsWith(PREFIX, i) || high < 0 || low < 0) throw Object.assign(new Error("bad escape"), { at: i });
+      if (k < p || !(high >= 0 && low >= 0)) throw Object.assign(new Error("bad escape"), { at: i });
       bytes[n++] = high * 16 + low;
       i += p + 1;
     }

@@ -106,17 +106,6 @@
     return Array.from(days.keys()).sort(newest ? (a, b) => b - a : (a, b) => a - b).flatMap((day) => days.get(day));
   }
 
-  // Rows in order of day and machine turned newest day first, each day's
-  // machines still in their order, as the day table lists them.
-  function newestFirst(rows) {
-    const out = [];
-    for (let end = rows.length, from = end; end > 0; end = from) {
-      while (from > 0 && rows[from - 1].day === rows[end - 1].day) from--;
-      for (let i = from; i < end; i++) out.push(rows[i]);
-    }
-    return out;
-  }
-
   // The rows of `all` whose date holds `query` as DD/MM/YYYY or YYYY-MM-DD,
   // as {query, all, rows}. Each day is written out once a search; a query
   // that only grew looks only among what the shorter one found, and the same
@@ -128,6 +117,6 @@
     return { query, all, rows: query ? among.filter((entry) => dateTexts(entry.day).includes(query)) : all };
   }
 
-  Object.assign(root.StartLog, { mergedResults, firstStartsByMonth, machineRows, newestFirst, matching, machineDays,
+  Object.assign(root.StartLog, { mergedResults, firstStartsByMonth, machineRows, matching, machineDays,
     middleOf, hoursAround });
 })(globalThis);

@@ -40,7 +40,8 @@ test("an escaped block comes back byte for byte, and a wrong escape says where i
   ];
   for (const [text, expected] of good) assert.deepEqual([...bytesOfEscaped(text)], expected, text);
   const bad = [["<", 0], ["a\\x4", 1], ["\\xZZ", 0], ["\\X41", 0], ["ab\\x4G", 2], ["\\", 0], ["\"", 0], ["\\xAB", 0],
-    ["\t", 0], ["a\u00e9", 1], ["\x7f", 0], ["'", 0], ["&amp;", 0], [">", 0]];
+    ["\t", 0], ["a\u00e9", 1], ["\x7f", 0], ["'", 0], ["&amp;", 0], [">", 0], ["\\x41\u00e9", 4], ["ab\ud800", 2],
+    ["\\x\u00e9a", 0], ["abc\u{1F600}", 3], ["\\x4", 0], ["\\x41\\", 4]];
   for (const [text, at] of bad) assert.throws(() => bytesOfEscaped(text), (error) => error.at === at, text);
 });
 

@@ -5,8 +5,7 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 
-const { readLog, daysFromCivil, mergedResults, firstStartsByMonth, machineRows, newestFirst, matching } =
-  require("./page_scripts.js");
+const { readLog, daysFromCivil, mergedResults, firstStartsByMonth, machineRows, matching } = require("./page_scripts.js");
 const { record } = require("./records.js");
 
 const day = (d, m, y) => daysFromCivil(y, m, d);
@@ -55,17 +54,8 @@ test("a row for each machine's day, by day and then by machine", () => {
 });
 
 test("the day table's rows newest day first, each day's machines in their order", () => {
-  const newest = [[day(7, 3, 2024), 0], [day(6, 3, 2024), 0], [day(5, 3, 2024), 0], [day(5, 3, 2024), 1],
-    [day(1, 3, 2024), 1]];
-  assert.deepEqual(machineRows([PC01, PC02], true).map((row) => [row.day, row.m]), newest, "made so");
-  const cases = [
-    ["two machines", machineRows([PC01, PC02]), newest],
-    ["one machine's days", PC02.days, [[day(5, 3, 2024), undefined], [day(1, 3, 2024), undefined]]],
-    ["none", [], []],
-  ];
-  for (const [what, rows, expected] of cases) {
-    assert.deepEqual(newestFirst(rows).map((row) => [row.day, row.m]), expected, what);
-  }
+  assert.deepEqual(machineRows([PC01, PC02], true).map((row) => [row.day, row.m]), [[day(7, 3, 2024), 0],
+    [day(6, 3, 2024), 0], [day(5, 3, 2024), 0], [day(5, 3, 2024), 1], [day(1, 3, 2024), 1]]);
 });
 
 test("the day table's search, by either way of writing the date", () => {
