@@ -69,12 +69,14 @@ fuzz: deps build-fuzz
 # 200,000-line log: the x86-64 builds here, then the PE32 builds in the 32-bit
 # guest; then how fast the history page shows a 20,000- and a 200,000-line log
 # in headless Chromium, given by hand and carried in the page historial.exe
-# writes, and its size. All run, and a goal missed by any fails the target;
-# each writes its figures, missed or not, into its section of
-# docs/bench-latest.md.
+# writes, and its size; then a district of 1,000 and of 300 machines against
+# the same browser reading their bytes. All run, and a goal missed by any
+# fails the target; each writes its figures, missed or not, into its section
+# of docs/bench-latest.md.
 bench: deps build-win64 build-win32
 	@$(PYTHON) scripts/bench.py; here=$$?; $(PYTHON) scripts/bench.py --win32; guest=$$?; \
-	  $(SELENIUM_PYTHON) scripts/bench-history.py && [ $$here -eq 0 ] && [ $$guest -eq 0 ]
+	  $(SELENIUM_PYTHON) scripts/bench-history.py; page=$$?; $(SELENIUM_PYTHON) scripts/bench-fleet.py && \
+	  [ $$here -eq 0 ] && [ $$guest -eq 0 ] && [ $$page -eq 0 ]
 
 # The release: the archive of the PE32 and the two installers, per user and per
 # machine, with their checksums; signed when a key is given

@@ -80,11 +80,22 @@ add_custom_target(page_facts ALL DEPENDS ${STARTLOG_PAGE_FACTS})
 # tallies, CSV, machines' names and the blocks historial.exe carries) under
 # Node: their cases in a moment, without a browser.
 find_program(NODE node REQUIRED)
-foreach(script read_log dates runs tallies csv machines carried)
+foreach(script read_log dates runs tallies csv machines carried strings)
   add_test(NAME js.${script} COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/${script}_test.js)
 endforeach()
+# The record startlog writes and the page reads, held to the facts' sample:
+# written_line gives the log one whole start leaves over the in-memory Windows
+# at a clock given, and the page's reader reads it.
+add_executable(written_line ${CMAKE_SOURCE_DIR}/tests/record/written_line.cpp)
+target_link_libraries(written_line PRIVATE startlog_worlds)
+add_test(NAME js.record COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/record_test.js)
+set_tests_properties(js.record PROPERTIES
+                     ENVIRONMENT "STARTLOG_WRITTEN_LINE=$<TARGET_FILE:written_line>")
 # The first screen's figures: one machine's headline, several machines' grid.
 add_test(NAME js.overview COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/overview_test.js)
+# The office's count: working days, machines unused, their order, a
+# district's schools, the calendar's grades by machines missing.
+add_test(NAME js.office COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/office_test.js)
 
 # The first screen with logs carried as historial.exe writes them (one machine
 # over three years, three machines, thirty in thirty folders), in headless

@@ -4,7 +4,7 @@
 # worlds and what must hold after a start. No test framework here: the unit
 # tests add GoogleTest, the fuzzers libFuzzer.
 add_library(in_memory_windows STATIC platform/in_memory_windows.cpp)
-target_include_directories(in_memory_windows PUBLIC ${CMAKE_SOURCE_DIR})
+target_include_directories(in_memory_windows PUBLIC ${CMAKE_SOURCE_DIR} ${STARTLOG_GENERATED})
 
 add_library(startlog_core STATIC ${STARTLOG_CORE_SOURCES})
 target_include_directories(startlog_core PUBLIC ${CMAKE_SOURCE_DIR} ${STARTLOG_GENERATED})

@@ -3,8 +3,7 @@
 namespace {
 
 // A digit goes where the shape has a 0; every other byte stands for itself.
-constexpr char kShape[] = "00/00/0000 a las 00:00:00";
-static_assert(sizeof kShape == kRecordLength + 1);
+constexpr const char (&kShape)[kRecordLength + 1] = facts::kRecordShape;
 
 bool IsRecord(const char* line) {
     for (uint32_t i = 0; i < kRecordLength; ++i) {
@@ -55,21 +54,29 @@ void EndScan(RecordScan& scan) {
 
 void RecordTextOf(const platform::SystemTime& clock, char (&record)[kRecordLength]) {
     for (uint32_t i = 0; i < kRecordLength; ++i) record[i] = kShape[i];
-    PutDigits(record + 0, clock.wDay, 2);
-    PutDigits(record + 3, clock.wMonth, 2);
-    PutDigits(record + 6, clock.wYear, 4);
-    PutDigits(record + 17, clock.wHour, 2);
-    PutDigits(record + 20, clock.wMinute, 2);
-    PutDigits(record + 23, clock.wSecond, 2);
+    PutDigits(record + facts::kRecordDayAt, clock.wDay, 2);
+    PutDigits(record + facts::kRecordMonthAt, clock.wMonth, 2);
+    PutDigits(record + facts::kRecordYearAt, clock.wYear, 4);
+    PutDigits(record + facts::kRecordHourAt, clock.wHour, 2);
+    PutDigits(record + facts::kRecordMinuteAt, clock.wMinute, 2);
+    PutDigits(record + facts::kRecordSecondAt, clock.wSecond, 2);
 }
 
 void StampOf(const char (&record)[kRecordLength], platform::WideChar (&stamp)[kStampLength + 1]) {
-    // The stamp's shape, and where each of its digits is in the record.
+    // The stamp's shape: each run of 0s takes the digits of one field of the
+    // record, in this order, and each byte between runs stands for itself.
     constexpr char kStampShape[] = "0000-00-00 00.00.00";
-    constexpr uint8_t kDigitFrom[kStampLength] = {6, 7,  8,  9, 0,  3,  4, 0,  0, 1,
-                                                  0, 17, 18, 0, 20, 21, 0, 23, 24};
+    constexpr uint32_t kFieldAt[] = {facts::kRecordYearAt,   facts::kRecordMonthAt,
+                                     facts::kRecordDayAt,    facts::kRecordHourAt,
+                                     facts::kRecordMinuteAt, facts::kRecordSecondAt};
+    uint32_t field = 0;
+    uint32_t from = kFieldAt[0];
     for (uint32_t i = 0; i < kStampLength; ++i) {
-        char unit = kStampShape[i] == '0' ? record[kDigitFrom[i]] : kStampShape[i];
+        char unit = kStampShape[i];
+        if (unit == '0')
+            unit = record[from++];
+        else if (++field < sizeof kFieldAt / sizeof kFieldAt[0])
+            from = kFieldAt[field];
         stamp[i] = static_cast<platform::WideChar>(static_cast<unsigned char>(unit));
     }
     stamp[kStampLength] = 0;

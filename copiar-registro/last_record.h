@@ -1,13 +1,14 @@
 // The last record of a log read piece by piece, and the moment that names
-// the log's kept copy: "DD/MM/YYYY a las HH:MM:SS" as "YYYY-MM-DD HH.MM.SS".
+// the log's kept copy: a record (facts::kRecordShape) as "YYYY-MM-DD HH.MM.SS".
 #pragma once
 
 #include <stdint.h>
 
+#include "facts/facts.h"
 #include "platform/platform.h"
 
 // A record's text, without its line end.
-constexpr uint32_t kRecordLength = 25;
+constexpr uint32_t kRecordLength = facts::kRecordLength;
 // A kept copy's moment, "YYYY-MM-DD HH.MM.SS".
 constexpr uint32_t kStampLength = 19;
 

@@ -47,10 +47,9 @@ std::string Records(int first, int count) {
     std::string records;
     for (int i = first; i < first + count; ++i) {
         Moment at = MomentOf(i);
-        char line[64];
-        std::snprintf(line, sizeof line, "%02d/%02d/%04d a las 08:%02d:00\r\n", at.day, at.month,
-                      at.year, at.minute);
-        records += line;
+        auto word = [](int value) { return static_cast<platform::Word>(value); };
+        records += fake::RecordLine(
+            {word(at.year), word(at.month), 0, word(at.day), 8, word(at.minute), 0, 0});
     }
     return records;
 }

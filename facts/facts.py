@@ -17,12 +17,34 @@ hex digits.
 """
 import json
 import pathlib
+import re
 import sys
 import textwrap
 
 FACTS = json.loads(pathlib.Path(__file__).with_name("facts.json").read_text(encoding="utf-8"))
 
 LOG_NAME = FACTS["log_name"]
+_RECORD = FACTS["record"]
+RECORD_TEMPLATE = _RECORD["template"]
+RECORD_LINE_END = _RECORD["line_end"]
+RECORD_LENGTH = len(RECORD_TEMPLATE)  # without its line end
+# What startlog.exe can write: the date's fields around one separator, the text
+# between, the time's fields around another; nothing between them that would
+# read as a field.
+_RECORD_LAYOUT = re.fullmatch(r"(DD)([^0-9A-Z])(MM)\2(YYYY)([^0-9A-Z]*)(HH)([^0-9A-Z])(MM)\7(SS)", RECORD_TEMPLATE)
+if not _RECORD_LAYOUT:
+    raise SystemExit(f"facts: the record's template {RECORD_TEMPLATE!r} is not DD, MM and YYYY around one "
+                     "separator, a text, then HH, MM and SS around another, which is what startlog.exe writes")
+if RECORD_LINE_END not in ("\r\n", "\n", "\r"):
+    raise SystemExit(f"facts: the record's line end {RECORD_LINE_END!r} is none of CR LF, LF and CR, "
+                     "where the page's reader ends a line")
+RECORD_DATE_SEPARATOR, RECORD_SEPARATOR, RECORD_TIME_SEPARATOR = _RECORD_LAYOUT.group(2, 5, 7)
+# Where each field's digits start in a record, and how many there are, in the
+# order of the template and of record_text's arguments.
+RECORD_FIELDS = {name: (_RECORD_LAYOUT.start(group), len(_RECORD_LAYOUT.group(group))) for name, group in
+                 [("day", 1), ("month", 3), ("year", 4), ("hour", 6), ("minute", 8), ("second", 9)]}
+# The template with a 0 wherever a digit goes.
+RECORD_SHAPE = re.sub("[A-Z]", "0", RECORD_TEMPLATE)
 KEPT_LOG_PREFIX = FACTS["kept_log"]["prefix"]
 KEPT_LOG_SUFFIX = FACTS["kept_log"]["suffix"]
 _PAGE = FACTS["page"]
@@ -36,11 +58,30 @@ STANDS_FOR_ITSELF = frozenset(range(_ESCAPE["plain_first"], _ESCAPE["plain_last"
     _ESCAPE["escaped_punctuation"].encode("ascii"))
 ESCAPE_PREFIX = _ESCAPE["escape_prefix"]
 LIMITS = {name: limit["value"] for name, limit in FACTS["limits"].items()}
-MOST_LOGS = LIMITS["most_logs"]
 MOST_UNSEARCHED = LIMITS["most_unsearched"]
+MOST_LEFT_OUT_NAMED = LIMITS["most_left_out_named"]
 PATH_UNITS = LIMITS["path_units"]
 LOG_WINDOW_BYTES = LIMITS["log_window_bytes"]
 MOST_PAGE_LOG_BYTES = LIMITS["most_page_log_bytes"]
+
+
+def record_text(day, month, year, hour, minute, second):
+    """A record's text, without its line end, from its six numbers, whether or
+    not they make a real moment; each takes its field's width, or more when
+    it has more digits."""
+    text = RECORD_TEMPLATE
+    values = dict(day=day, month=month, year=year, hour=hour, minute=minute, second=second)
+    # From the last field back: one wider than its place moves none still to fill.
+    for name, (at, width) in sorted(RECORD_FIELDS.items(), key=lambda field: -field[1][0]):
+        text = text[:at] + f"{values[name]:0{width}}" + text[at + width:]
+    return text
+
+
+RECORD_SAMPLE_CLOCK = _RECORD["sample"]["clock"]
+RECORD_SAMPLE_LINE = _RECORD["sample"]["line"]
+if RECORD_SAMPLE_LINE != record_text(**RECORD_SAMPLE_CLOCK) + RECORD_LINE_END:
+    raise SystemExit(f"facts: the record's sample line {RECORD_SAMPLE_LINE!r} is not the template filled with "
+                     f"its clock, {record_text(**RECORD_SAMPLE_CLOCK) + RECORD_LINE_END!r}")
 
 BLOCK_END = "</script>"
 _ESCAPED = [chr(byte) if byte in STANDS_FOR_ITSELF else f"{ESCAPE_PREFIX}{byte:02x}" for byte in range(256)]
@@ -65,10 +106,17 @@ def _camel(name):
     return "".join(word.capitalize() for word in name.split("_"))
 
 
+_C_ESCAPES = {"\\": "\\\\", '"': '\\"', "\r": "\\r", "\n": "\\n"}
+
+
 def _c_string(text):
-    if any(not 0x20 <= ord(c) <= 0x7E for c in text):
+    if any(not 0x20 <= ord(c) <= 0x7E and c not in "\r\n" for c in text):
         raise SystemExit(f"facts: {text!r} is not printable ASCII, which the header writes as it is")
-    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+    return '"' + "".join(_C_ESCAPES.get(c, c) for c in text) + '"'
+
+
+def _comment(text):
+    return textwrap.wrap(text, 77, initial_indent="// ", subsequent_indent="// ")
 
 
 def header_text():
@@ -85,6 +133,7 @@ def header_text():
         ("kLogReadBlockOpening", classes["log_read"] + ">"),
         ("kUnsearchedBlockOpening", classes["unsearched"] + ' data-error="'),
         ("kLeftOutBlockOpening", classes["left_out"] + ' data-reason="'),
+        ("kLeftOutLogBlockOpening", classes["left_out_log"] + ' data-reason="'),
         ("kErrorAttribute", '"' + attribute("error", "")[:-1]),
         ("kLimitAttribute", '"' + attribute("limit", "")[:-1]),
         ("kAttributesEnd", '">'),
@@ -97,9 +146,25 @@ def header_text():
              "#pragma once", "", "#include <stdint.h>", "", "namespace facts {", ""]
     lines += [f"constexpr char {name}[] = {_c_string(value)};" for name, value in strings]
     lines.append(f"constexpr char16_t kLogFileNameWide[] = u{_c_string(LOG_NAME)};")
-    lines += ["", *textwrap.wrap(FACTS["kept_log"]["why"], 77, initial_indent="// ", subsequent_indent="// "),
+    lines += ["", *_comment(FACTS["kept_log"]["why"]),
               f"constexpr char16_t kKeptLogPrefixWide[] = u{_c_string(KEPT_LOG_PREFIX)};",
               f"constexpr char16_t kKeptLogSuffixWide[] = u{_c_string(KEPT_LOG_SUFFIX)};"]
+    fields = {name: at for name, (at, _) in RECORD_FIELDS.items()}
+    lines += ["", *_comment(_RECORD["why"]),
+              "// Here a 0 stands for a digit, and the separators are those of the template.",
+              f"constexpr char kRecordShape[] = {_c_string(RECORD_SHAPE)};",
+              f"constexpr uint32_t kRecordLength = {RECORD_LENGTH}u;  // without its line end",
+              f"constexpr char kRecordDateSeparator[] = {_c_string(RECORD_DATE_SEPARATOR)};",
+              f"constexpr char kRecordSeparator[] = {_c_string(RECORD_SEPARATOR)};  // between date and time",
+              f"constexpr char kRecordTimeSeparator[] = {_c_string(RECORD_TIME_SEPARATOR)};",
+              f"constexpr char kRecordLineEnd[] = {_c_string(RECORD_LINE_END)};",
+              "// Where each field's digits start.",
+              *(f"constexpr uint32_t kRecord{_camel(name)}At = {at}u;" for name, at in fields.items()),
+              "struct RecordClock {", "    uint16_t " + ", ".join(RECORD_FIELDS) + ";", "};",
+              *_comment(_RECORD["sample"]["why"]),
+              "constexpr RecordClock kRecordSampleClock{" +
+              ", ".join(f"{RECORD_SAMPLE_CLOCK[name]}" for name in RECORD_FIELDS) + "};",
+              f"constexpr char kRecordSampleLine[] = {_c_string(RECORD_SAMPLE_LINE)};"]
     lines += ["", "// A log block's data-state, and its name on the page, in the same order.",
               "enum class LogState : uint8_t { " + ", ".join(_camel(s) for s in LOG_STATES) + " };",
               "constexpr const char* const kLogStateNames[] = {" +
@@ -113,7 +178,7 @@ def header_text():
     for name, limit in FACTS["limits"].items():
         if not 0 <= limit["value"] <= 0xFFFFFFFF:
             raise SystemExit(f"facts: the limit {name} does not fit 32 bits")
-        lines += ["", *textwrap.wrap(limit["why"], 77, initial_indent="// ", subsequent_indent="// "),
+        lines += ["", *_comment(limit["why"]),
                   f"constexpr uint32_t k{_camel(name)} = {limit['value']}u;"]
     lines += ["", "}  // namespace facts"]
     return "\n".join(lines) + "\n"
@@ -122,6 +187,7 @@ def header_text():
 def page_script_text():
     """The page's script of the facts it reads: StartLog.facts."""
     shown = {key: FACTS[key] for key in ("log_name",)}
+    shown["record"] = {"template": RECORD_TEMPLATE}
     shown["kept_log"] = {key: FACTS["kept_log"][key] for key in ("prefix", "suffix")}
     shown["limits"] = LIMITS
     shown.update({key: _PAGE[key] for key in ("block_classes", "log_states", "not_a_disk_file",

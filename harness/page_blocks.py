@@ -9,9 +9,12 @@ page holds, which are the bytes it carries (from 1 up to LOG_WINDOW_BYTES),
 and a refused log says why in data-error: the Windows
 error, or NOT_A_DISK_FILE for what is no disk file. Then one block for each
 folder that could not be searched, with the Windows error and the folder's
-path, at most MOST_UNSEARCHED of them. Last, one for each reason logs were
+path, at most MOST_UNSEARCHED of them. Then one for each log left out that
+the program names, at most MOST_LEFT_OUT_NAMED of them in all, with its
+reason (one of NAMES_LOGS) and its path. Last, one for each reason logs were
 left out, in the order of LEFT_OUT_REASONS, with the limit they were beyond
-in data-limit and how many as its text. A log's bytes and a path (as UTF-8)
+in data-limit and how many as its text, no fewer than the logs it names for
+that reason. A log's bytes and a path (as UTF-8)
 are escaped as facts.escaped() says, so nothing in them can end a block.
 
 The reader takes this format alone, to the byte: a program that writes
@@ -31,8 +34,9 @@ TAIL = "tail"
 REFUSED = "refused"
 WITH_BYTES = ("whole", TAIL)
 # The limit each reason's logs were beyond, as its block says.
-LIMIT_OF_REASON = {"most": facts.MOST_LOGS, "long": facts.PATH_UNITS, "size": facts.MOST_PAGE_LOG_BYTES,
-                   "unsearched": facts.MOST_UNSEARCHED}
+LIMIT_OF_REASON = {"long": facts.PATH_UNITS, "size": facts.MOST_PAGE_LOG_BYTES, "unsearched": facts.MOST_UNSEARCHED}
+# The reasons the program names logs for: a folder not searched has blocks of its own.
+NAMES_LOGS = ("long", "size")
 if sorted(LIMIT_OF_REASON) != sorted(facts.LEFT_OUT_REASONS) or not {TAIL, REFUSED, *WITH_BYTES} <= set(facts.LOG_STATES):
     raise ImportError("page_blocks: the states and reasons named here are not those of facts.json")
 
@@ -44,7 +48,7 @@ _COUNT = re.compile(r"[1-9]\d{0,9}")
 _MOST_CODE = 0xFFFFFFFF
 
 Log = collections.namedtuple("Log", "state log name read_at error")
-Carried = collections.namedtuple("Carried", "logs unsearched left_out")
+Carried = collections.namedtuple("Carried", "logs unsearched named left_out")
 
 
 class Malformed(AssertionError, ValueError):
@@ -134,12 +138,14 @@ def left_out_blocks(left_out):
     return "".join(left_out_block(reason, left_out[reason]) for reason in facts.LEFT_OUT_REASONS if reason in left_out)
 
 
-def all_blocks(logs, left_out=None, read_at="05/03/2024 09:07:03", unsearched=()):
+def all_blocks(logs, left_out=None, read_at="05/03/2024 09:07:03", unsearched=(), named=()):
     """Every block of a page: the logs, each (state, bytes, path), or (state,
     bytes, path, error) for a refused one; then the folders not searched, each
-    (error, path); then the counts left out, a dict of reason to count."""
+    (error, path); then the logs left out and named, each (reason, path);
+    then the counts left out, a dict of reason to count."""
     text = "".join(log_blocks(state, log, name, read_at, *error) for state, log, name, *error in logs)
     text += "".join(unsearched_block(error, path) for error, path in unsearched)
+    text += "".join(block("left_out_log", [("reason", reason)], escaped(path.encode("utf-8"))) for reason, path in named)
     return _checked(text + left_out_blocks(left_out or {})) if text or left_out else ""
 
 
@@ -158,9 +164,9 @@ def page_with_log(page, state, log=b"", name="C:\\Users\\Ana\\startlog\\" + fact
     return page_with_blocks(page, log_blocks(state, log, name, read_at, error) if blocks_text is None else blocks_text)
 
 
-def page_with_logs(page, logs, left_out=None, read_at="05/03/2024 09:07:03", unsearched=()):
+def page_with_logs(page, logs, left_out=None, read_at="05/03/2024 09:07:03", unsearched=(), named=()):
     """The page with the blocks all_blocks() makes of the same arguments."""
-    return page_with_blocks(page, all_blocks(logs, left_out, read_at, unsearched))
+    return page_with_blocks(page, all_blocks(logs, left_out, read_at, unsearched, named))
 
 
 # Reading.
@@ -277,6 +283,14 @@ def _unsearched(attributes, text):
     return error, _path(text)
 
 
+def _named(attributes, text):
+    reason = dict(attributes).get("reason")
+    if reason not in NAMES_LOGS:
+        raise Malformed(f"a log named as left out for {reason!r}, not one of {NAMES_LOGS}")
+    _same(attributes, [("reason", reason)], "left-out log's")
+    return reason, _path(text)
+
+
 def _left_out(attributes, text):
     reason = dict(attributes).get("reason")
     _same(attributes, left_out_attributes(reason), "left-out")
@@ -306,23 +320,30 @@ def _blocks(page):
 def read(page):
     """What a page (bytes, or str as UTF-8), or its blocks alone, carries: a
     Carried of its logs (each a Log: state, bytes, path as bytes, time read
-    and error), the folders not searched (error, path as bytes) and the
-    counts left out, a dict of reason to count in their order."""
+    and error), the folders not searched (error, path as bytes), the logs
+    left out and named (reason, path as bytes) and the counts left out, a
+    dict of reason to count in their order."""
     found = _blocks(page.encode("utf-8") if isinstance(page, str) else page)
-    kinds = "".join({"log": "L", "log_name": "N", "log_read": "R", "unsearched": "U", "left_out": "O"}[kind]
-                    for kind, _, _ in found)
-    if not re.fullmatch("(LNR)*U*O*", kinds):
+    kinds = "".join({"log": "L", "log_name": "N", "log_read": "R", "unsearched": "U", "left_out_log": "D",
+                     "left_out": "O"}[kind] for kind, _, _ in found)
+    if not re.fullmatch("(LNR)*U*D*O*", kinds):
         raise Malformed(f"blocks out of their order: {kinds}")
     logs = [_log(found[i:i + 3]) for i in range(0, kinds.count("L") * 3, 3)]
     unsearched = [_unsearched(attributes, text) for kind, attributes, text in found if kind == "unsearched"]
+    named = [_named(attributes, text) for kind, attributes, text in found if kind == "left_out_log"]
     left_out = [_left_out(attributes, text) for kind, attributes, text in found if kind == "left_out"]
     reasons = [reason for reason, _ in left_out]
     if reasons != [reason for reason in facts.LEFT_OUT_REASONS if reason in reasons]:
         raise Malformed(f"reasons left out twice or out of order: {reasons}")
-    if len(logs) > facts.MOST_LOGS or len(unsearched) > facts.MOST_UNSEARCHED:
-        raise Malformed(f"{len(logs)} logs and {len(unsearched)} folders named, beyond "
-                        f"{facts.MOST_LOGS} and {facts.MOST_UNSEARCHED}")
-    return Carried(logs, unsearched, dict(left_out))
+    if len(unsearched) > facts.MOST_UNSEARCHED or len(named) > facts.MOST_LEFT_OUT_NAMED:
+        raise Malformed(f"{len(unsearched)} folders and {len(named)} logs left out named, beyond "
+                        f"{facts.MOST_UNSEARCHED} and {facts.MOST_LEFT_OUT_NAMED}")
+    counts = dict(left_out)
+    for reason in NAMES_LOGS:
+        names = sum(1 for named_reason, _ in named if named_reason == reason)
+        if names > counts.get(reason, 0):
+            raise Malformed(f"{names} logs named as left out for {reason}, more than its count {counts.get(reason)}")
+    return Carried(logs, unsearched, named, counts)
 
 
 def carried(page):
@@ -341,6 +362,12 @@ def unsearched(page):
     """The folders that could not be searched, in order: (Windows error, the
     folder's path as bytes)."""
     return read(page).unsearched
+
+
+def named(page):
+    """The logs left out that the page names, in order: (reason, the log's
+    path as bytes)."""
+    return read(page).named
 
 
 def left_out_by_reason(page):

@@ -63,11 +63,12 @@ platform::Handle BeginSearch(WidePath& folder, platform::FoundEntry& found,
     return search;
 }
 
-// The next entry of `search`, the search open in `folder`; false at its end.
-// A listing that breaks off names its folder, whose logs the page may then
-// lack.
+// The next entry of `search`, the search open in `folder`; false at its end,
+// and once the list could not grow, which ends the run. A listing that breaks
+// off names its folder, whose logs the page may then lack.
 bool NextEntry(platform::Handle search, platform::FoundEntry& found, const WidePath& folder,
                LogList& list) {
+    if (list.outOfMemory) return false;
     platform::SetLastError(platform::kErrorSuccess);
     if (platform::FindNextFileW(search, &found)) return true;
     platform::Dword error = platform::GetLastError();
@@ -80,7 +81,6 @@ bool NextEntry(platform::Handle search, platform::FoundEntry& found, const WideP
 // Depth first, without recursion: one search open a level, and the path
 // grown and cut back in place.
 uint32_t ListLogsUnder(WidePath& folder, LogList& list, bool& searched) {
-    const uint32_t first = list.count;
     const uint32_t top = folder.length;
     platform::Handle searches[kMostDepth];
     uint32_t lengths[kMostDepth];
@@ -127,12 +127,10 @@ uint32_t ListLogsUnder(WidePath& folder, LogList& list, bool& searched) {
         } else if (!isFolder && IsLogName(found.cFileName)) {
             ++foundLogs;
             AppendText(folder, found.cFileName);
-            // Never cut: a cut path would name some other file.
-            if (folder.cut) {
-                ++list.leftOut.tooLong;
-            } else {
-                ListInOrder(list, first, folder);
-            }
+            // Never cut, as a cut path would name some other file: one too
+            // long is named on the page, whole, as left out.
+            ListLog(list, folder.units, folder.length, folder.cut ? found.cFileName : u"",
+                    folder.cut ? Listed::TooLong : Listed::Carried);
         }
         CutBackTo(folder, lengths[depth - 1]);
         more = NextEntry(searches[depth - 1], found, folder, list);

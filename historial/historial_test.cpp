@@ -2,15 +2,22 @@
 // for reading and under a lock that gives way to a start, put into a page of
 // the run's own so that any byte comes back, and each way the page can fail
 // to be written or opened.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "facts/facts.h"
+#include "historial/log_list.h"
 #include "historial/log_reading.h"
+#include "historial/logs_to_show.h"
+#include "historial/page_file.h"
+#include "historial/page_shares.h"
 #include "historial/show_history.h"
 #include "tests/support/fresh_world_test.h"
 
@@ -67,34 +74,36 @@ std::optional<std::string> Decode(const std::string& escaped) {
     return bytes;
 }
 
-// Takes `literal` from the front of `text`, or fails.
-bool Take(std::string& text, const std::string& literal) {
-    if (text.compare(0, literal.size(), literal) != 0) return false;
-    text.erase(0, literal.size());
+// Takes `literal` from the front of `text`, or fails. The page is read
+// through a view, so that taking from its front costs nothing however large
+// it is.
+bool Take(std::string_view& text, std::string_view literal) {
+    if (text.substr(0, literal.size()) != literal) return false;
+    text.remove_prefix(literal.size());
     return true;
 }
 
 // The text up to `end`, taken with it.
-std::optional<std::string> TakeUntil(std::string& text, const std::string& end) {
+std::optional<std::string> TakeUntil(std::string_view& text, std::string_view end) {
     size_t at = text.find(end);
-    if (at == std::string::npos) return std::nullopt;
-    std::string taken = text.substr(0, at);
-    text.erase(0, at + end.size());
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string taken(text.substr(0, at));
+    text.remove_prefix(at + end.size());
     return taken;
 }
 
 // An attribute's value, up to the quote that ends it, which stays.
-std::optional<std::string> TakeValue(std::string& text) {
+std::optional<std::string> TakeValue(std::string_view& text) {
     size_t at = text.find('"');
-    if (at == std::string::npos) return std::nullopt;
-    std::string taken = text.substr(0, at);
-    text.erase(0, at);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string taken(text.substr(0, at));
+    text.remove_prefix(at);
     return taken;
 }
 
 // The attribute that begins with `attribute` when `text` has it there; ""
 // when it has not.
-std::optional<std::string> TakeAttribute(std::string& text, const std::string& attribute) {
+std::optional<std::string> TakeAttribute(std::string_view& text, std::string_view attribute) {
     if (!Take(text, attribute)) return "";
     auto value = TakeValue(text);
     if (value && value->empty()) return std::nullopt;
@@ -109,21 +118,33 @@ struct Unsearched {
     }
 };
 
+// A log left out and named: why, and its path.
+struct Named {
+    std::string reason;
+    std::string path;
+    bool operator==(const Named& other) const {
+        return reason == other.reason && path == other.path;
+    }
+};
+
 struct Page {
     std::vector<Block> logs;
     std::vector<Unsearched> unsearched;
+    std::vector<Named> named;
     std::string leftOut;  // "reason count" for each left-out block, in order, blank-separated
 };
 
-// Each reason's block in its order, with the limit that left its logs out.
-const std::vector<std::pair<std::string, uint32_t>> kLeftOutLimits = {
-    {facts::kLeftOutReasonNames[static_cast<int>(facts::LeftOutReason::Most)], facts::kMostLogs},
-    {facts::kLeftOutReasonNames[static_cast<int>(facts::LeftOutReason::Long)], facts::kPathUnits},
-    {facts::kLeftOutReasonNames[static_cast<int>(facts::LeftOutReason::Size)],
-     facts::kMostPageLogBytes},
-    {facts::kLeftOutReasonNames[static_cast<int>(facts::LeftOutReason::Unsearched)],
-     facts::kMostUnsearched},
-};
+const std::string kLong = facts::kLeftOutReasonNames[static_cast<int>(facts::LeftOutReason::Long)];
+const std::string kSize = facts::kLeftOutReasonNames[static_cast<int>(facts::LeftOutReason::Size)];
+const std::string kUnsearched =
+    facts::kLeftOutReasonNames[static_cast<int>(facts::LeftOutReason::Unsearched)];
+
+// Each reason's block in its order, with the limit that left its logs out:
+// for their size, the room of the page (`room`, the program's unless a test
+// gave it another).
+std::vector<std::pair<std::string, uint32_t>> LeftOutLimits(uint32_t room) {
+    return {{kLong, facts::kPathUnits}, {kSize, room}, {kUnsearched, facts::kMostUnsearched}};
+}
 
 // A tail's limit: a count of bytes in decimal without leading zeros, from
 // one up to the window, the most of a log ever read.
@@ -136,8 +157,10 @@ bool IsTailLimit(const std::string& limit) {
 
 // A page's text read back; nothing when it is not the template with, in the
 // marker's place, three scripts a log, then the folders not searched, then
-// the left-out counts in their order, each with its limit.
-std::optional<Page> ParsePage(std::string rest) {
+// the logs left out that it names, at most kMostLeftOutNamed, then the
+// left-out counts in their order, each with its limit and no fewer than the
+// logs named for it.
+std::optional<Page> ParsePage(std::string_view rest, uint32_t room = facts::kMostPageLogBytes) {
     Page shown;
     if (!Take(rest, kBefore)) return std::nullopt;
     const std::string tail = facts::kLogStateNames[static_cast<int>(facts::LogState::Tail)];
@@ -166,6 +189,16 @@ std::optional<Page> ParsePage(std::string rest) {
         if (!error || !path || !Decode(*path)) return std::nullopt;
         shown.unsearched.push_back({*error, *Decode(*path)});
     }
+    while (Take(rest, facts::kLeftOutLogBlockOpening)) {
+        auto reason = TakeValue(rest);
+        if (!reason || !Take(rest, facts::kAttributesEnd) || (*reason != kLong && *reason != kSize))
+            return std::nullopt;
+        auto path = TakeUntil(rest, facts::kBlockEnd);
+        if (!path || !Decode(*path) || Decode(*path)->empty()) return std::nullopt;
+        shown.named.push_back({*reason, *Decode(*path)});
+    }
+    if (shown.named.size() > facts::kMostLeftOutNamed) return std::nullopt;
+    const auto kLeftOutLimits = LeftOutLimits(room);
     size_t nextReason = 0;
     while (Take(rest, facts::kLeftOutBlockOpening)) {
         auto reason = TakeValue(rest);
@@ -179,16 +212,21 @@ std::optional<Page> ParsePage(std::string rest) {
         if (nextReason == kLeftOutLimits.size() ||
             *limit != std::to_string(kLeftOutLimits[nextReason++].second))
             return std::nullopt;
+        size_t namedHere = 0;
+        for (const auto& named : shown.named) namedHere += named.reason == *reason;
+        if (std::stoull(*count) < namedHere) return std::nullopt;
         shown.leftOut += (shown.leftOut.empty() ? "" : " ") + *reason + " " + *count;
     }
+    for (const auto& named : shown.named)
+        if (shown.leftOut.find(named.reason + " ") == std::string::npos) return std::nullopt;
     if (rest != kAfter) return std::nullopt;
     return shown;
 }
 
-std::optional<Page> PageAt(const std::u16string& path) {
+std::optional<Page> PageAt(const std::u16string& path, uint32_t room = facts::kMostPageLogBytes) {
     std::optional<std::string> page = fake::FileContent(path);
     if (!page) return std::nullopt;
-    return ParsePage(*page);
+    return ParsePage(*page, room);
 }
 
 std::optional<Page> ShownPage() { return PageAt(kPage); }
@@ -196,7 +234,8 @@ std::optional<Page> ShownPage() { return PageAt(kPage); }
 // The one log of a page that shows one.
 std::optional<Block> ShownBlock() {
     auto page = ShownPage();
-    if (!page || page->logs.size() != 1 || !page->leftOut.empty() || !page->unsearched.empty())
+    if (!page || page->logs.size() != 1 || !page->leftOut.empty() || !page->unsearched.empty() ||
+        !page->named.empty())
         return std::nullopt;
     return page->logs[0];
 }
@@ -252,6 +291,26 @@ protected:
             }
         }
         return exitCode;
+    }
+    // The job with `room` for the page instead of the program's, up to the
+    // page written at `made`; gives the most memory the list took.
+    size_t WriteWithin(uint32_t room, WidePath& made) {
+        LogList logs;
+        EXPECT_TRUE(StartList(logs, room));
+        const size_t before = world().liveBytes;
+        world().peakLiveBytes = before;
+        ListLogs(world().commandLine.c_str(), logs);
+        const size_t listed = world().peakLiveBytes - before;
+        EXPECT_FALSE(logs.outOfMemory);
+        WidePath folder;
+        platform::Handle file = platform::InvalidHandleValue();
+        EXPECT_EQ(WriteHistoryPage({kTemplate.data(), static_cast<uint32_t>(kTemplate.size())},
+                                   logs, folder, made, file),
+                  PageOutcome::Written);
+        platform::CloseHandle(file);
+        ReleaseList(logs);
+        EXPECT_TRUE(fake::HeapBalanced());
+        return listed;
     }
 };
 
@@ -487,7 +546,8 @@ std::vector<Expected> Joined(const Lists&... lists) {
     return joined;
 }
 
-void ExpectShown(const std::vector<Expected>& expected, const std::string& leftOut = "") {
+void ExpectShown(const std::vector<Expected>& expected, const std::string& leftOut = "",
+                 const std::vector<Named>& named = {}) {
     auto page = ShownPage();
     ASSERT_TRUE(page);
     ASSERT_EQ(page->logs.size(), expected.size());
@@ -500,6 +560,7 @@ void ExpectShown(const std::vector<Expected>& expected, const std::string& leftO
         EXPECT_EQ(page->logs[i].read, "05/03/2024 09:07:03");
     }
     EXPECT_EQ(page->leftOut, leftOut);
+    EXPECT_EQ(page->named, named);
 }
 
 TEST_F(Historial, ReadsEveryFileAndFolderDroppedOnItsIconInTurn) {
@@ -552,47 +613,70 @@ TEST_F(Historial, ShowsEachLogAsItFindsItHeldOrWhole) {
     EXPECT_EQ(fake::CountCalls("Sleep"), kOpenAttempts - 1) << "only the held one waited for";
 }
 
-TEST_F(Historial, ShowsAHundredLogsAndSaysHowManyMoreThereWere) {
+// A district: a folder of schools, each a folder of machines, each with its
+// log, in numbers no count of logs on a page would let through.
+TEST_F(Historial, ShowsEveryLogOfADistrict) {
     struct Case {
         const char* what;
-        int inFolder;
+        int schools;
+        int machines;           // in each school
         std::u16string before;  // arguments before the folder
         std::u16string after;   // and behind it
-        size_t firstOfFolder;   // how many shown logs come before the folder's
-        int shownOfFolder;
-        std::string leftOut;
     };
     const std::u16string spaced = u"\"D:\\Sueltos\\con espacios.txt\"";
     const Case cases[] = {
-        {"a hundred", 100, u"", u"", 0, 100, ""},
-        {"one more", 101, u"", u"", 0, 100, "most 1"},
-        {"a hundred and twelve", 112, u"", u"", 0, 100, "most 12"},
-        {"a file, then a hundred", 100, spaced, u"", 1, 99, "most 1"},
-        {"a hundred, then a file", 100, u"", spaced, 0, 100, "most 1"},
-        {"a hundred and then two files", 100, u"", spaced + u" " + spaced, 0, 100, "most 2"},
+        {"three hundred machines in one folder", 1, 300, u"", u""},
+        {"a thousand, school by school", 10, 100, u"", u""},
+        {"a file, a thousand, then two files", 8, 125, spaced, spaced + u" " + spaced},
     };
     ForEachCase(cases, [&](const Case& c) {
         SCOPED_TRACE(c.what);
         ArrangeMachines();
-        world().directories.insert(u"D:\\Muchos");
-        std::vector<Expected> folder;
-        // Made in the reverse of their order, so that neither the order made
-        // nor the order listed is the order shown.
-        for (int i = c.inFolder - 1; i >= 0; --i) {
-            std::u16string machine = u"D:\\Muchos\\PC" + fake::Utf16(std::to_string(1000 + i));
-            world().directories.insert(machine);
-            fake::PutFile(LogIn(machine), BytesOf(LogIn(machine)));
-            folder.insert(folder.begin(), {LogIn(machine)});
+        world().directories.insert(u"D:\\Distrito");
+        std::vector<Expected> district;
+        for (int school = 0; school < c.schools; ++school) {
+            std::u16string folder = u"D:\\Distrito\\Escuela " + fake::Utf16(std::to_string(school));
+            world().directories.insert(folder);
+            for (int machine = 0; machine < c.machines; ++machine) {
+                std::u16string pc = folder + u"\\PC" + fake::Utf16(std::to_string(1000 + machine));
+                world().directories.insert(pc);
+                district.push_back({LogIn(pc)});
+            }
         }
-        world().commandLine += u" " + c.before + u" D:\\Muchos " + c.after;
+        // Made in an order of their own, so that neither the order made nor
+        // the order listed is the order shown.
+        std::vector<Expected> made = district;
+        std::shuffle(made.begin(), made.end(), std::mt19937(7));
+        for (const auto& log : made) fake::PutFile(log.path, BytesOf(log.path));
+        world().commandLine += u" " + c.before + u" D:\\Distrito " + c.after;
         EXPECT_EQ(Show(), kPageShown);
-        std::vector<Expected> shown;
-        if (c.firstOfFolder == 1) shown.push_back({u"D:\\Sueltos\\con espacios.txt"});
-        shown.insert(shown.end(), folder.begin(), folder.begin() + c.shownOfFolder);
-        while (shown.size() < facts::kMostLogs && c.after == spaced)
-            shown.push_back({u"D:\\Sueltos\\con espacios.txt"});
-        ExpectShown(shown, c.leftOut);
+        std::sort(district.begin(), district.end(),
+                  [](const Expected& a, const Expected& b) { return a.path < b.path; });
+        const std::vector<Expected> one = {{u"D:\\Sueltos\\con espacios.txt"}};
+        std::vector<Expected> shown = c.before.empty() ? district : Joined(one, district);
+        if (!c.after.empty()) shown = Joined(shown, one, one);
+        ExpectShown(shown);
     });
+}
+
+// A list that cannot grow ends the run at once, as any other want of
+// memory does: the search given up, nothing left open, no page.
+TEST_F(Historial, StopsAtTheFirstGrowthOfTheListThatFails) {
+    world().directories.insert(u"D:");
+    world().directories.insert(u"D:\\Distrito");
+    const int machines = 300;
+    for (int i = 0; i < machines; ++i) {
+        std::u16string pc = u"D:\\Distrito\\PC" + fake::Utf16(std::to_string(1000 + i));
+        world().directories.insert(pc);
+        fake::PutFile(LogIn(pc), BytesOf(LogIn(pc)));
+    }
+    world().commandLine += u" D:\\Distrito";
+    // Its folders, its paths, their order: the next is the paths' first growth.
+    world().failAllocationAt = 4;
+    EXPECT_EQ(Show(), kNoMemoryForLog);
+    EXPECT_EQ(PagesMade(), 0u);
+    EXPECT_EQ(fake::CountCalls("MessageBoxW"), 1);
+    EXPECT_LT(fake::CountCalls("FindFirstFileW"), machines / 2) << "the search given up";
 }
 
 TEST_F(Historial, LeavesOutWhatItCannotNameWhole) {
@@ -611,7 +695,40 @@ TEST_F(Historial, LeavesOutWhatItCannotNameWhole) {
     std::u16string longFile = u"D:\\Sueltos\\" + std::u16string(facts::kPathUnits, u'y');
     world().commandLine += u" " + longFile + u" D:\\Equipos";
     EXPECT_EQ(Show(), kPageShown);
-    ExpectShown(kMachines, "long 2");
+    // Each named whole, in the page's order, though no path that long is
+    // ever opened.
+    ExpectShown(kMachines, "long 2",
+                {{kLong, fake::Utf8(longFile)}, {kLong, fake::Utf8(LogIn(deep))}});
+}
+
+// However many are left out, the first by their paths are named, and all
+// counted.
+TEST_F(Historial, NamesTheFirstLogsItLeavesOutAndCountsTheRest) {
+    ArrangeMachines();
+    const std::u16string deep = u"D:\\Equipos\\" + std::u16string(250, u'x') + u"\\" +
+                                std::u16string(250, u'x') + u"\\" + std::u16string(250, u'x');
+    for (size_t at = deep.find(u'\\', 3); at != std::u16string::npos; at = deep.find(u'\\', at + 1))
+        world().directories.insert(deep.substr(0, at));
+    world().directories.insert(deep);
+    std::vector<Named> named;
+    const int tooLong = facts::kMostLeftOutNamed + 4;
+    for (int i = 0; i < tooLong; ++i) {
+        std::u16string folder =
+            deep + u"\\PC" + fake::Utf16(std::to_string(1000 + i)) + std::u16string(230, u'z');
+        world().directories.insert(folder);
+        named.push_back({kLong, fake::Utf8(LogIn(folder))});
+    }
+    std::vector<Named> made = named;
+    std::shuffle(made.begin(), made.end(), std::mt19937(7));
+    for (const auto& log : made) {
+        std::u16string path = fake::Utf16(log.path);
+        ASSERT_GT(path.size(), facts::kPathUnits);
+        fake::PutFile(path, "too long");
+    }
+    named.resize(facts::kMostLeftOutNamed);
+    world().commandLine += u" D:\\Equipos";
+    EXPECT_EQ(Show(), kPageShown);
+    ExpectShown(kMachines, "long " + std::to_string(tooLong), named);
 }
 
 TEST_F(Historial, DoesNotFollowAJunction) {
@@ -810,14 +927,22 @@ TEST_F(Historial, TellsWhyThePageCouldNotBeShownAndLeavesNoHalfPage) {
              fake::TheWorld().faults = {{"CoInitializeEx", 1}};
          },
          kPageShown, "", u"", true},
-        // The list of logs, the page's pieces, the lock's record, then the log.
-        {"no memory for the list of logs", [] { fake::TheWorld().failAllocationAt = 1; },
+        // The list of logs (the folders it names, the logs' paths, their
+        // order), the page's pieces, the logs' shares, the lock's record,
+        // then the log.
+        {"no memory for the folders not searched", [] { fake::TheWorld().failAllocationAt = 1; },
          kNoMemoryForLog, "No hay memoria", u"", false},
-        {"no memory for the page's pieces", [] { fake::TheWorld().failAllocationAt = 2; },
+        {"no memory for the logs' paths", [] { fake::TheWorld().failAllocationAt = 2; },
          kNoMemoryForLog, "No hay memoria", u"", false},
-        {"no memory for the lock's record", [] { fake::TheWorld().failAllocationAt = 3; },
+        {"no memory for the logs' order", [] { fake::TheWorld().failAllocationAt = 3; },
          kNoMemoryForLog, "No hay memoria", u"", false},
-        {"no memory for the log", [] { fake::TheWorld().failAllocationAt = 4; }, kNoMemoryForLog,
+        {"no memory for the page's pieces", [] { fake::TheWorld().failAllocationAt = 4; },
+         kNoMemoryForLog, "No hay memoria", u"", false},
+        {"no memory for the logs' shares", [] { fake::TheWorld().failAllocationAt = 5; },
+         kNoMemoryForLog, "No hay memoria", u"", false},
+        {"no memory for the lock's record", [] { fake::TheWorld().failAllocationAt = 6; },
+         kNoMemoryForLog, "No hay memoria", u"", false},
+        {"no memory for the log", [] { fake::TheWorld().failAllocationAt = 7; }, kNoMemoryForLog,
          "No hay memoria", u"", false},
         {"no event to wait on",
          [] {
@@ -1294,8 +1419,33 @@ uint64_t EscapedSize(const std::string& bytes) {
     return size;
 }
 
-// The page's room for logs, shared out: a small log carried whole, a large
-// one its newest whole lines, and none left out for another's size.
+// What a log's three blocks may take of the page's room besides its bytes,
+// counted without the program's help: their markup, with the longest state
+// and an attribute of ten digits, and its name escaped, or at two bytes a
+// unit (what the program holds it in) if that is more.
+uint64_t BlocksCost(const std::u16string& path) {
+    size_t state = 0;
+    for (const char* name : facts::kLogStateNames) state = std::max(state, std::strlen(name));
+    const size_t digits = 10;
+    const size_t attribute = std::max(std::strlen(facts::kErrorAttribute) +
+                                          std::max(digits, std::strlen(facts::kNotADiskFileName)),
+                                      std::strlen(facts::kLimitAttribute) + digits);
+    const size_t markup = std::strlen(facts::kLogBlockOpening) + state + attribute +
+                          std::strlen(facts::kAttributesEnd) +
+                          std::strlen(facts::kLogNameBlockOpening) +
+                          std::strlen(facts::kLogReadBlockOpening) +
+                          std::strlen("05/03/2024 09:07:03") + 3 * std::strlen(facts::kBlockEnd);
+    return markup + std::max<uint64_t>(EscapedSize(fake::Utf8(path)), 2 * path.size());
+}
+
+// What the program put in the marker's place in the page at `path`.
+uint64_t BlocksSize(const std::u16string& path) {
+    return fake::FileContent(path)->size() - kBefore.size() - kAfter.size();
+}
+
+// The page's room, shared out: each log's blocks first, then its bytes, a
+// small log carried whole, a large one its newest whole lines, and none left
+// out for another's size.
 TEST_F(Historial, GivesEachLogItsShareOfThePage) {
     // Lines whose every byte is escaped, four bytes each: the most a log can
     // take of the page.
@@ -1309,9 +1459,12 @@ TEST_F(Historial, GivesEachLogItsShareOfThePage) {
         const char* what;
         std::vector<bool> large;  // each log's, in their order
     };
+    std::vector<bool> district(1000, false);
+    district[377] = true;
     const Case cases[] = {
         {"one larger than the whole page between two small ones", {false, true, false}},
         {"two large ones sharing what the small one leaves", {true, false, true}},
+        {"one larger than the whole page among a thousand", district},
     };
     ForEachCase(cases, [&](const Case& c) {
         SCOPED_TRACE(c.what);
@@ -1319,6 +1472,7 @@ TEST_F(Historial, GivesEachLogItsShareOfThePage) {
         world().directories.insert(u"D:\\Copias");
         size_t larges = 0;
         uint64_t smalls = 0;
+        uint64_t blocks = 0;
         for (size_t i = 0; i < c.large.size(); ++i) {
             std::u16string path = u"D:\\Copias\\" + fake::Utf16(std::to_string(i)) + u".txt";
             fake::PutFile(path, c.large[i] ? huge : small);
@@ -1326,6 +1480,7 @@ TEST_F(Historial, GivesEachLogItsShareOfThePage) {
             larges += c.large[i];
             // What a small log is given: its bytes as the most they may take.
             smalls += c.large[i] ? 0 : small.size() * (sizeof(facts::kEscapePrefix) + 1);
+            blocks += BlocksCost(path);
         }
         EXPECT_EQ(Show(), kPageShown);
         auto page = ShownPage();
@@ -1333,7 +1488,7 @@ TEST_F(Historial, GivesEachLogItsShareOfThePage) {
         EXPECT_EQ(page->leftOut, "") << "none left out";
         ASSERT_EQ(page->logs.size(), c.large.size());
         uint64_t carried = 0;
-        const uint64_t share = (facts::kMostPageLogBytes - smalls) / larges;
+        const uint64_t share = (facts::kMostPageLogBytes - blocks - smalls) / larges;
         for (size_t i = 0; i < c.large.size(); ++i) {
             const std::string& log = page->logs[i].log;
             carried += EscapedSize(log);
@@ -1353,14 +1508,68 @@ TEST_F(Historial, GivesEachLogItsShareOfThePage) {
             EXPECT_EQ(page->logs[i].limit, std::to_string(log.size()));
             EXPECT_LT(log.size(), facts::kLogWindowBytes);
         }
-        EXPECT_LE(carried, facts::kMostPageLogBytes);
-        EXPECT_LT(fake::FileContent(kPage)->size(), facts::kMostPageLogBytes + kMiB);
+        EXPECT_LE(carried, facts::kMostPageLogBytes - blocks);
+        EXPECT_LE(BlocksSize(kPage), facts::kMostPageLogBytes) << "blocks and all";
     });
 }
 
-// A log whose share holds no whole line is counted, not carried, as one left
-// no room at all would be.
-TEST_F(Historial, CountsALogWithNoWholeLineInItsShare) {
+// However many logs a share holds, the list keeps no more than the page has
+// room for: the first by their paths, in whatever order they are found, the
+// next ones named and the rest counted; and the memory it takes is the
+// room's, not the share's.
+TEST_F(Historial, KeepsTheFirstLogsThePageHasRoomFor) {
+    struct Case {
+        const char* what;
+        int logs;
+        bool mixed;  // names Windows lists in the reverse of their order
+    };
+    const Case cases[] = {
+        {"a hundred, found in their order", 100, false},
+        {"a hundred, found in reverse", 100, true},
+        {"a thousand, found in reverse", 1000, true},
+    };
+    std::map<std::string, size_t> listed;
+    ForEachCase(cases, [&](const Case& c) {
+        SCOPED_TRACE(c.what);
+        world().directories.insert(u"D:");
+        world().directories.insert(u"D:\\Muchos");
+        // Windows lists a folder's names by their capitals, where "A" comes
+        // before "_"; their order has "_" before "a".
+        std::vector<Expected> logs;
+        for (int i = 0; i < c.logs; ++i) {
+            std::u16string name = u"PC";
+            for (int bit = 9; bit >= 0; --bit)
+                name += (i >> bit & 1) ? (c.mixed ? u'a' : u'1') : (c.mixed ? u'_' : u'0');
+            world().directories.insert(u"D:\\Muchos\\" + name);
+            logs.push_back({LogIn(u"D:\\Muchos\\" + name), "empty"});
+            fake::PutFile(logs.back().path, "");
+        }
+        // Room for the blocks of the first five, and not of the sixth.
+        const int fit = 5;
+        uint64_t room = 0;
+        for (int i = 0; i < fit; ++i) room += BlocksCost(logs[i].path);
+        room += BlocksCost(logs[fit].path) - 1;
+        world().commandLine += u" D:\\Muchos";
+        WidePath made;
+        listed[c.what] = WriteWithin(static_cast<uint32_t>(room), made);
+        std::u16string page(made.units, made.length);
+        std::vector<Named> named;
+        for (int i = fit; i < fit + static_cast<int>(facts::kMostLeftOutNamed); ++i)
+            named.push_back({kSize, fake::Utf8(logs[i].path)});
+        auto shown = PageAt(page, static_cast<uint32_t>(room));
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(shown->logs.size(), static_cast<size_t>(fit));
+        for (int i = 0; i < fit; ++i) EXPECT_EQ(shown->logs[i].name, fake::Utf8(logs[i].path));
+        EXPECT_EQ(shown->named, named);
+        EXPECT_EQ(shown->leftOut, "size " + std::to_string(c.logs - fit));
+    });
+    EXPECT_LE(listed["a thousand, found in reverse"], listed["a hundred, found in reverse"])
+        << "no more memory for ten times the logs";
+}
+
+// A log whose share holds no whole line is named and counted, not carried,
+// as one left no room at all would be.
+TEST_F(Historial, NamesALogWithNoWholeLineInItsShare) {
     world().directories.insert(u"D:");
     world().directories.insert(u"D:\\Copias");
     fake::PutFile(u"D:\\Copias\\uno.txt", "").hole = facts::kLogWindowBytes;
@@ -1372,6 +1581,65 @@ TEST_F(Historial, CountsALogWithNoWholeLineInItsShare) {
     ASSERT_EQ(page->logs.size(), 1u) << "the empty one shown, the other not";
     EXPECT_EQ(page->logs[0].state, "empty");
     EXPECT_EQ(page->leftOut, "size 1") << "a tail without a whole line has no room for one";
+    EXPECT_EQ(page->named, (std::vector<Named>{{kSize, "D:\\Copias\\uno.txt"}}));
+}
+
+// A log's part of the room `left` to the logs `wanting` (what each wants,
+// in page order), the first of them being the log: the water-filling said
+// plainly, all the logs that wait looked at afresh.
+uint32_t PlainPart(const std::vector<uint32_t>& wanting, uint64_t left) {
+    if (wanting[0] == 0) return static_cast<uint32_t>(left / wanting.size());
+    std::vector<size_t> byWant(wanting.size());
+    for (size_t i = 0; i < byWant.size(); ++i) byWant[i] = i;
+    std::stable_sort(byWant.begin(), byWant.end(),
+                     [&](size_t a, size_t b) { return wanting[a] < wanting[b]; });
+    uint64_t sharing = wanting.size();
+    for (size_t other : byWant) {
+        if (wanting[other] * sharing > left) break;
+        if (other == 0) return wanting[0];
+        left -= wanting[other];
+        --sharing;
+    }
+    return static_cast<uint32_t>(left / sharing);
+}
+
+// The parts worked out step by step are those of the plain water-filling,
+// whatever the logs want and use of their parts, among logs that do not
+// share (those left out) too.
+TEST(PageShares, AreThoseOfTheRoomSharedAfreshBeforeEachLog) {
+    std::mt19937 random(34);
+    for (int round = 0; round < 3000; ++round) {
+        SCOPED_TRACE(round);
+        const uint32_t logs = 1 + random() % 40;
+        const uint32_t room = random() % 4 == 0 ? random() % 100 : random() % 100000;
+        std::vector<uint32_t> wanted(logs);
+        std::vector<uint32_t> byWant;
+        for (uint32_t i = 0; i < logs; ++i) {
+            // Few sizes, so that logs want the same; some unknown.
+            wanted[i] = random() % 6 == 0 ? 0 : (1 + random() % 8) * (1 + random() % 3000);
+            if (random() % 8 != 0) byWant.push_back(i);
+        }
+        Shares shares;
+        StartShares(shares, wanted.data(), byWant.data(), static_cast<uint32_t>(byWant.size()),
+                    room);
+        std::vector<uint32_t> waiting;
+        for (uint32_t i = 0; i < logs; ++i)
+            if (std::find(byWant.begin(), byWant.end(), i) != byWant.end()) waiting.push_back(i);
+        uint64_t left = room;
+        for (size_t k = 0; k < waiting.size(); ++k) {
+            const uint32_t log = waiting[k];
+            std::vector<uint32_t> wanting;
+            for (size_t j = k; j < waiting.size(); ++j) wanting.push_back(wanted[waiting[j]]);
+            const uint32_t part = PartOf(shares, log);
+            ASSERT_EQ(part, PlainPart(wanting, left)) << "log " << log;
+            // A log uses all its part, some of it or none (refused, or
+            // shorter by then).
+            const uint32_t choice = random() % 4;
+            const uint32_t used = choice == 0 ? 0 : choice == 1 ? random() % (part + 1) : part;
+            Carried(shares, log, used);
+            left -= used;
+        }
+    }
 }
 
 // The reader above is what holds the page to its limits: a block that lost
@@ -1383,12 +1651,21 @@ TEST(PageReader, RefusesABlockWithoutItsLimitOrWithAnotherOne) {
     auto logBlock = [&](const std::string& state, const std::string& attributes) {
         return facts::kLogBlockOpening + state + attributes + facts::kAttributesEnd + "x" + read;
     };
-    auto leftOut = [](const std::string& reason, const std::string& attributes) {
-        return facts::kLeftOutBlockOpening + reason + attributes + facts::kAttributesEnd + "3" +
+    auto leftOut = [](const std::string& reason, const std::string& attributes,
+                      const std::string& count = "3") {
+        return facts::kLeftOutBlockOpening + reason + attributes + facts::kAttributesEnd + count +
                facts::kBlockEnd;
     };
     auto limit = [](uint32_t value) { return facts::kLimitAttribute + std::to_string(value); };
     const std::string window = limit(facts::kLogWindowBytes);
+    auto named = [](const std::string& reason, size_t logs = 1) {
+        std::string blocks;
+        for (size_t i = 0; i < logs; ++i)
+            blocks += facts::kLeftOutLogBlockOpening + reason + facts::kAttributesEnd + "C:\\x5cl" +
+                      facts::kBlockEnd;
+        return blocks;
+    };
+    const std::string tooLong = leftOut(kLong, limit(facts::kPathUnits));
     struct Case {
         const char* what;
         std::string blocks;
@@ -1410,13 +1687,24 @@ TEST(PageReader, RefusesABlockWithoutItsLimitOrWithAnotherOne) {
          logBlock("refused", facts::kErrorAttribute + std::string("5") + window), false},
         {"a refused log", logBlock("refused", facts::kErrorAttribute + std::string("5")), true},
         {"each reason with its limit",
-         leftOut("most", limit(facts::kMostLogs)) + leftOut("long", limit(facts::kPathUnits)) +
-             leftOut("size", limit(facts::kMostPageLogBytes)) +
-             leftOut("unsearched", limit(facts::kMostUnsearched)),
+         tooLong + leftOut(kSize, limit(facts::kMostPageLogBytes)) +
+             leftOut(kUnsearched, limit(facts::kMostUnsearched)),
          true},
-        {"a reason without its limit", leftOut("most", ""), false},
-        {"a reason with an empty limit", leftOut("most", limit(0).substr(0, 14)), false},
-        {"a reason with another's limit", leftOut("size", limit(facts::kMostLogs)), false},
+        {"a reason without its limit", leftOut(kLong, ""), false},
+        {"a reason with an empty limit", leftOut(kLong, limit(0).substr(0, 14)), false},
+        {"a reason with another's limit", leftOut(kSize, limit(facts::kPathUnits)), false},
+        {"logs named as left out and counted", named(kLong, 3) + tooLong, true},
+        {"the most logs named",
+         named(kLong, 3) + named(kSize, facts::kMostLeftOutNamed - 3) + tooLong +
+             leftOut(kSize, limit(facts::kMostPageLogBytes),
+                     std::to_string(facts::kMostLeftOutNamed)),
+         true},
+        {"more logs named than counted", named(kLong, 4) + tooLong, false},
+        {"more logs named than the most", named(kLong, facts::kMostLeftOutNamed + 1) + tooLong,
+         false},
+        {"a log named and not counted", named(kSize) + tooLong, false},
+        {"a folder named as a log left out", named(kUnsearched) + tooLong, false},
+        {"a log named after the counts", tooLong + named(kLong), false},
         {"a reason with its limit in another unit", leftOut("long", limit(2 * facts::kPathUnits)),
          false},
     };

@@ -54,11 +54,8 @@ void ListFolder(WidePath& folder, LogList& list) {
         list.unsearchedCount + list.leftOut.unsearched != unsearchedBefore)
         return;
     AppendText(folder, facts::kLogFileNameWide);
-    if (folder.cut) {
-        ++list.leftOut.tooLong;
-        return;
-    }
-    ListLast(list, folder);
+    ListLog(list, folder.units, folder.length, folder.cut ? facts::kLogFileNameWide : u"",
+            folder.cut ? Listed::TooLong : Listed::Carried);
 }
 
 void ListBesideProgram(WidePath& log, LogList& list) {
@@ -71,15 +68,12 @@ void ListBesideProgram(WidePath& log, LogList& list) {
     log.units[log.length] = 0;
     if (log.length > 0) AppendText(log, facts::kLogFileNameWide);
     if (log.cut) ClearPath(log);
-    ListLast(list, log);
+    ListLog(list, log.units, log.length, u"", Listed::Carried);
 }
 
 }  // namespace
 
 void ListLogs(const platform::WideChar* commandLine, LogList& list) {
-    list.count = 0;
-    list.unsearchedCount = 0;
-    list.leftOut = {};
     WidePath path;
     bool anyArgument = false;
     const platform::WideChar* at = ProgramNameEnd(commandLine);
@@ -92,17 +86,19 @@ void ListLogs(const platform::WideChar* commandLine, LogList& list) {
         // Made whole before any name found under it is added, which is then
         // taken as it is.
         MakeWhole(path);
-        // A path cut short would name some other file.
+        // A path cut short would name some other file: it is named as given.
         if (path.cut) {
-            ++list.leftOut.tooLong;
+            ListLog(list, argument.units, argument.length, u"", Listed::TooLong);
         } else if (IsFolder(path)) {
             ListFolder(path, list);
         } else {
-            ListLast(list, path);
+            ListLog(list, path.units, path.length, u"", Listed::Carried);
         }
+        EndArgument(list);
     }
     if (!anyArgument) {
         ClearPath(path);
         ListBesideProgram(path, list);
+        EndArgument(list);
     }
 }

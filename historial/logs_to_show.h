@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 
 // Every file argument, and every log under every folder argument, in order;
-// the log beside the program when there is no argument. `commandLine` is the
-// whole line, the program's name included.
+// the log beside the program when there is no argument, into `list` as
+// StartList made it. `commandLine` is the whole line, the program's name
+// included.
 void ListLogs(const platform::WideChar* commandLine, LogList& list);

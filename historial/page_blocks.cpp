@@ -5,6 +5,7 @@
 #include "facts/facts.h"
 #include "historial/log_reading.h"
 #include "historial/page_escape.h"
+#include "historial/page_shares.h"
 #include "historial/wide_path.h"
 #include "platform/platform.h"
 
@@ -57,7 +58,7 @@ void PutLogBlock(PageWriter& writer, const LogReading& reading, const WidePath& 
     PutEscapedBytes(writer, reading.bytes, reading.length);
     PutText(writer, facts::kBlockEnd);
     PutText(writer, facts::kLogNameBlockOpening);
-    PutEscapedPath(writer, log);
+    PutEscapedUnits(&writer, log.units, log.length);
     PutText(writer, facts::kBlockEnd);
     PutText(writer, facts::kLogReadBlockOpening);
     PutClock(writer, reading.readAt);
@@ -68,7 +69,7 @@ void PutUnsearched(PageWriter& writer, const WidePath& folder, platform::Dword e
     PutText(writer, facts::kUnsearchedBlockOpening);
     PutError(writer, error);
     PutText(writer, facts::kAttributesEnd);
-    PutEscapedPath(writer, folder);
+    PutEscapedUnits(&writer, folder.units, folder.length);
     PutText(writer, facts::kBlockEnd);
 }
 
@@ -93,36 +94,6 @@ uint32_t Wanted(const WidePath& log) {
     return static_cast<uint32_t>(bytes * kEscapedBytes);
 }
 
-// The logs in the order of what they want, least first.
-void OrderByWant(const uint32_t* wanted, uint32_t count, uint16_t* byWant) {
-    static_assert(facts::kMostLogs <= 0xFFFF, "the logs are ordered in 16 bits");
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t at = i;
-        for (; at > 0 && wanted[byWant[at - 1]] > wanted[i]; --at) byWant[at] = byWant[at - 1];
-        byWant[at] = static_cast<uint16_t>(i);
-    }
-}
-
-// Log `log`'s part of the room `left` to the logs not yet carried (those
-// from `log` on), filled as water fills: every log that wants no more than an
-// equal share of what is left has all it wants, the rest share what then
-// remains equally. So no log, however large, leaves another out, and the
-// small ones, most machines' logs, are carried whole. Asked again before
-// each log, so that what the ones before it left unused goes to the rest.
-uint32_t PartOf(uint32_t log, const uint32_t* wanted, const uint16_t* byWant, uint32_t count,
-                uint64_t left) {
-    uint32_t sharing = count - log;
-    for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t other = byWant[k];
-        if (other < log) continue;
-        if (uint64_t{wanted[other]} * sharing > left) break;
-        if (other == log) return wanted[log];
-        left -= wanted[other];
-        --sharing;
-    }
-    return static_cast<uint32_t>(left / sharing);
-}
-
 // The newest part of what was read whose escaped bytes fit in `part`, from
 // the first whole line in it: the part's first line is most likely cut.
 void KeepNewest(LogReading& reading, uint32_t part) {
@@ -143,50 +114,116 @@ void KeepNewest(LogReading& reading, uint32_t part) {
     reading.state = facts::LogState::Tail;
 }
 
+void PutLeftOutLog(PageWriter& writer, const LogList& logs, uint32_t index,
+                   facts::LeftOutReason reason) {
+    PutText(writer, facts::kLeftOutLogBlockOpening);
+    PutText(writer, facts::kLeftOutReasonNames[static_cast<uint8_t>(reason)]);
+    PutText(writer, facts::kAttributesEnd);
+    PutEscapedUnits(&writer, ListedUnits(logs, index), ListedLength(logs, index));
+    PutText(writer, facts::kBlockEnd);
+}
+
+constexpr uint32_t TextLength(const char* text) {
+    uint32_t length = 0;
+    while (text[length] != 0) ++length;
+    return length;
+}
+
+constexpr uint32_t Larger(uint32_t one, uint32_t other) { return one > other ? one : other; }
+
+constexpr uint32_t LongestState() {
+    uint32_t longest = 0;
+    for (const char* state : facts::kLogStateNames) longest = Larger(longest, TextLength(state));
+    return longest;
+}
+
+// A 32-bit number in decimal, and the time a log was read.
+constexpr uint32_t kMostDigits = 10;
+constexpr uint32_t kClockBytes = TextLength("DD/MM/YYYY HH:MM:SS");
+// A log's three blocks but its bytes and its name, at their longest.
+constexpr uint32_t kLogMarkupBytes =
+    TextLength(facts::kLogBlockOpening) + LongestState() +
+    Larger(TextLength(facts::kErrorAttribute) +
+               Larger(kMostDigits, TextLength(facts::kNotADiskFileName)),
+           TextLength(facts::kLimitAttribute) + kMostDigits) +
+    TextLength(facts::kAttributesEnd) + TextLength(facts::kLogNameBlockOpening) +
+    TextLength(facts::kLogReadBlockOpening) + kClockBytes + 3 * TextLength(facts::kBlockEnd);
+
 }  // namespace
 
+uint32_t LogBlocksCost(const platform::WideChar* units, uint32_t length) {
+    const uint32_t written = PutEscapedUnits(nullptr, units, length);
+    const uint32_t held = 2 * length;
+    return kLogMarkupBytes + (written > held ? written : held);
+}
+
 // Each log read only when its turn comes and let go before the next: the
-// memory for one log at a time, whatever their number. The page's room is
-// shared out from the logs' sizes, asked first, and each log carries its
-// newest part within its own share, so that however the logs grow in the
-// meantime the page never goes past its room. A log left no room at all is
-// counted, not carried.
-bool PutLogs(PageWriter& writer, const LogList& logs) {
-    LeftOut leftOut = logs.leftOut;
-    uint32_t wanted[facts::kMostLogs];
-    uint16_t byWant[facts::kMostLogs];
-    for (uint32_t i = 0; i < logs.count; ++i) wanted[i] = Wanted(ListedLog(logs, i));
-    OrderByWant(wanted, logs.count, byWant);
-    uint64_t left = facts::kMostPageLogBytes;
-    for (uint32_t i = 0; i < logs.count && !writer.failed; ++i) {
-        // One whose size could not be had may hold anything: an equal share.
-        const uint32_t part = wanted[i] > 0 ? PartOf(i, wanted, byWant, logs.count, left)
-                                            : static_cast<uint32_t>(left / (logs.count - i));
-        if (wanted[i] > 0 && part == 0) {
-            ++leftOut.overSize;
-            continue;
-        }
-        const WidePath& log = ListedLog(logs, i);
-        const uint32_t limit = part < facts::kLogWindowBytes ? part : facts::kLogWindowBytes;
-        LogReading reading = ReadLog(log, limit > 0 ? limit : 1);
-        if (reading.outOfMemory) return false;
-        const bool carried =
-            reading.state == facts::LogState::Whole || reading.state == facts::LogState::Tail;
-        if (carried) KeepNewest(reading, part);
-        if (carried && reading.length == 0 && reading.state == facts::LogState::Tail) {
-            ++leftOut.overSize;
-        } else {
-            left -= EscapedLength(reading.bytes, reading.length);
-            PutLogBlock(writer, reading, log);
-        }
-        ReleaseLog(reading);
+// memory for one log at a time, whatever their number. The room the logs'
+// blocks left is shared out from the logs' sizes, asked first, and each log
+// carries its newest part within its own share, so that however the logs
+// grow in the meantime the page never goes past its room. A log left no room
+// for a whole line is left out, as are those the list had no room for: the
+// first kMostLeftOutNamed of them, in the page's order, named with why, and
+// all counted.
+bool PutLogs(PageWriter& writer, LogList& logs) {
+    const uint32_t count = logs.count;
+    auto* wanted = static_cast<uint32_t*>(
+        platform::HeapAlloc(static_cast<size_t>((2 * uint64_t{count} + 1) * sizeof(uint32_t))));
+    if (!wanted) return false;
+    uint32_t* byWant = wanted + count;
+    uint32_t sharing = 0;
+    WidePath log;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (ListedAs(logs, i) != Listed::Carried) continue;
+        CopyListed(logs, i, log);
+        wanted[i] = Wanted(log);
+        byWant[sharing++] = i;
     }
+    Shares shares;
+    StartShares(shares, wanted, byWant, sharing, logs.room - logs.taken);
+    bool outOfMemory = false;
+    for (uint32_t i = 0; i < count && !writer.failed && !outOfMemory; ++i) {
+        if (ListedAs(logs, i) != Listed::Carried) continue;
+        CopyListed(logs, i, log);
+        const uint32_t part = PartOf(shares, i);
+        uint32_t used = 0;
+        if (wanted[i] > 0 && part == 0) {
+            SetListedAs(logs, i, Listed::OverSize);
+        } else {
+            const uint32_t limit = part < facts::kLogWindowBytes ? part : facts::kLogWindowBytes;
+            LogReading reading = ReadLog(log, limit > 0 ? limit : 1);
+            outOfMemory = reading.outOfMemory;
+            const bool carried = !outOfMemory && (reading.state == facts::LogState::Whole ||
+                                                  reading.state == facts::LogState::Tail);
+            if (carried) KeepNewest(reading, part);
+            if (carried && reading.length == 0 && reading.state == facts::LogState::Tail) {
+                SetListedAs(logs, i, Listed::OverSize);
+            } else if (!outOfMemory) {
+                used = static_cast<uint32_t>(EscapedLength(reading.bytes, reading.length));
+                PutLogBlock(writer, reading, log);
+            }
+            ReleaseLog(reading);
+        }
+        Carried(shares, i, used);
+    }
+    platform::HeapFree(wanted);
+    if (outOfMemory) return false;
     for (uint32_t i = 0; i < logs.unsearchedCount; ++i)
         PutUnsearched(writer, logs.unsearched[i], logs.unsearchedErrors[i]);
-    PutLeftOut(writer, facts::LeftOutReason::Most, facts::kMostLogs, leftOut.beyondMost);
-    PutLeftOut(writer, facts::LeftOutReason::Long, facts::kPathUnits, leftOut.tooLong);
-    PutLeftOut(writer, facts::LeftOutReason::Size, facts::kMostPageLogBytes, leftOut.overSize);
+    uint32_t tooLong = logs.leftOut.tooLong;
+    uint32_t overSize = logs.leftOut.overSize;
+    uint32_t named = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Listed as = ListedAs(logs, i);
+        if (as == Listed::Carried) continue;
+        const auto reason =
+            as == Listed::TooLong ? facts::LeftOutReason::Long : facts::LeftOutReason::Size;
+        if (named++ < facts::kMostLeftOutNamed) PutLeftOutLog(writer, logs, i, reason);
+        ++(as == Listed::TooLong ? tooLong : overSize);
+    }
+    PutLeftOut(writer, facts::LeftOutReason::Long, facts::kPathUnits, tooLong);
+    PutLeftOut(writer, facts::LeftOutReason::Size, logs.room, overSize);
     PutLeftOut(writer, facts::LeftOutReason::Unsearched, facts::kMostUnsearched,
-               leftOut.unsearched);
+               logs.leftOut.unsearched);
     return true;
 }

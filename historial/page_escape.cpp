@@ -72,31 +72,26 @@ uint64_t EscapedLength(const char* bytes, uint32_t count) {
     return length;
 }
 
-void PutEscapedPath(PageWriter& writer, const WidePath& path) {
-    for (uint32_t i = 0; i < path.length; ++i) {
-        uint32_t code = path.units[i];
+uint32_t PutEscapedUnits(PageWriter* writer, const platform::WideChar* units, uint32_t length) {
+    constexpr uint8_t kLeadBits[] = {0, 0, 0xC0, 0xE0, 0xF0};  // by the bytes a code takes
+    uint32_t written = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+        uint32_t code = units[i];
         bool lead = code >= 0xD800 && code <= 0xDBFF;
-        bool trail =
-            i + 1 < path.length && path.units[i + 1] >= 0xDC00 && path.units[i + 1] <= 0xDFFF;
+        bool trail = i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
         if (lead && trail) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (path.units[++i] - 0xDC00);
+            code = 0x10000 + ((code - 0xD800) << 10) + (units[++i] - 0xDC00);
         } else if (code >= 0xD800 && code <= 0xDFFF) {
             code = 0xFFFD;
         }
-        if (code < 0x80) {
-            PutEscaped(writer, static_cast<uint8_t>(code));
-        } else if (code < 0x800) {
-            PutEscaped(writer, static_cast<uint8_t>(0xC0 | code >> 6));
-            PutEscaped(writer, static_cast<uint8_t>(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            PutEscaped(writer, static_cast<uint8_t>(0xE0 | code >> 12));
-            PutEscaped(writer, static_cast<uint8_t>(0x80 | ((code >> 6) & 0x3F)));
-            PutEscaped(writer, static_cast<uint8_t>(0x80 | (code & 0x3F)));
-        } else {
-            PutEscaped(writer, static_cast<uint8_t>(0xF0 | code >> 18));
-            PutEscaped(writer, static_cast<uint8_t>(0x80 | ((code >> 12) & 0x3F)));
-            PutEscaped(writer, static_cast<uint8_t>(0x80 | ((code >> 6) & 0x3F)));
-            PutEscaped(writer, static_cast<uint8_t>(0x80 | (code & 0x3F)));
+        const uint32_t bytes = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        for (uint32_t at = 0; at < bytes; ++at) {
+            const uint32_t rest = code >> 6 * (bytes - 1 - at);
+            const auto byte =
+                static_cast<uint8_t>(at == 0 ? kLeadBits[bytes] | rest : 0x80 | (rest & 0x3F));
+            written += PassesAsItIs(byte) ? 1 : kEscapedBytes;
+            if (writer) PutEscaped(*writer, byte);
         }
     }
+    return written;
 }

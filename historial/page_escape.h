@@ -16,5 +16,7 @@ void PutEscaped(PageWriter& writer, uint8_t byte);
 uint64_t PutEscapedBytes(PageWriter& writer, const char* bytes, uint32_t count);
 // What PutEscapedBytes would give, without writing.
 uint64_t EscapedLength(const char* bytes, uint32_t count);
-// The path as UTF-8, each byte escaped; a lone surrogate becomes U+FFFD.
-void PutEscapedPath(PageWriter& writer, const WidePath& path);
+// A path's `length` units as UTF-8, each byte escaped, a lone surrogate as
+// U+FFFD; gives how many bytes they take, and only counts them without a
+// writer.
+uint32_t PutEscapedUnits(PageWriter* writer, const platform::WideChar* units, uint32_t length);

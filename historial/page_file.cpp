@@ -24,7 +24,7 @@ uint32_t MarkerOffset(const PageTemplate& page) {
 }
 
 // The template with the logs in the marker's place.
-PageOutcome PutPage(PageWriter& writer, const PageTemplate& page, const LogList& logs) {
+PageOutcome PutPage(PageWriter& writer, const PageTemplate& page, LogList& logs) {
     uint32_t marker = MarkerOffset(page);
     uint32_t afterMarker = marker + sizeof(facts::kLogMarker) - 1;
     PutBytes(writer, page.bytes, marker);
@@ -37,7 +37,7 @@ PageOutcome PutPage(PageWriter& writer, const PageTemplate& page, const LogList&
 
 }  // namespace
 
-PageOutcome WriteHistoryPage(const PageTemplate& page, const LogList& logs, WidePath& folder,
+PageOutcome WriteHistoryPage(const PageTemplate& page, LogList& logs, WidePath& folder,
                              WidePath& pagePath, platform::Handle& file) {
     file = platform::InvalidHandleValue();
     if (!FindTempFolder(folder)) return PageOutcome::NotWritten;

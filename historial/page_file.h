@@ -14,5 +14,5 @@ enum class PageOutcome { Written, NotWritten, NoMemory };
 // others may read through but not change or remove until the caller closes
 // it. When it could not be written nothing is left behind, open or on disk;
 // `folder` then names where it tried.
-PageOutcome WriteHistoryPage(const PageTemplate& page, const LogList& logs, WidePath& folder,
+PageOutcome WriteHistoryPage(const PageTemplate& page, LogList& logs, WidePath& folder,
                              WidePath& pagePath, platform::Handle& file);

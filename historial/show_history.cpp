@@ -64,16 +64,15 @@ int32_t ShowListedLogs(const PageTemplate& page, LogList& logs) {
 
 int32_t ShowHistory(const PageTemplate& page, const platform::WideChar* commandLine) {
     LogList logs;
-    // A hundred paths are too many for the stack; they take the heap, as a
-    // log's bytes do.
-    logs.paths = static_cast<WidePath*>(platform::HeapAlloc(kListedPaths * sizeof(WidePath)));
-    if (!logs.paths) {
+    // The logs' paths take the heap, as a log's bytes do: they grow with
+    // the logs found, within the page's room.
+    int32_t exitCode = kNoMemoryForLog;
+    if (StartList(logs, facts::kMostPageLogBytes)) ListLogs(commandLine, logs);
+    if (logs.unsearched && !logs.outOfMemory) {
+        exitCode = ShowListedLogs(page, logs);
+    } else {
         ShowMessage(kNoMemoryText, nullptr);
-        return kNoMemoryForLog;
     }
-    logs.unsearched = logs.paths + facts::kMostLogs;
-    ListLogs(commandLine, logs);
-    int32_t exitCode = ShowListedLogs(page, logs);
-    platform::HeapFree(logs.paths);
+    ReleaseList(logs);
     return exitCode;
 }

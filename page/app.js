@@ -10,12 +10,15 @@
     runsOf, daysIn, daysOff, longestSpell, yearSpan, yearsOf, dayIn, mergedResults, firstStartsByMonth, machineRows,
     matching, csvText, isLog, machinesOf, oneMachine, SELECTOR, carriedLogs, TEXTS, strings,
     charts } = globalThis.StartLog;
-  const { xml, fillIn, fillInMarkup, plural, sizeText } = strings;
+  const { xml, fillIn, fillInMarkup, plural, sizeText, wholeNumber } = strings;
   const { weekdayOf } = globalThis.StartLog;
   const { isoDateText, GRID_DAYS, headlineOf, nearDay, gridOf, readMoment, readDayWords, readWords,
-    spellWords } = globalThis.StartLog;
-  // A file is read PIECE bytes at a time, so that a large one is never held whole.
-  const PAGE_ROWS = 31, PRINT_ROWS = 1000, MAX_RUNS = 200, PIECE = 1 << 22, SEARCH_PAUSE = 300, TOP_RUNS = 10;
+    spellWords, officeOf, unused, tally, byAbsence, groupsOf, inGroups, holds } = globalThis.StartLog;
+  const PAGE_ROWS = 31, PRINT_ROWS = 1000, MAX_RUNS = 200, SEARCH_PAUSE = 300, TOP_RUNS = 10;
+  // Files read at a time, and how often the count of those read is said while reading.
+  const AT_ONCE = 64, PROGRESS_EVERY = 100;
+  // The grid and the machine table show this many machines more at a time.
+  const ROWS = 100;
   const doc = document, byId = (id) => doc.getElementById(id);
   const stored = storedLanguage();
   // `status` is what read-status says, [key, values], said again in the
@@ -34,18 +37,23 @@
   // the day whose starts are listed under the calendar, or null; `allGaps`
   // whether every run without a start is listed, not only the longest.
   // `open` whether the logs' chooser is unfolded while logs are shown;
-  // `unseenDays` how many days without a start mark a machine as unseen.
+  // `unseenDays` how many working days without a start mark a machine as
+  // unseen. `onlyOff` whether the grid and the machine table list only the
+  // machines not started on the day read, `names` the name they are searched
+  // by; `gridRows` and `tableRows` how many machines each shows.
   // `readAt` is when the logs were read, {day, second}: by historial.exe, or
   // when given by hand; each machine's `readDay` is its own logs', and every
   // figure about absence runs up to it, not just to the last start.
   const state = { lang: ["es", "en"].includes(stored) ? stored : languageOfBrowser(), copied: "", status: null,
     notes: [], carried: false, path: logPathBeside(location.href), read: 0, over: false, machines: [], machine: -1,
     all: null, result: null, year: 0, focusDay: 0, spoken: null, search: "", found: null, page: 0, printing: false,
-    from: "", to: "", range: ["", ""], order: "1", workdays: true, sort: "machine", down: false, renaming: -1,
-    panel: null, allGaps: false, open: false, unseenDays: 7, readAt: null };
+    from: "", to: "", range: ["", ""], order: "1", workdays: true, sort: "idle", down: true, renaming: -1,
+    panel: null, allGaps: false, open: false, unseenDays: 7, readAt: null, onlyOff: false, names: "", gridRows: ROWS,
+    tableRows: ROWS };
   // What the tests and the bench watch and call from outside, as
-  // StartLogProbe; the page itself never reads it back.
-  const probe = { lastFile: null, lastShowMs: 0, shownAtMs: 0, shownCount: 0, searches: 0, state };
+  // StartLogProbe; the page itself never reads it back. `lastFile` is the
+  // last file given to be read, `lastBytes` the last log the page carried.
+  const probe = { lastFile: null, lastBytes: null, lastShowMs: 0, shownAtMs: 0, shownCount: 0, searches: 0, state };
   const views = [];
   // The fields that hold a part of state, by id.
   const FIELDS = { search: "search", "gaps-from": "from", "gaps-to": "to", "gaps-order": "order", "gaps-workdays": "workdays" };
@@ -97,7 +105,11 @@
   const say = (key, values) => fillIn(texts()[key], values || {});
   const html = (id, markup) => { byId(id).innerHTML = markup; };
   const text = (id, words) => { byId(id).textContent = words; };
-  const num = (n) => new Intl.NumberFormat(texts().locale).format(n);
+  // A count as the language writes it, by hand (strings.js); any other
+  // number by a formatter made once a language.
+  const formats = {};
+  const num = (n) => (Number.isSafeInteger(n) ? wholeNumber(n, texts()) :
+    (formats[state.lang] || (formats[state.lang] = new Intl.NumberFormat(texts().locale))).format(n));
   // The browser's day, by its clock where it is.
   const today = (now = new Date()) => daysFromCivil(now.getFullYear(), now.getMonth() + 1, now.getDate());
   // The day machine `m`'s logs were read (-1: all of them, the latest):
@@ -123,27 +135,55 @@
   // Year 0 is the twelve months up to the day read, where the page opens.
   const spanOf = (year) => yearSpan(year, upTo(state.result, state.machine));
 
-  // Gives what the file holds, or null once a later read has started.
+  // Gives what the file holds, or null once a later read has started. The
+  // file comes as a stream of pieces, each read as it comes, never held
+  // whole; its size is never asked: of a file from the disk, the browser
+  // would look at the file on the page's own thread first.
   async function readInPieces(file, read) {
-    const reader = logReader();
-    for (let at = 0; ; at += PIECE) {
-      const piece = new Uint8Array(await file.slice(at, at + PIECE).arrayBuffer()), last = at + PIECE >= file.size;
-      if (read !== state.read) return null;
-      const result = reader.read(piece, last);
-      if (last) return result;
+    const reader = logReader(), pieces = file.stream().getReader();
+    for (;;) {
+      const { done, value } = await pieces.read();
+      if (read !== state.read) {
+        pieces.cancel();
+        return null;
+      }
+      const result = reader.read(done ? new Uint8Array(0) : value, done);
+      if (done) return result;
     }
   }
 
-  async function readAll(given, read) {
-    const results = [];
-    for (const { file, path } of given) {
-      probe.lastFile = file;
-      const result = await readInPieces(file, read)
-        .catch((error) => Promise.reject(Object.assign(error, { file: path })));
-      if (!result) return null;
-      results.push(result);
-    }
-    return results;
+  // Every file's result, in the order given, or null once a later read has
+  // started. AT_ONCE files are read at a time: one after another, each would
+  // wait for the browser to fetch it, with the page idle meanwhile; a
+  // district's thousand small logs came in faster the more were asked for at
+  // once, eight to sixty-four, and hardly faster beyond. Once one fails no
+  // other is begun, and the first to fail in the order given is the one
+  // told, as if they were read one by one. `progress(n)` is told how many
+  // are read, at most once every PROGRESS_EVERY ms and last the latest count.
+  async function readAll(given, read, progress) {
+    const results = new Array(given.length), failures = [];
+    let next = 0, done = 0, told = 0, timer = 0;
+    const tell = () => {
+      [timer, told] = [0, performance.now()];
+      if (read === state.read) progress(done);
+    };
+    const reading = async () => {
+      while (next < given.length && !failures.length && read === state.read) {
+        const at = next++, { file, bytes, path } = given[at];
+        results[at] = await (bytes ? Promise.resolve().then(() => logReader().read(probe.lastBytes = bytes, true)) :
+          readInPieces(probe.lastFile = file, read)).catch((error) => {
+          failures[at] = Object.assign(error, { file: path });
+          return null;
+        });
+        done++;
+        timer = timer || setTimeout(tell, told + PROGRESS_EVERY - performance.now());
+      }
+    };
+    await Promise.all(Array.from({ length: Math.min(AT_ONCE, given.length) }, reading));
+    clearTimeout(timer);
+    const first = failures.find(Boolean);
+    if (first) throw first;
+    return read === state.read ? results : null;
   }
 
   // Machine `m` shown (-1 for all), from the day `focusDay` is nearest; the
@@ -152,16 +192,17 @@
     const result = m < 0 ? all : machines[m].result;
     probe.searches++;
     return { machine: m, result, year: 0, search: "", page: 0, spoken: null, allGaps: false, ...applied(),
-      found: matching(null, (machines.length > 1 && m < 0 ? machineRows(machines.map((x) => x.result)) : result.days)
-        .slice().sort(byDate(-1)), ""),
+      found: matching(null, machines.length > 1 && m < 0 ? machineRows(machines.map((x) => x.result), true) :
+        result.days.slice().reverse(), ""),
       focusDay: result.starts ? dayIn(result.days, yearSpan(0, upTo(result, m)), focusDay) : focusDay };
   }
 
   // Resolves once everything is drawn; the bench times exactly this. Each log
-  // given is {file, path}: from historial.exe with its full path, when it was
-  // read and maybe notes; given by hand with its name or the path within the
-  // folder chosen. What was shown goes as soon as another read starts, so
-  // nothing is ever shown under another name.
+  // given is {file, path}, or {bytes, path} when the page carries it: from
+  // historial.exe with its full path, when it was read and maybe notes; given
+  // by hand with its name or the path within the folder chosen. What was
+  // shown goes as soon as another read starts, so nothing is ever shown under
+  // another name.
   function showFiles(given, from = {}) {
     const started = performance.now(), read = state.read + 1, name = given[0].path, when = from.when || "";
     // Logs given by hand are read now; historial.exe says when it read each one.
@@ -170,14 +211,16 @@
     // Several logs are named by their count, said again in each language.
     const logs = given.length > 1 ? given.length : 0;
     set({ read, notes: from.notes || [], result: null, machines: [], panel: null, renaming: -1, open: false,
-      spoken: null, status: ["reading", { name, logs }] });
-    return readAll(given, read).then((results) => {
+      spoken: null, status: ["reading", { name, logs, done: 0 }] });
+    return readAll(given, read, (done) => set({ status: ["reading", { name, logs, done }] })).then((results) => {
       if (read !== state.read || !results) return;
       // A folder's logs are one machine's: its log and the history kept beside it.
       const machines = machinesOf(given.map((log) => log.path)).map((machine) => ({ name: machine.name,
-        result: oneMachine(machine.logs.map((i) => results[i])),
+        result: oneMachine(machine.logs.map((i) => results[i])), path: given[machine.logs[0]].path,
         readDay: Math.max(...machine.logs.map((i) => readAt[i].day)) }));
       const all = machines.length > 1 ? mergedResults(machines.map((machine) => machine.result)) : machines[0].result;
+      // The calendar counts as missing only machines that ever started.
+      if (machines.length > 1) all.started = machines.filter((machine) => machine.result.starts).length;
       const latest = readAt.reduce((a, b) => (b.day * 86400 + b.second > a.day * 86400 + a.second ? b : a));
       // Set first: what follows reads the days read from the state.
       set({ machines, readAt: latest });
@@ -213,8 +256,9 @@
     if (!found.given) return;
     // The path is the real logs' now, one a line, for the file dialog of "Open another log".
     set({ carried: true, path: found.given.length ? found.given.map((log) => log.path).join("\n") : found.path || state.path });
-    const given = found.given.map((log) => ({ file: new File([log.bytes], facts.log_name), path: log.path,
-      when: log.when }));
+    // Read from the bytes as they are: a File made of each would cost the
+    // browser a round of its own, twice, to hold it and to give it back.
+    const given = found.given.map((log) => ({ bytes: log.bytes, path: log.path, when: log.when }));
     if (given.length) showFiles(given, { when: found.given[0].when, notes: found.notes });
   }
 
@@ -301,7 +345,8 @@
     const [key, values = {}] = state.status || [];
     if (key) {
       html("read-status", fillInMarkup(plural(t[key], values.logs || 1), { log: facts.log_name, ...values,
-        name: values.logs ? count(values.logs, "logN") : values.name, lines: count(values.lines, "lineN") }));
+        name: values.logs ? count(values.logs, "logN") : values.name, lines: count(values.lines, "lineN"),
+        done: num(values.done) }));
     }
   });
   view("lang notes", () => {
@@ -323,31 +368,100 @@
   const minuteText = (second) => timeText(second).slice(0, 5);
   // When the logs were read, on the first screen.
   view("lang readAt", () => text("read-on", state.readAt ? readWords(texts(), state.readAt) : ""));
-  // One machine: when it last started, said as "today", "yesterday" or its
-  // day (with the year only if another), and when it usually starts first.
-  // Read on another day than the browser's, that day is named by its date.
-  view("lang machines", (t) => {
-    if (state.machines.length !== 1 || !state.result.starts) return;
-    const { last, usual } = headlineOf(state.result), now = readDayOf(0), isToday = now === today();
-    const near = isToday ? nearDay(last.day, now) : "", date = dateText(last.day), day = weekdayText(last.day) + " " +
-      (date.slice(6) === dateText(now).slice(6) ? date.slice(0, 5) : date);
-    const when = !isToday && last.day === now ? readDayWords(t, now, today()) : (near ? t[near] + ", " : "") + day;
-    text("headline", say("headline", { when, time: minuteText(last.second), usual: minuteText(usual) }));
+  // A day by its weekday and date, with the year only if not that of `now`: "vie 11/12".
+  const dayWords = (day, now) => {
+    const date = dateText(day);
+    return weekdayText(day) + " " + (date.slice(6) === dateText(now).slice(6) ? date.slice(0, 5) : date);
+  };
+  // The day all the logs were read: "hoy" if it is the browser's today, else its date.
+  const readDayName = () => readDayWords(texts(), readDayOf(-1), today());
+  // One machine, alone or chosen among several: when it last started, said
+  // as "today", "yesterday" or its day, how many days it has not started
+  // since, if more than one, and when it usually starts first. Read on
+  // another day than the browser's, that day is named by its date.
+  view("lang machines machine", (t) => {
+    const m = Math.max(0, state.machine), result = !allShown() && state.result;
+    text("headline", "");
+    if (!result || !result.starts) return;
+    const { last, usual } = headlineOf(result), now = readDayOf(m), isToday = now === today();
+    const near = isToday ? nearDay(last.day, now) : "";
+    const when = !isToday && last.day === now ? readDayWords(t, now, today()) :
+      (near ? t[near] + ", " : "") + dayWords(last.day, now);
+    text("headline", say("headline", { when, time: minuteText(last.second), usual: minuteText(usual),
+      idle: now - last.day > 1 ? count(now - last.day, "idleN") : "" }));
   });
-  // Several: each one's first start on each of the last days, today last;
-  // those that have not started today first, and those not seen for
-  // `unseenDays` marked in words as well as in shade.
-  view("lang machines unseenDays", (t) => {
+
+  // Each machine as the grid and the machine table count it
+  // (page/office.js), with its group and the table's values; worked out
+  // again only for other machines.
+  const office = ((memo) => () => {
+    const machines = state.machines, groups = memo.machines !== machines && groupsOf(machines.map((x) => x.path));
+    if (groups) {
+      memo = { machines, rows: officeOf(machines, readDayOf(-1), state.all.days).map((row) => Object.assign(row,
+        { group: groups[row.m], values: MACHINE_COLUMNS.map(([, of]) => of(machines[row.m], row)) })) };
+    }
+    return memo.rows;
+  })({});
+  // The machines the grid and the table list: those not started on the day
+  // read if only those are asked for, whose name or group holds the name searched.
+  const listed = () => {
+    const has = holds(state.names);
+    return office().filter((row) => (!state.onlyOff || !row.today) && has(row.group + "\\" + row.name));
+  };
+  const collator = () => new Intl.Collator(texts().locale, { numeric: true });
+  // The mark of a machine unused for long, in every row that may need it,
+  // shown by the row's class; its words are said once, in #unseen-words.
+  const MARK = " <span class=away role=img aria-labelledby=unseen-words>\u26a0</span>";
+  // A machine's row, marked unseen if unused for long.
+  const rowOf = (row) => `<tr data-machine="${xml(row.name)}" data-m=${row.m}` +
+    `${unused(row, state.unseenDays) ? " class=unseen" : ""}><th scope=row>`;
+
+  // Rows in parts, a body each, in groups headed by their name and count
+  // where the machines have groups: `limit` rows at most, so that a
+  // district's thousand stay quick. Gives the markup, and how many rows were
+  // left out.
+  function partsHtml(parts, limit, columns, rowHtml) {
+    let out = "", left = limit, total = 0;
+    for (const rows of parts) {
+      total += rows.length;
+      if (!rows.length || left <= 0) continue;
+      out += "<tbody>";
+      for (const { group, rows: them } of inGroups(rows, (row) => row.group)) {
+        if (left <= 0) break;
+        out += (group ? `<tr class=group><th colspan=${columns}><span>${xml(group)} (${num(them.length)})</span></th></tr>` :
+          "") + each(them.slice(0, left), rowHtml);
+        left -= them.length;
+      }
+      out += "</tbody>";
+    }
+    return [out, Math.max(0, total - limit)];
+  }
+  // The button that shows more of a list, where `left` were left out.
+  const more = (id, left) => {
+    byId(id).hidden = !left;
+    text(id, say("more", { n: num(Math.min(ROWS, left)), left: num(left) }));
+  };
+  const limit = (rows) => (state.printing ? Infinity : rows);
+
+  // The grid: each one's first start on each of the last days, the day read
+  // last; those not started that day first, the longest unused first, each
+  // with its last start, then below a rule the rest. Those unused for
+  // `unseenDays` working days are marked in words as well as in shade.
+  view("lang machines onlyOff names gridRows printing", (t) => {
     if (!many()) return;
-    const now = readDayOf(-1), names = new Intl.Collator(t.locale, { numeric: true });
-    const grid = gridOf(state.machines, now, state.unseenDays, names.compare);
-    const head = each(grid.days, (day) => `<th scope=col data-day=${isoDateText(day)}${day === now ? " class=today" : ""}>` +
-      `${xml(day === now ? readDayWords(t, now, today()) : weekdayText(day))}<br>${+dateText(day).slice(0, 2)}</th>`);
+    const now = readDayOf(-1), rows = listed().sort(byAbsence(collator().compare)), day = readDayName();
+    const head = each(Array.from({ length: GRID_DAYS }, (_, i) => now - GRID_DAYS + 1 + i), (d) =>
+      `<th scope=col data-day=${isoDateText(d)}${d === now ? " class=today" : ""}>` +
+      `${xml(d === now ? day : weekdayText(d))}<br>${+dateText(d).slice(0, 2)}</th>`);
+    const [body, left] = partsHtml([rows.filter((row) => !row.today), rows.filter((row) => row.today)],
+      limit(state.gridRows), GRID_DAYS + 1,
+    (row) => rowOf(row) + xml(row.name) +
+      (row.today ? "" : `${MARK}<br><small>${xml(row.last ? say("lastOn", { day: dayWords(row.last.day, now) }) :
+        t.never)}</small>`) + `</th>${cells(gridOf(state.machines[row.m].result, now).map((first) =>
+        (first === null ? "\u2014" : minuteText(first))))}</tr>`);
     html("grid", `<caption id=grid-title><span>${xml(say("grid", { n: GRID_DAYS }))}</span></caption>` +
-      `<thead><tr><th scope=col>${xml(t.machine)}</th>${head}</tr></thead><tbody>${each(grid.rows, ({ name, firsts, last, unseen }) =>
-        `<tr data-machine="${xml(name)}"${unseen ? " class=unseen" : ""}><th scope=row>${xml(name)}` +
-        (unseen ? `<br><small>${xml(last ? say("since", { date: dateText(last.day) }) : t.never)}</small>` : "") +
-        `</th>${cells(firsts.map((first) => (first === null ? "\u2014" : minuteText(first))))}</tr>`)}</tbody>`);
+      `<thead><tr><th scope=col>${xml(t.machine)}</th>${head}</tr></thead>${body}`);
+    more("more-grid", left);
     // Today in view on a narrow screen too.
     byId("grid").parentNode.scrollLeft = 1e6;
   });
@@ -357,56 +471,82 @@
     if (+field.value !== state.unseenDays && doc.activeElement !== field) field.value = state.unseenDays;
   });
 
-  // Which machine the rest shows.
-  view("lang all machines machine", () => {
-    if (state.result) {
-      html("machine", options([-1].concat(state.machines.map((_, i) => i)),
-        [say("allMachines", { n: state.machines.length })].concat(state.machines.map((m) => m.name)), state.machine));
+  // Which machine the rest shows. The same machines in another language
+  // change only the first option's words: a district has a thousand others.
+  view("lang all machines machine", ((shown) => () => {
+    const field = byId("machine"), all = say("allMachines", { n: state.machines.length });
+    if (!state.result) return;
+    if (shown === state.machines) {
+      field.options[0].text = all;
+      field.value = state.machine;
+      return;
     }
-  });
-  // One line a machine, sorted by any column; a name is typed in place of
-  // the name being changed. A machine not seen starting for `unseenDays` days
-  // says so with a mark, not by its shade alone.
+    shown = state.machines;
+    html("machine", options([-1].concat(state.machines.map((_, i) => i)), [all].concat(state.machines.map((m) => m.name)),
+      state.machine));
+  })(null));
   const shortStart = (start) => (start ? dateText(start.day) + " " + timeText(start.second).slice(0, 5) : texts().none);
   const momentOf = (start) => (start ? start.day * 86400 + start.second : -1);
-  const offOf = (machine) => (machine.result.starts ? daysOff(machine.result, true, machine.readDay) : -1);
-  // Each column: its words' key, what it is sorted by and what it shows.
+  // Each column: its words' key, what it is sorted by, of a machine and its
+  // row of the office's count, and what it shows.
   const MACHINE_COLUMNS = [["machine", (x) => x.name],
-    ["starts", (x) => x.result.starts, (n) => num(n)],
-    ["days", (x) => x.result.days.length, (n) => num(n)],
+    ["starts", (x) => x.result.starts, num],
+    ["days", (x) => x.result.days.length, num],
     ["first", (x) => momentOf(x.result.firstStart), (_, x) => shortStart(x.result.firstStart)],
     ["last", (x) => momentOf(x.result.lastStart), (_, x) => shortStart(x.result.lastStart)],
-    ["gaps", (x) => offOf(x), (n) => (n < 0 ? texts().none : count(n, "workdayN"))],
-    ["unreadCount", (x) => x.result.unreadCount, (n) => num(n)]];
-  view("lang all machines sort down renaming unseenDays", (t) => {
+    // The days since its last start up to the day read, its spell still
+    // going on (the summary has all its days without a start); one that
+    // never started is the longest.
+    ["idle", (_, row) => (row.off === null ? Infinity : row.off),
+      (n) => (n === Infinity ? texts().never : n ? count(n, "dayN") : "\u2014")],
+    ["unreadCount", (x) => x.result.unreadCount, num]];
+  // One line a machine, sorted by any column, the longest unused first
+  // unless asked otherwise, in groups where the machines have them; a name
+  // is typed in place of the name being changed. A machine unused for
+  // `unseenDays` working days says so with a mark, not by its shade alone.
+  // The rows' buttons are one Tab stop, the arrow keys moving among them; a
+  // column's button keeps the focus once sorted by.
+  view("lang all machines sort down renaming onlyOff names tableRows printing", (t) => {
     if (!state.result) return;
+    const box = byId("machine-table"), sorted = box.contains(doc.activeElement) && doc.activeElement.dataset.sort;
     const at = Math.max(0, MACHINE_COLUMNS.findIndex(([key]) => key === state.sort)), sign = state.down ? -1 : 1;
-    const unseen = state.unseenDays, names = new Intl.Collator(t.locale, { numeric: true });
-    const away = [];
-    gridOf(state.machines, readDayOf(-1), unseen, names.compare).rows.forEach((row) => { away[row.m] = row.unseen; });
-    const rows = state.machines.map((machine, i) => ({ machine, i, values: MACHINE_COLUMNS.map(([, of]) =>
-      of(machine)) }));
-    const order = (a, b) => (at ? a[at] - b[at] : names.compare(a[0], b[0]));
-    rows.sort((a, b) => sign * order(a.values, b.values) || a.i - b.i);
+    const names = collator(), order = (a, b) => (at ? a[at] - b[at] : names.compare(a[0], b[0]));
+    const rows = listed().sort((a, b) => sign * order(a.values, b.values) || a.m - b.m);
     const head = each(MACHINE_COLUMNS, ([key], c) => `<th scope=col${c === at ? ` aria-sort=${state.down ?
-      "descending" : "ascending"}` : ""}><button type=button data-sort=${key}>${xml(t[key])}</button></th>`);
-    const said = xml(count(unseen, "unseenMark"));
-    html("machine-table", `<thead><tr>${head}</tr></thead><tbody>${each(rows, ({ machine, i, values }) => {
-      const { name } = machine, mark = away[i] ? ` <span class=away role=img aria-label="${said}" title="${said}">` +
-        "\u26a0</span>" : "";
-      const named = state.renaming === i ? `<input data-m=${i} value="${xml(name)}" aria-label="${xml(t.machine)}" ` +
-        `size=12>${mark}` : `${xml(name)}${mark} <button type=button class=rename data-m=${i} ` +
-        `aria-label="${xml(say("rename", { name }))}">\u270e</button>`;
-      return `<tr data-machine="${xml(name)}"${away[i] ? " class=unseen" : ""}><th scope=row>${named}</th>` +
-        cells(MACHINE_COLUMNS.slice(1).map(([, , shown], c) => xml(shown(values[c + 1], machine)))) + "</tr>";
-    })}</tbody>`);
-    const field = byId("machine-table").querySelector("input");
+      "descending" : "ascending"}` : ""}><button data-sort=${key}>` +
+      `${xml(t[key])}</button></th>`);
+    const [body, left] = partsHtml([rows], limit(state.tableRows), MACHINE_COLUMNS.length,
+      (row) => {
+        const i = row.m, name = row.name, away = row.today ? "" : MARK;
+        const named = state.renaming === i ? `<input data-m=${i} value="${xml(name)}" aria-label="${xml(t.machine)}" ` +
+          `size=12>${away}` : `${xml(name)}${away} <button class=rename data-m=${i} tabindex=-1 ` +
+          `aria-label="${xml(say("rename", { name }))}">\u270e</button>`;
+        return `${rowOf(row)}${named}</th>` +
+          cells(MACHINE_COLUMNS.slice(1).map(([, , shown], c) => xml(shown(row.values[c + 1], state.machines[i])))) +
+          "</tr>";
+      });
+    html("machine-table", `<thead><tr>${head}</tr></thead>${body}`);
+    more("more-machines", left);
+    const field = box.querySelector("input");
+    (box.querySelector(".rename") || {}).tabIndex = 0;
     if (field) {
       field.focus();
       field.select();
-    }
+    } else if (sorted) box.querySelector(`[data-sort=${sorted}]`).focus();
   });
 
+  // Several: over the grid, how many did not start on the day read, and how
+  // many of them have not for more than `unseenDays` working days. A number
+  // typed changes the rows' class and the marks' words; the rows stay (this
+  // view comes after theirs, which draw with the number in use).
+  view("lang machines unseenDays", (t) => {
+    if (!many()) return;
+    const rows = office(), n = state.unseenDays, { off, over } = tally(rows, n);
+    text("office-count", fillIn(plural(t.offCount, over), { k: num(off), n: num(rows.length), u: num(over),
+      day: readDayName() }));
+    text("unseen-words", count(n, "unseenMark"));
+    doc.querySelectorAll("tr[data-m]").forEach((tr) => tr.classList.toggle("unseen", unused(rows[tr.dataset.m], n)));
+  });
   // The views of a log with starts.
   const withStarts = (keys, draw) => view(keys, (t) => state.result && state.result.starts && draw(state.result, t));
   // The years to choose from; the calendar, and the chart of each day's first
@@ -514,6 +654,12 @@
       .concat(shownOf(notes.length, noteCount) || []), (words) => `<li>${xml(words)}</li>`));
   });
 
+  // Another year chosen shows its newest weeks, where the calendar's box
+  // starts (style.css), on a narrow screen as on the first draw.
+  withStarts("year", () => {
+    byId("calendar").scrollLeft = 0;
+  });
+
   // The name typed for machine `input.dataset.m` kept, if `keep` and not blank.
   function renamed(input, keep) {
     const m = +input.dataset.m, name = input.value.trim(), old = state.machines[m];
@@ -521,11 +667,6 @@
     set({ renaming: -1, ...(keep && name && name !== old.name ?
       { machines: state.machines.map((x) => (x === old ? { ...x, name } : x)) } : {}) });
   }
-
-  // On a narrow screen the calendar keeps its size and scrolls: its newest week in view.
-  withStarts("result year", () => {
-    byId("calendar").scrollLeft = 1e6;
-  });
 
   function copyPath() {
     const field = byId("log-path");
@@ -612,9 +753,27 @@
     });
     on("copy-path", "click", copyPath);
     on("open-other", "click", () => set({ open: !state.open }));
-    // A whole number of days from 1 on is used as soon as typed; leaving the field shows the one in use.
-    on("unseen-days", "input", ({ target }) => target.value >= 1 && set({ unseenDays: Math.floor(target.value) }));
-    on("unseen-days", "change", () => set({}));
+    // What is typed in a field is used once typing pauses, or at once when
+    // the field is left or Enter pressed: a thousand machines are not drawn
+    // again at each key.
+    const typed = (id, use) => {
+      let timer = 0;
+      on(id, "input", ({ target }) => {
+        clearTimeout(timer);
+        timer = setTimeout(() => use(target), SEARCH_PAUSE);
+      });
+      on(id, "change", ({ target }) => {
+        clearTimeout(timer);
+        use(target);
+      });
+    };
+    // A whole number of days from 1 on; leaving the field shows the one in use.
+    typed("unseen-days", ({ value }) => set(value >= 1 ? { unseenDays: Math.floor(value) } : {}));
+    // A list changed starts again from its first rows.
+    typed("find-machine", ({ value }) => set({ names: value, gridRows: ROWS, tableRows: ROWS }));
+    on("only-off", "change", ({ target }) => set({ onlyOff: target.checked, gridRows: ROWS, tableRows: ROWS }));
+    // A list's button for more rows names the state's count it grows.
+    on(doc, "click", ({ target: { dataset: { rows } } }) => rows && set({ [rows]: state[rows] + ROWS }));
     // Emptied once read, so choosing the same logs again, grown since, reads
     // them again; of a folder, its logs alone.
     const chosenFiles = (folder) => ({ target }) => {
@@ -626,18 +785,31 @@
     on("machine", "change", ({ target }) => set(chosen(+target.value, state.machines, state.all, state.focusDay)));
     on("machine-table", "click", ({ target }) => {
       const button = target.closest("button");
-      if (button && button.dataset.sort) {
-        set({ sort: button.dataset.sort, down: state.sort === button.dataset.sort && !state.down });
-      } else if (button) set({ renaming: +button.dataset.m });
+      const key = button && button.dataset.sort;
+      // Unused the longest first at the first click, the rest the smallest first.
+      if (key) set({ sort: key, down: state.sort === key ? !state.down : key === "idle" });
+      else if (button) set({ renaming: +button.dataset.m });
+    });
+    // The rows are one Tab stop: up and down go from row to row.
+    on("machine-table", "keydown", (event) => {
+      const from = event.target, all = Array.from(byId("machine-table").querySelectorAll(".rename"));
+      const to = from.matches(".rename") && all[all.indexOf(from) + ({ ArrowUp: -1, ArrowDown: 1 }[event.key] || NaN)];
+      if (!to) return;
+      event.preventDefault();
+      from.tabIndex = -1;
+      to.tabIndex = 0;
+      to.focus();
     });
     // Enter keeps the name typed and Escape the one before; either gives the
-    // focus back to the name's button. Leaving the field keeps it too.
+    // focus back to the name's button, if the name is still listed (a
+    // search, or the table's first rows, may leave it out). Leaving the
+    // field keeps it too.
     on("machine-table", "keydown", (event) => {
       const m = +event.target.dataset.m;
       if (event.target.tagName !== "INPUT" || (event.key !== "Enter" && event.key !== "Escape")) return;
       event.preventDefault();
       renamed(event.target, event.key === "Enter");
-      queueMicrotask(() => byId("machine-table").querySelector(`button[data-m="${m}"]`).focus());
+      queueMicrotask(() => byId("machine-table").querySelector(`button[data-m="${m}"]`)?.focus());
     });
     on("machine-table", "focusout", ({ target }) => target.tagName === "INPUT" && renamed(target, true));
     on(doc, "dragover", (event) => {

@@ -3,7 +3,7 @@
 (function (root) {
   "use strict";
   const { daysFromCivil, civilFromDays, weekdayOf, daysBetween, dateText, isoDateText, timeText, middleOf,
-    hoursAround } = root.StartLog;
+    hoursAround, gradeOf } = root.StartLog;
   const { xml, fillIn, plural } = root.StartLog.strings;
   const CELL = 12, PITCH = 14, LEFT = 32, TOP = 18, BAR_AREA = 680, BAR_HEIGHT = 140, BAR_TOP = 16;
   const DAY_WIDTH = 2;
@@ -19,10 +19,10 @@
     { least: 5, shade: "#08306b", mark: `<path d="M2 2L${CELL - 2} ${CELL - 2}M${CELL - 2} 2L2 ${CELL - 2}" stroke=#fff stroke-width="1.6"/>` },
   ];
 
-  // A day's level: from its starts, or with `of` machines from how many of
-  // them started: under half, half, three quarters, every one.
+  // A day's level: from its starts, or with `of` machines (those that ever
+  // started) from how many of them are missing.
   function levelOf(count, of) {
-    if (of) return count && (count === of ? 4 : 4 * count >= 3 * of ? 3 : 2 * count >= of ? 2 : 1);
+    if (of) return gradeOf(count, of);
     let level = 0;
     while (level + 1 < LEVELS.length && count >= LEVELS[level + 1].least) level++;
     return level;
@@ -41,13 +41,14 @@
     `fill="${level < 0 ? "none" : `url(#level${level})`}" width=${CELL} height="${CELL}"`;
 
   // What each level stands for, "0", "3–4", "5+", worked out from levelOf
-  // itself; with `of` machines, levels no count reaches are left out.
+  // itself; with `of` machines, in machines missing, from all there to none,
+  // and levels no count reaches are left out.
   function legendHtml(texts, of, num) {
     const keys = [], most = of || LEVELS[LEVELS.length - 1].least;
-    for (let count = 0; count <= most; count++) {
-      const level = levelOf(count, of), key = keys[keys.length - 1];
-      if (key && key[0] === level) key[2] = count;
-      else keys.push([level, count, count]);
+    for (let n = 0; n <= most; n++) {
+      const level = levelOf(of ? of - n : n, of), key = keys[keys.length - 1];
+      if (key && key[0] === level) key[2] = n;
+      else keys.push([level, n, n]);
     }
     return `<span>${xml(of ? fillIn(texts.legendMachines, { n: num(of) }) : texts.legend)}</span> ` +
       keys.map(([level, least, last]) => `<span class=key><svg viewBox="0 0 ${CELL} ${CELL}" width=16 height=16 ` +
@@ -57,13 +58,18 @@
 
   // The days a result is drawn from: with several machines, each with their first starts.
   const daysOf = (result) => result.machineDays || result.days;
+  // Of several machines, how many count: those that ever started, where the page has said.
+  const fleetOf = (result) => result.started || result.machineCount;
 
-  // A day's words: its starts, or how many of `of` machines started; of a
-  // day still to come, its date alone.
+  // A day's words: its starts, or how many of `of` machines started and
+  // are missing; of a day still to come, its date alone.
   function labelOf({ texts, of, today, num }, day, entry) {
-    const date = dateText(day);
+    const date = dateText(day), k = entry && of ? entry.firsts.length : 0;
     if (day > today && !entry) return date;
-    if (of) return fillIn(texts.dayMachines, { date, k: num(entry ? entry.firsts.length : 0), n: num(of) });
+    if (of) {
+      return fillIn(plural(k < of ? texts.dayMachines : texts.dayAll, of - k), { date, k: num(k), n: num(of),
+        m: num(of - k) });
+    }
     if (!entry) return fillIn(texts.dayNone, { date });
     return fillIn(plural(texts.day, entry.count), { date, n: num(entry.count), first: timeText(entry.first),
       last: timeText(entry.last) });
@@ -71,7 +77,7 @@
 
   // What the calendar's cell for `day` says, for the words under it.
   const dayLabel = (texts, result, day, today, num) =>
-    labelOf({ texts, of: result.machineCount, today, num }, day, daysBetween(daysOf(result), day, day)[0]);
+    labelOf({ texts, of: fleetOf(result), today, num }, day, daysBetween(daysOf(result), day, day)[0]);
 
   // Days ahead of the browser's clock are blank (a start there, from a clock
   // set wrong, still shows).
@@ -100,7 +106,7 @@
   // each month a group. `focusDay` is the one cell in the Tab order; the
   // arrow keys move from it. `today` is the browser's day.
   function calendarSvg(texts, result, from, to, focusDay, span, today, num) {
-    const c = { texts, of: result.machineCount, today, num }, offset = weekdayOf(from);
+    const c = { texts, of: fleetOf(result), today, num }, offset = weekdayOf(from);
     const byDay = new Map(daysBetween(daysOf(result), from, to).map((entry) => [entry.day, entry]));
     let cells = "", month = "";
     for (let day = from; day <= to; day++) {

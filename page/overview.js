@@ -1,7 +1,7 @@
 // What the first screen says before anything else: of one machine, when it
 // last started and when it usually starts first; of several, each one's
-// first start on each of the last days, the ones that have not started today
-// and the ones not seen for a while first to the eye.
+// first start on each of the last days (page/office.js says which did not
+// start, and in what order they come).
 (function (root) {
   "use strict";
   const { daysBetween } = root.StartLog;
@@ -23,23 +23,12 @@
   // "today" or "yesterday" for a day that is one of them, else "".
   const nearDay = (day, today) => ["today", "yesterday"][today - day] || "";
 
-  // The GRID_DAYS days up to `today` (the day the logs were read), and of
-  // each machine ({name, result}) a row: `m` its place among them, `firsts`
-  // its first start (second of the day) of each of those days or null,
-  // `last` its last start, `today` whether it started today, `unseen`
-  // whether its last start (if any) is more than `unseenDays` days ago.
-  // Those not started today come first, then in the order `compare` puts
-  // their names.
-  function gridOf(machines, today, unseenDays, compare) {
-    const from = today - GRID_DAYS + 1;
-    const rows = machines.map(({ name, result }, m) => {
-      const firsts = new Array(GRID_DAYS).fill(null), last = result.lastStart;
-      for (const entry of daysBetween(result.days, from, today)) firsts[entry.day - from] = entry.first;
-      return { m, name, firsts, last, today: firsts[GRID_DAYS - 1] !== null,
-        unseen: !last || today - last.day > unseenDays };
-    });
-    rows.sort((a, b) => a.today - b.today || compare(a.name, b.name));
-    return { days: Array.from({ length: GRID_DAYS }, (_, i) => from + i), rows };
+  // Of a log's days, the first start (second of the day) of each of the
+  // GRID_DAYS days up to `today`, the day the logs were read, or null.
+  function gridOf(result, today) {
+    const from = today - GRID_DAYS + 1, firsts = new Array(GRID_DAYS).fill(null);
+    for (const entry of daysBetween(result.days, from, today)) firsts[entry.day - from] = entry.first;
+    return firsts;
   }
 
   // When the logs were read, {day, second}, of its DD/MM/YYYY HH:MM:SS.

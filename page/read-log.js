@@ -7,9 +7,9 @@
   "use strict";
   const { daysFromCivil, weekdayOf, daysInMonth, dateText, timeText, longestGap, facts } = root.StartLog;
   const LOG_NAME = facts.log_name;
-  // A record as startlog writes it: a capital letter stands for a digit,
-  // anything else for itself.
-  const TEMPLATE = "DD/MM/YYYY a las HH:MM:SS";
+  // A record as startlog writes it, from the facts: a capital letter stands
+  // for a digit, anything else for itself.
+  const TEMPLATE = facts.record.template;
   const RECORD_LENGTH = TEMPLATE.length; // without its line end
   // Where each field's digits start; the month's MM comes before the minute's.
   const DAY_AT = TEMPLATE.indexOf("DD"), MONTH_AT = TEMPLATE.indexOf("MM"), YEAR_AT = TEMPLATE.indexOf("YYYY");
@@ -21,8 +21,14 @@
   // A line longer than this keeps only its start and its last record's worth.
   const LONG_LINE = 1 << 20;
   const CR = 13, LF = 10;
-  // What each byte shows as, through windows-1252 as the log was written.
-  const CHARS = new TextDecoder("windows-1252").decode(Uint8Array.from({ length: 256 }, (_, i) => i));
+  // What each byte shows as, through windows-1252 as the log was written:
+  // Latin-1 but for 0x80-0x9F, given here as the encoding standard gives
+  // them, as no runtime's decoder can be relied on for them (Node's reads
+  // them as Latin-1). The five bytes windows-1252 leaves undefined stand for
+  // the control characters of the same number, which are then escaped.
+  const HIGH = "\u20ac\x81\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\x8d\u017d\x8f" +
+    "\x90\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\x9d\u017e\u0178";
+  const CHARS = Array.from({ length: 256 }, (_, i) => (i >> 5 === 4 ? HIGH[i - 128] : String.fromCharCode(i)));
   const UTF8 = new TextDecoder("utf-8", { fatal: true });
   // What may stand for itself in a shown text: what windows-1252 prints, save
   // the no-break space and the soft hyphen, which pass for a space or for
@@ -48,19 +54,29 @@
     return true;
   }
 
-  // The record whose text starts at `at`: {valid, day, second}, or null when
-  // the bytes there are not shaped like one.
+  // The record whose text starts at `at`: RECORD when it is one, its day and
+  // second left in `found`; IMPOSSIBLE when it is shaped like one but names
+  // no moment; NONE when the bytes there are not shaped like one. A log's
+  // records come a few a day, so the last date's day is kept: it is worked
+  // out once a day, not once a line. Nothing is made here: it runs for every
+  // line of the log.
+  const RECORD = 1, IMPOSSIBLE = 0, NONE = -1;
+  const found = { day: 0, second: 0, date: -1 };
   function recordAt(bytes, at) {
-    if (!hasRecordShape(bytes, at)) return null;
+    if (!hasRecordShape(bytes, at)) return NONE;
     const day = twoDigits(bytes, at + DAY_AT), month = twoDigits(bytes, at + MONTH_AT);
     const year = twoDigits(bytes, at + YEAR_AT) * 100 + twoDigits(bytes, at + YEAR_AT + 2);
     const hour = twoDigits(bytes, at + HOUR_AT), minute = twoDigits(bytes, at + MINUTE_AT);
-    const second = twoDigits(bytes, at + SECOND_AT);
-    // No Windows clock gives a year before 1601.
-    const valid = year >= 1601 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) &&
-      hour <= 23 && minute <= 59 && second <= 59;
-    if (!valid) return { valid };
-    return { valid, day: daysFromCivil(year, month, day), second: hour * 3600 + minute * 60 + second };
+    const second = twoDigits(bytes, at + SECOND_AT), date = (year * 100 + month) * 100 + day;
+    if (hour > 23 || minute > 59 || second > 59) return IMPOSSIBLE;
+    if (date !== found.date) {
+      // No Windows clock gives a year before 1601.
+      if (year < 1601 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return IMPOSSIBLE;
+      found.date = date;
+      found.day = daysFromCivil(year, month, day);
+    }
+    found.second = hour * 3600 + minute * 60 + second;
+    return RECORD;
   }
 
   function hex(code) {
@@ -109,8 +125,11 @@
     return out.join("") + (left ? "\u2026 (+" + left + ")" : "");
   }
 
-  const keyOf = (record) => record.day * 86400 + record.second;
-  const recordText = (record) => dateText(record.day) + TEMPLATE.slice(YEAR_AT + 4, HOUR_AT) + timeText(record.second);
+  // A moment in seconds since 1970 (before it, below 0) as its day and its second of the day.
+  const dayOf = (key) => div(key, 86400), secondOf = (key) => key - dayOf(key) * 86400;
+  const recordText = (key) => dateText(dayOf(key)) + TEMPLATE.slice(YEAR_AT + 4, HOUR_AT) + timeText(secondOf(key));
+  // A start as the result gives it, of its moment; null of none.
+  const startOf = (key) => (isFinite(key) ? { valid: true, day: dayOf(key), second: secondOf(key) } : null);
 
   function joined(pieces) {
     const out = new Uint8Array(pieces.reduce((n, piece) => n + piece.length, 0));
@@ -172,35 +191,56 @@
   // found after the last. CR LF, LF and CR alone all end a line; the last
   // line may have no end, and a line may run over from one piece to the next.
   function logReader() {
-    const byDay = new Map(), hours = new Array(24).fill(0), weekdays = new Array(7).fill(0), unread = [], notes = [];
-    // Every start's second of the day by day, in the log's order, for a day's own list.
-    const times = new Map();
-    // `previous` is the last start read, {record, line}.
-    let lines = 0, starts = 0, unreadCount = 0, noteCount = 0, previous = null, earliest = null, latest = null;
+    const hours = new Array(24).fill(0), weekdays = new Array(7).fill(0), unread = [], notes = [];
+    // Each day with a start has its place: `slots` gives it by day, `rows`
+    // holds the day's row there. Each start's second of the day and its
+    // day's place go into two lists as they are read, and each day's own list
+    // of times, in the log's order, is made from them at its size when first
+    // asked for: a list grown a start at a time for each of a district's
+    // hundred thousand days keeps the browser collecting garbage.
+    const slots = new Map(), rows = [];
+    const seconds = [], places = [];
+    // The last start read, as its moment in seconds and its line; the
+    // earliest and the latest, as moments (infinite: none yet). `day` is the
+    // day of the last start, with its row at `place`.
+    let lines = 0, starts = 0, unreadCount = 0, noteCount = 0, previous = -Infinity, previousLine = 0;
+    let earliest = Infinity, latest = -Infinity, day = null, entry = null, place = 0;
 
-    function countStart(record, line) {
-      starts++;
-      const entry = byDay.get(record.day);
-      if (entry) {
-        entry.count++;
-        entry.first = Math.min(entry.first, record.second);
-        entry.last = Math.max(entry.last, record.second);
-        times.get(record.day).push(record.second);
-      } else {
-        byDay.set(record.day, { day: record.day, count: 1, first: record.second, last: record.second });
-        times.set(record.day, [record.second]);
+    function countStart(line) {
+      const second = found.second, key = found.day * 86400 + second;
+      if (found.day !== day) {
+        day = found.day;
+        place = slots.get(day);
+        if (place === undefined) {
+          slots.set(day, place = rows.length);
+          rows.push({ day, count: 0, first: second, last: second });
+        }
+        entry = rows[place];
       }
-      hours[div(record.second, 3600)]++;
-      weekdays[weekdayOf(record.day)]++;
-      const key = keyOf(record);
+      entry.count++;
+      if (second < entry.first) entry.first = second;
+      if (second > entry.last) entry.last = second;
+      seconds.push(second);
+      places.push(place);
+      starts++;
+      hours[div(second, 3600)]++;
+      weekdays[weekdayOf(day)]++;
       // A clock set back gives a start earlier than the one before it: it still
       // happened, so it counts, but it is worth a word.
-      if (previous && key < keyOf(previous.record) && noteCount++ < KEPT_NOTES) {
-        notes.push({ line, text: recordText(record), after: previous.line, afterText: recordText(previous.record) });
+      if (key < previous && noteCount++ < KEPT_NOTES) {
+        notes.push({ line, text: recordText(key), after: previousLine, afterText: recordText(previous) });
       }
-      previous = { record, line };
-      if (!earliest || key < keyOf(earliest)) earliest = record;
-      if (!latest || key >= keyOf(latest)) latest = record;
+      previous = key;
+      previousLine = line;
+      if (key < earliest) earliest = key;
+      if (key >= latest) latest = key;
+    }
+
+    // Each day's times, by day in the order of the days' first starts.
+    function timesByDay() {
+      const lists = rows.map((row) => new Array(row.count)), filled = new Int32Array(rows.length);
+      for (let i = 0; i < starts; i++) lists[places[i]][filled[places[i]]++] = seconds[i];
+      return new Map(rows.map((row, at) => [row.day, lists[at]]));
     }
 
     function unreadLine(line, reason, bytes, from, to, hidden) {
@@ -214,13 +254,14 @@
     function readLine(bytes, from, to, hidden = 0) {
       const line = ++lines;
       if (from === to) return;
-      const at = to - RECORD_LENGTH, record = at >= from ? recordAt(bytes, at) : null;
-      if (record && record.valid) {
-        countStart(record, line);
+      const at = to - RECORD_LENGTH, record = at >= from ? recordAt(bytes, at) : NONE;
+      if (record === RECORD) {
+        countStart(line);
         if (at > from) unreadLine(line, "before", bytes, from, at, hidden);
       } else {
         const shownTo = hidden ? at : to;
-        unreadLine(line, record ? "impossible" : "unreadable", bytes, from, shownTo, to - shownTo + hidden);
+        unreadLine(line, record === IMPOSSIBLE ? "impossible" : "unreadable", bytes, from, shownTo,
+          to - shownTo + hidden);
       }
     }
 
@@ -265,9 +306,13 @@
       }
       if (!last) return null;
       if (open) close();
-      const days = Array.from(byDay.values()).sort((a, b) => a.day - b.day);
-      return { lines, starts, days, times, hours, weekdays, firstStart: earliest, lastStart: latest,
+      const days = rows.slice().sort((a, b) => a.day - b.day);
+      const result = { lines, starts, days, hours, weekdays, firstStart: startOf(earliest), lastStart: startOf(latest),
         longestGap: longestGap(days), unread, unreadCount, notes, noteCount };
+      // Made when first asked for (a day's starts listed, or two logs of one
+      // machine merged): the first screen needs none of them.
+      let times = null;
+      return Object.defineProperty(result, "times", { enumerable: true, get: () => times || (times = timesByDay()) });
     }
     return { read };
   }

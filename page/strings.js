@@ -20,5 +20,14 @@
     return fillIn(plural(t[key], n), { n: new Intl.NumberFormat(t.locale).format(n) });
   }
 
-  root.StartLog.strings = { xml, fillIn, fillInMarkup, plural, sizeText };
+  // A whole number in one language's words `t`, as Intl.NumberFormat writes
+  // it: its digits in threes, `t.group` between them, once it has
+  // `t.groupFrom` digits (Spanish writes 1000 but 10.000). Written here:
+  // making a formatter costs the first screen more than all its numbers.
+  function wholeNumber(n, t) {
+    const digits = String(Math.abs(n));
+    return (n < 0 ? "-" : "") + (digits.length < +t.groupFrom ? digits : digits.replace(/\B(?=(\d{3})+$)/g, t.group));
+  }
+
+  root.StartLog.strings = { xml, fillIn, fillInMarkup, plural, sizeText, wholeNumber };
 })(globalThis);

@@ -15,13 +15,25 @@
     const days = new Map(), sum = (key) => results.reduce((n, result) => n + result[key], 0);
     const tagged = (key, kept) =>
       results.flatMap((result, m) => result[key].map((item) => ({ ...item, m }))).slice(0, kept);
-    const sums = (key) =>
-      results.reduce((out, result) => out.map((n, i) => n + result[key][i]), results[0][key].map(() => 0));
-    results.forEach((result) => result.days.forEach((entry) => {
-      const seen = days.get(entry.day);
-      days.set(entry.day, !seen ? entry : { day: entry.day, count: seen.count + entry.count,
-        first: Math.min(seen.first, entry.first), last: Math.max(seen.last, entry.last) });
-    }));
+    const sums = (key) => {
+      const out = results[0][key].map(() => 0);
+      for (const result of results) result[key].forEach((n, i) => { out[i] += n; });
+      return out;
+    };
+    // A day's own row, made once and added to: a district's machines have a
+    // hundred thousand days between them, and only a few hundred dates.
+    for (const result of results) {
+      for (const { day, count, first, last } of result.days) {
+        const seen = days.get(day);
+        if (!seen) {
+          days.set(day, { day, count, first, last });
+          continue;
+        }
+        seen.count += count;
+        if (first < seen.first) seen.first = first;
+        if (last > seen.last) seen.last = last;
+      }
+    }
     const sorted = Array.from(days.values()).sort(byDay), starts = results.filter((result) => result.starts);
     return { lines: sum("lines"), starts: sum("starts"), days: sorted, hours: sums("hours"), weekdays: sums("weekdays"),
       firstStart: starts.map((result) => result.firstStart).reduce(earliest, null),
@@ -31,6 +43,10 @@
       machineDays: machineDays(results.map((result) => result.days)), machineCount: results.length };
   }
 
+  // Numbers in order as a typed array sorts them, without a call back into
+  // the page for each pair: a district's days hold a thousand first starts.
+  const ascending = (values) => Array.from(Float64Array.from(values).sort());
+
   // Several machines' days, a day each with the first starts of the machines
   // that started then, earliest first: how many worked, and when they began.
   function machineDays(lists) {
@@ -38,7 +54,7 @@
     for (const list of lists) {
       for (const { day, first } of list) (days.get(day) || days.set(day, []).get(day)).push(first);
     }
-    return Array.from(days, ([day, firsts]) => ({ day, firsts: firsts.sort((a, b) => a - b) })).sort(byDay);
+    return Array.from(days, ([day, firsts]) => ({ day, firsts: ascending(firsts) })).sort(byDay);
   }
 
   // The middle of sorted values, the lower of two, as each month's is.
@@ -74,9 +90,21 @@
   }
 
   // The day table's rows: a row a day, or for all of several machines a row
-  // a machine's day, each with `m`, its machine, in the machines' order.
-  const machineRows = (results) => results.flatMap((result, m) => result.days.map((entry) => ({ ...entry, m })))
-    .sort((a, b) => a.day - b.day || a.m - b.m);
+  // a machine's day, each with `m`, its machine, in the machines' order; by
+  // day, or the newest day first when `newest`. Each machine's days come in
+  // order, so a day's rows are gathered in the machines' order and only the
+  // dates are sorted.
+  function machineRows(results, newest = false) {
+    const days = new Map();
+    results.forEach((result, m) => {
+      for (const { day, count, first, last } of result.days) {
+        const row = { day, count, first, last, m }, rows = days.get(day);
+        if (rows) rows.push(row);
+        else days.set(day, [row]);
+      }
+    });
+    return Array.from(days.keys()).sort(newest ? (a, b) => b - a : (a, b) => a - b).flatMap((day) => days.get(day));
+  }
 
   // The rows of `all` whose date holds `query` as DD/MM/YYYY or YYYY-MM-DD,
   // as {query, all, rows}. Each day is written out once a search; a query
@@ -89,6 +117,6 @@
     return { query, all, rows: query ? among.filter((entry) => dateTexts(entry.day).includes(query)) : all };
   }
 
-  Object.assign(root.StartLog, { mergedResults, firstStartsByMonth, machineRows, matching, machineDays, middleOf,
-    hoursAround });
+  Object.assign(root.StartLog, { mergedResults, firstStartsByMonth, machineRows, matching, machineDays,
+    middleOf, hoursAround });
 })(globalThis);

@@ -7,6 +7,10 @@
   "use strict";
   const BOTH = {
     locale: "es-ES\nen-GB",
+    // How the locale writes a whole number: what goes between groups of three
+    // digits, and from how many digits on.
+    group: ".\n,",
+    groupFrom: "5\n4",
     title: "Historial de Arranques\nStart-up history",
     intro: "Cada arranque que startlog anotó en el registro, en un calendario. Todo se lee aquí: nada sale de este equipo.\n" +
       "Every start that startlog wrote in its log, on a calendar. Everything is read here: nothing leaves this computer.",
@@ -23,7 +27,8 @@
     folder: "O elija una carpeta: cada «{log}» que haya dentro es un equipo\n" +
       "Or choose a folder: each “{log}” inside it is a machine",
     noLogs: "No hay ningún «{log}» en lo elegido.\nThere is no “{log}” in what was chosen.",
-    reading: "Leyendo {name}…\nReading {name}…",
+    // Of one log, or of {name} logs, {done} of them read so far.
+    reading: "Leyendo [|{done} de ]{name}…\nReading [|{done} of ]{name}…",
     // Of one log, or of {n} of them.
     read: "Leído[|s] {name}: {lines}.\nRead {name}: {lines}.",
     logN: "{n} registro[|s]\n{n} log[|s]",
@@ -66,12 +71,22 @@
     // Its limits come from its blocks: {limit} as a number, {mib} the same
     // bytes in MiB, {longest} the most characters of a path whose limit
     // counts its ending null too.
-    leftOutMost: "Se [encontró|encontraron] {n} registro[|s] más, que no se muestra[|n]: como mucho se muestran {limit}.\n" +
-      "{n} more log[|s] [was|were] found and [is|are] not shown: at most {limit} are.",
     leftOutLong: "Se [dejó|dejaron] fuera {n} registro[ cuya ruta es demasiado larga|s cuyas rutas son demasiado largas] para este programa (más de {longest} caracteres).\n" +
       "{n} log[ was left out: its path is|s were left out: their paths are] too long for this program (over {longest} characters).",
     leftOutSize: "Se [dejó|dejaron] fuera {n} registro[: con él|s: con ellos] la página pasaría de su tamaño máximo, {mib} MiB.\n" +
       "{n} log[ was left out: with it|s were left out: with them] the page would go over its size limit, {mib} MiB.",
+    // A log left out and named ({name}), and those beyond the ones named.
+    leftOutLongLog: "Se dejó fuera {name}: su ruta es demasiado larga para este programa (más de {longest} caracteres).\n" +
+      "{name} was left out: its path is too long for this program (over {longest} characters).",
+    leftOutSizeLog: "Se dejó fuera {name}: con él la página pasaría de su tamaño máximo, {mib} MiB.\n" +
+      "{name} was left out: with it the page would go over its size limit, {mib} MiB.",
+    leftOutMore: "Se [dejó|dejaron] fuera {n} registro[|s] más por lo mismo.\n" +
+      "{n} more log[ was|s were] left out for the same reason.",
+    // After the notes on logs cut short or left out: the page's own choosers read them whole.
+    seeMissing: "Para verlo todo, elija en esta misma página los registros o su carpeta («Abrir otro registro»): " +
+      "la página los lee enteros, sin estos límites.\n" +
+      "To see it all, choose the logs or their folder in this very page (“Open another log”): " +
+      "it reads them whole, without these limits.",
     leftOutUnsearched: "No se pudo buscar en {n} carpeta[|s] más: los registros que haya en ella[|s] no se muestran.\n" +
       "{n} more folder[|s] could not be searched: any logs in [it|them] are not shown.",
     badChar: "El registro de esta página está dañado (carácter {at}) y no se muestra. Vuelva a abrir el historial.\n" +
@@ -158,22 +173,28 @@
       "Line {line}: {text} is earlier than {afterText} (line {after}); was the clock set back? It counts all the same.",
     // The first screen: one machine's last start, several machines' last days
     see: "Ver\nShow",
-    headline: "Último arranque: {when}, a las {time} · primer arranque habitual {usual}\n" +
-      "Last start: {when}, at {time} · usual first start {usual}",
+    headline: "Último arranque: {when}, a las {time}{idle} · primer arranque habitual {usual}\n" +
+      "Last start: {when}, at {time}{idle} · usual first start {usual}",
+    // The days from the last start to the day read, when more than one.
+    idleN: " · {n} día[|s] sin arrancar\n · {n} day[|s] without a start",
     today: "hoy\ntoday",
     yesterday: "ayer\nyesterday",
     // The day the logs were read, when it is not today.
     onDay: "el {date}\non {date}",
     readOn: "Leído el {date} a las {time}\nRead on {date} at {time}",
     grid: "Primer arranque de cada equipo en los últimos {n} días\nEach machine's first start over the last {n} days",
-    unseenFrom: "Marcar los equipos que lleven más de\nMark the machines with no start for more than",
-    unseenTo: "días sin arrancar\ndays",
-    since: "sin arrancar desde el {date}\nno start since {date}",
+    // Of the machines, {k} not started on {day}, the day read; {n} of them unused for over a number typed.
+    offCount: "{k} de {n} sin arrancar {day} · {u} lleva[|n] más de\n{k} of {n} not started {day} · {u} unused for over",
+    unseenTo: "días laborables\nworking days",
+    onlyOff: "Solo los sin arrancar\nOnly those not started",
+    findMachine: "Buscar equipo\nFind a machine",
+    lastOn: "último: {day}\nlast: {day}",
+    more: "Ver {n} más, de {left}\nShow {n} more of {left}",
     never: "sin ningún arranque\nno start at all",
     // The tables: machines, days and the days without a start
     rename: "Cambiar el nombre de {name}\nRename {name}",
-    workdayN: "{n} lab.\n{n} workday[|s]",
-    unseenMark: "Sin arrancar hace más de {n} día[|s]\nNo start for over {n} day[|s]",
+    idle: "Sin arrancar\nUnused",
+    unseenMark: "Sin arrancar hace más de {n} día[|s] laborable[|s]\nNo start for over {n} working day[|s]",
     dayPanel: "Arranques del {date}\nStarts on {date}",
     times: "Horas\nTimes",
     close: "Cerrar\nClose",
@@ -184,8 +205,10 @@
     showAll: "Ver todas ({n})\nShow all ({n})",
     csvSep: ";\n,",
     // P-charts
-    legendMachines: "Equipos que arrancaron en el día (de {n}):\nMachines started in the day (of {n}):",
-    dayMachines: "{date}: {k} de {n} equipos\n{date}: {k} of {n} machines",
+    // Of the {n} machines that ever started, how many are missing a day.
+    legendMachines: "Equipos que faltaron cada día (de {n}):\nMachines missing each day (of {n}):",
+    dayMachines: "{date}: {k} de {n} equipos; falta[|n] {m}\n{date}: {k} of {n} machines; {m} missing",
+    dayAll: "{date}: los {n} equipos\n{date}: all {n} machines",
     firstsMachines: "Cada punto, la mediana de los equipos; la raya, del primero al último.\n" +
       "Each dot, the machines' median; the stroke, earliest to latest.",
     medianAt: "mediana {time}\nmedian {time}",

@@ -1,5 +1,6 @@
 #include "platform/in_memory_windows.h"
 
+#include "facts/facts.h"
 #include "platform/copy_platform.h"
 
 #include <algorithm>
@@ -9,6 +10,22 @@
 #include <cstring>
 
 namespace fake {
+
+std::string RecordLine(const platform::SystemTime& clock) {
+    std::string line = facts::kRecordShape;
+    auto put = [&](uint32_t at, unsigned value, uint32_t digits) {
+        for (uint32_t i = digits; i > 0; --i, value /= 10)
+            line[at + i - 1] = static_cast<char>('0' + value % 10);
+    };
+    put(facts::kRecordDayAt, clock.wDay, 2);
+    put(facts::kRecordMonthAt, clock.wMonth, 2);
+    put(facts::kRecordYearAt, clock.wYear, 4);
+    put(facts::kRecordHourAt, clock.wHour, 2);
+    put(facts::kRecordMinuteAt, clock.wMinute, 2);
+    put(facts::kRecordSecondAt, clock.wSecond, 2);
+    return line + facts::kRecordLineEnd;
+}
+
 namespace {
 
 World* world = nullptr;
@@ -18,9 +35,12 @@ long fallibleCalls = 0;
 std::vector<void*> tlsValues;
 std::vector<bool> tlsInUse;
 
+char16_t UpperUnit(char16_t unit) {
+    return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 32) : unit;
+}
+
 std::u16string Upper(std::u16string text) {
-    for (auto& unit : text)
-        if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - 32);
+    for (auto& unit : text) unit = UpperUnit(unit);
     return text;
 }
 
@@ -79,10 +99,30 @@ std::u16string LastName(const std::u16string& path) {
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether `path` is `upper`, an upper-cased path, compared unit by unit from
+// the end, where paths differ most: a search of a folder of thousands asks it
+// of every folder in the world.
+bool SamePath(const std::u16string& path, const std::u16string& upper) {
+    if (path.size() != upper.size()) return false;
+    size_t at = upper.size();
+    while (at > 0 && UpperUnit(path[at - 1]) == upper[at - 1]) --at;
+    return at == 0;
+}
+
 bool IsDirectory(const std::u16string& path) {
     for (const auto& directory : world->directories)
-        if (Upper(directory) == path) return true;
+        if (SamePath(directory, path)) return true;
     return false;
+}
+
+// Whether `path` lies directly in `upper`, an upper-cased folder.
+bool DirectlyIn(const std::u16string& path, const std::u16string& upper) {
+    if (path.size() <= upper.size() || path[upper.size()] != u'\\' ||
+        path.find(u'\\', upper.size() + 1) != std::u16string::npos)
+        return false;
+    for (size_t at = 0; at < upper.size(); ++at)
+        if (UpperUnit(path[at]) != upper[at]) return false;
+    return true;
 }
 
 Call& NoteCall(const std::string& name, std::vector<uint64_t> args, std::string text = {}) {
@@ -944,14 +984,14 @@ Handle FindFirstFileW(const WideChar* pattern, FoundEntry* found) {
         writtenAt[Upper(name)] = written;
     };
     for (const auto& directory : world->directories) {
-        if (Upper(ParentOf(directory)) != folder) continue;
+        if (!DirectlyIn(directory, folder)) continue;
         bool reparse = false;
         for (const auto& point : world->reparsePoints) reparse |= Upper(point) == Upper(directory);
         add(LastName(directory),
             kFileAttributeDirectory | (reparse ? kFileAttributeReparsePoint : 0));
     }
     for (const auto& [key, file] : world->files)
-        if (ParentOf(key) == folder)
+        if (DirectlyIn(key, folder))
             add(file.name.empty() ? LastName(key) : file.name,
                 file.readOnly ? 0x1 : kFileAttributeNormal, file.writtenAt);
     Search search;

@@ -15,6 +15,14 @@
 #include "platform/platform.h"
 #include "platform/shell_platform.h"
 
+namespace fake {
+
+// The line a start writes at `clock` as the facts lay a record out, filled in
+// here on its own, not by the program's routines.
+std::string RecordLine(const platform::SystemTime& clock);
+
+}  // namespace fake
+
 namespace platform {
 
 // Win32 values the program never meets by name but the tests make its calls
@@ -117,7 +125,7 @@ struct World {
     // StartArrives below.
     long startAtRead = 0;
     std::u16string startLog;  // the log the start writes; when empty, the file read
-    std::string startLine = "06/03/2024 a las 07:00:00\r\n";
+    std::string startLine = RecordLine({2024, 3, 3, 6, 7, 0, 0, 0});  // 06/03/2024 07:00:00
     long startsRecorded = 0;
     long startsLost = 0;
     // The name copiar-registro.exe gives the machine's folder on a share.

@@ -7,17 +7,18 @@ to keep such a log, cmd.exe appending %date% %time%, and (3) itself on a 5 GiB
 
 Then historial.exe, on an empty log and on a 200,000-line one (about
 5.4 MB), from its start to its end, against the shell floor: a program that
-opens a page just as historial.exe does (COM set up for the shell,
-ShellExecuteExW waiting for the shell, COM let go) and does nothing else, so
-the least any program that opens a page can cost. It opens a fixed page the
-bench writes. historial.exe ends right after ShellExecuteExW has returned,
+writes a small page into the temporary folder and opens it just as
+historial.exe does (COM set up for the shell, ShellExecuteExW waiting for the
+shell, COM let go) and does nothing else, so the least any program that shows
+a page can cost. historial.exe ends right after ShellExecuteExW has returned,
 and by then Windows has created the process of the browser registered for
 .html: that is the browser started, as far as historial.exe can make it so.
 The browser is a stand-in that notes it started and what it was asked to
 open; the bench waits for that note, and for the stand-in to end, outside the
 timing, so that no stand-in runs into the next command. It then finds the
 page by the name the stand-in was given, checks it and deletes it: each run
-writes a page of its own. The bare floor runs among them too, for its ratio.
+writes a page of its own, the shell floor's too. The bare floor runs among
+them too, for its ratio.
 Their rounds are fewer: in the guest one of them takes seconds.
 
 The x86-64 builds under this machine's wine64, or with --win32 the PE32 builds
@@ -52,7 +53,7 @@ ROUNDS = int(os.environ.get("BENCH_RUNS", "60"))
 HISTORIAL_ROUNDS = int(os.environ.get("BENCH_HISTORIAL_RUNS", "20"))
 WARMUP = 5
 HISTORY_LINES = 200_000
-# The page the shell floor opens when given none (tests/bench/shell_floor.cpp).
+# The page the shell floor writes and opens when given none (tests/bench/shell_floor.cpp).
 SHELL_FLOOR_PAGE = "startlog bench shell floor.html"
 GOALS = [("program/floor", "program", "floor", 1.10), ("program/cmd", "program", "cmd", 0.30),
          ("5GiB/empty", "program on a 5 GiB log", "program", 1.05)]
@@ -250,8 +251,11 @@ def main():
             return finish
 
         def shell_floor_page_shown():
-            if stand_in_ended()[1] != SHELL_FLOOR_PAGE:
-                sys.exit(f"the shell floor did not have the browser open {SHELL_FLOOR_PAGE}")
+            """After a run of the shell floor: the page it wrote was opened."""
+            page, name = stand_in_ended()
+            if name != SHELL_FLOOR_PAGE or not page.stat().st_size:
+                sys.exit(f"the shell floor did not write {SHELL_FLOOR_PAGE} and have the browser open it")
+            page.unlink()
 
         def historial(folder):
             return [loader, str(work / folder / "historial.exe")]
@@ -276,13 +280,12 @@ def main():
         startlog_times = take_turns(startlog_commands, ROUNDS, env, work / "cmd", "startlog.exe")
         assert big_log.stat().st_size == (5 << 30) + log.LENGTH, \
             "the 5 GiB log did not get its record"
-        shell_floor_page.write_bytes(b"<!DOCTYPE html><title>shell floor</title>\n")
         try:
             with wine.html_opened_by(prefix, f'"{wine.windows_path(stand_in)}" "%1"'):
                 historial_times = take_turns(historial_commands, HISTORIAL_ROUNDS, env, work / "cmd",
                                              "historial.exe")
         finally:
-            shell_floor_page.unlink()
+            shell_floor_page.unlink(missing_ok=True)
 
     how, lines, missed = figures(startlog_times, historial_times, programs, loader)
     if run:

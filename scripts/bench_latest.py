@@ -13,15 +13,15 @@ import time
 SOURCE = pathlib.Path(__file__).resolve().parents[1]
 LATEST = SOURCE / "docs" / "bench-latest.md"
 # The sections, in the order the file keeps them, whichever was written last.
-SECTIONS = ("win64", "win32", "page")
+SECTIONS = ("win64", "win32", "page", "fleet")
 MARK = "<!-- bench: {} -->"
 HEADER = """# The latest bench figures
 
 Written by `make bench`: `scripts/bench.py` writes the first two sections,
-`scripts/bench-history.py` the third, and a part run alone replaces its own
-section only, so the sections may come from different days and builds. Do not
-edit it by hand. What each figure measures and why its goal is what it is:
-[performance.md](performance.md).
+`scripts/bench-history.py` the third, `scripts/bench-fleet.py` the fourth,
+and a part run alone replaces its own section only, so the sections may come
+from different days and builds. Do not edit it by hand. What each figure
+measures and why its goal is what it is: [performance.md](performance.md).
 """
 
 

@@ -40,9 +40,9 @@ import facts  # noqa: E402  (found through the line above)
 SOURCES = ROOT / "page"
 STYLESHEET = re.compile(r'<link rel="stylesheet" href="([\w.-]+)">')
 SCRIPT = re.compile(r'<script src="([\w.-]+)"></script>')
-SIZE_GOAL = 64_000  # bytes
+SIZE_GOAL = 76_000  # bytes
 # Past the goal, a page that grows this far is no longer a matter for the bench.
-SIZE_CEILING = 72_000  # bytes
+SIZE_CEILING = 80_000  # bytes
 LOG_MARKER = facts.LOG_MARKER
 # The script of the facts the page shares with the programs, made here.
 FACTS_SCRIPT = "facts.js"

@@ -45,7 +45,7 @@ TEST(FaultSweep, EveryFailureOfAWholeStartLeavesTheLogSound) {
     fake::Start clean;
     ASSERT_EQ(fake::RunStart(clean), 0u);
     ASSERT_EQ(Describe(fake::BrokenInvariants(clean)), "");
-    ASSERT_EQ(fake::FileContent(fake::kStartLog), *clean.oldLog + "05/03/2024 a las 09:07:03\r\n");
+    ASSERT_EQ(fake::FileContent(fake::kStartLog), *clean.oldLog + fake::RecordLine(clean.clock));
     std::vector<std::string> fallible;
     for (const auto& call : fake::TheWorld().calls)
         if (call.fallible) fallible.push_back(call.name);

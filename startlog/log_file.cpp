@@ -114,7 +114,7 @@ void WriteTextToFile(FileNumber number, const ByteText& text) {
 void WriteLineEndToFile(FileNumber number) {
     FileEntry* entry = FindFile(number);
     if (!entry) return RecordStatementError(kBadFileNumber);
-    WriteBytes(entry->handle, "\r\n", 2);
+    WriteBytes(entry->handle, facts::kRecordLineEnd, sizeof facts::kRecordLineEnd - 1);
 }
 
 void CloseFileNumber(FileNumber number) {

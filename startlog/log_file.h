@@ -6,7 +6,7 @@
 
 #include "startlog/byte_text.h"
 
-// Appends `line` (zero-terminated) and CR LF to the startup log.
+// Appends `line` (zero-terminated) and the record's line end to the startup log.
 void AppendToStartupLog(const char* line);
 
 // The numbered files the log is written through.

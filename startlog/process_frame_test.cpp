@@ -60,7 +60,7 @@ TEST_F(ProcessFrame, RecordsTheStartOnceAndExitsWithZero) {
         SCOPED_TRACE(flags);
         world().startupFlags = flags;  // with show state 0, a hidden window
         EXPECT_EQ(fake::RunUntilExit(RunProcess), 0u);
-        EXPECT_EQ(fake::FileContent(kLog), "05/03/2024 a las 09:07:03\r\n");
+        EXPECT_EQ(fake::FileContent(kLog), fake::RecordLine(world().clock));
         EXPECT_EQ(fake::CountCalls("MessageBoxA"), 0);
         EXPECT_EQ(fake::CountCalls("GetModuleFileNameA"), 1);
         EXPECT_EQ(fake::CountCalls("TlsFree"), 1) << "the thread's state is released at exit";

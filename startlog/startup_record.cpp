@@ -1,5 +1,6 @@
 #include "startlog/startup_record.h"
 
+#include "facts/facts.h"
 #include "startlog/log_file.h"
 #include "startlog/platform_call.h"
 #include "startlog/statement_error.h"
@@ -12,6 +13,15 @@ constexpr uint32_t kModulePathBufferSize = 260;
 // Told to the system as the buffer's size, so the bytes behind it stay zero
 // and the path always ends inside the buffer.
 constexpr uint32_t kModulePathSizeOffered = 255;
+
+// The line is the day-first date, the separator, then the time, each field in
+// its place in the facts' template (facts.py refuses any other layout).
+static_assert(sizeof facts::kRecordDateSeparator == 2 && sizeof facts::kRecordTimeSeparator == 2);
+static_assert(facts::kRecordDayAt == 0 && facts::kRecordMonthAt == 3 && facts::kRecordYearAt == 6);
+static_assert(facts::kRecordHourAt == 10 + sizeof facts::kRecordSeparator - 1 &&
+              facts::kRecordMinuteAt == facts::kRecordHourAt + 3 &&
+              facts::kRecordSecondAt == facts::kRecordHourAt + 6 &&
+              facts::kRecordLength == facts::kRecordHourAt + 8);
 
 void WriteTwoDigits(char* at, uint32_t value) {
     at[0] = static_cast<char>('0' + value / 10 % 10);
@@ -43,9 +53,9 @@ ByteText CurrentTimeText(const platform::SystemTime& clock) {
     ByteText text = NewText(8);
     if (text.length != 8) return text;
     WriteTwoDigits(text.bytes, clock.wHour);
-    text.bytes[2] = ':';
+    text.bytes[2] = facts::kRecordTimeSeparator[0];
     WriteTwoDigits(text.bytes + 3, clock.wMinute);
-    text.bytes[5] = ':';
+    text.bytes[5] = facts::kRecordTimeSeparator[0];
     WriteTwoDigits(text.bytes + 6, clock.wSecond);
     return text;
 }
@@ -90,9 +100,9 @@ int32_t RecordStartup(platform::ModuleHandle, uint32_t, const platform::WideChar
     // cannot pair one day's date with the next day's time.
     platform::SystemTime clock = LocalClockReading();
     ByteText monthFirst = CurrentDateText(clock);
-    ByteText dayFirst = DayMonthYear(monthFirst, TextOf("/"));
+    ByteText dayFirst = DayMonthYear(monthFirst, TextOf(facts::kRecordDateSeparator));
     ByteText time = CurrentTimeText(clock);
-    const ByteText parts[] = {dayFirst, TextOf(" a las "), time};
+    const ByteText parts[] = {dayFirst, TextOf(facts::kRecordSeparator), time};
     ByteText line = JoinTexts(parts, 3);
     AppendToStartupLog(line.length != 0 ? line.bytes : "");
 

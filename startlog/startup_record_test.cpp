@@ -1,5 +1,6 @@
 #include <string>
 
+#include "facts/facts.h"
 #include "startlog/startup_record.h"
 #include "tests/support/startlog_world_test.h"
 
@@ -16,6 +17,20 @@ std::string Owned(ByteText text) {
 }
 
 const std::u16string kToolsLog = fake::kDefaultLog;
+
+// A time text with the facts' separator where "HH:MM:SS" has its colons.
+std::string TimeText(std::string hhmmss) {
+    hhmmss[2] = hhmmss[5] = facts::kRecordTimeSeparator[0];
+    return hhmmss;
+}
+
+// The pieces of a whole line: the day-first date, the separator, the time.
+std::string DatePiece(const std::string& line) {
+    return line.substr(0, facts::kRecordHourAt - (sizeof facts::kRecordSeparator - 1));
+}
+std::string TimePiece(const std::string& line) {
+    return line.substr(facts::kRecordHourAt, facts::kRecordLength - facts::kRecordHourAt);
+}
 
 }  // namespace
 
@@ -38,7 +53,7 @@ TEST_F(ClockTexts, HaveFixedZeroPaddedLayouts) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Owned(CurrentDateText(c.clock)), c.date);
-        EXPECT_EQ(Owned(CurrentTimeText(c.clock)), c.time);
+        EXPECT_EQ(Owned(CurrentTimeText(c.clock)), TimeText(c.time));
     }
 }
 
@@ -159,9 +174,16 @@ TEST_F(ProgramDirectoryTest, IsEmptyWhenTheSystemGivesNoPathAndTheLogIsOpenedByI
 
 class RecordStartupTest : public JobTest {};
 
+TEST_F(RecordStartupTest, WritesTheSampleLineOfTheFactsAtItsClock) {
+    const facts::RecordClock& at = facts::kRecordSampleClock;
+    world().clock = {at.year, at.month, 0, at.day, at.hour, at.minute, at.second, 0};
+    EXPECT_EQ(RecordStartup(nullptr, 0, u"", 10), 0);
+    EXPECT_EQ(fake::FileContent(kToolsLog), facts::kRecordSampleLine);
+}
+
 TEST_F(RecordStartupTest, AppendsTheDatedLineBesideTheExecutable) {
     EXPECT_EQ(RecordStartup(nullptr, 0, u"", 10), 0);
-    EXPECT_EQ(fake::FileContent(kToolsLog), "05/03/2024 a las 09:07:03\r\n");
+    EXPECT_EQ(fake::FileContent(kToolsLog), fake::RecordLine(world().clock));
     EXPECT_EQ(fake::CountCalls("GetLocalTime"), 1) << "date and time come from one reading";
     EXPECT_TRUE(fake::HeapBalanced()) << "every text released";
     EXPECT_TRUE(job::RecordedNumbers().empty());
@@ -171,7 +193,7 @@ TEST_F(RecordStartupTest, NeverPairsOneDaysDateWithTheNextDaysTime) {
     // One reading at the last second of the year gives one consistent moment.
     world().clock = {2024, 12, 2, 31, 23, 59, 59, 999};
     RecordStartup(nullptr, 0, u"", 10);
-    EXPECT_EQ(fake::FileContent(kToolsLog), "31/12/2024 a las 23:59:59\r\n");
+    EXPECT_EQ(fake::FileContent(kToolsLog), fake::RecordLine(world().clock));
 }
 
 TEST_F(RecordStartupTest, RunsToItsEndAndReturnsZeroWhateverAllocationFails) {
@@ -182,11 +204,16 @@ TEST_F(RecordStartupTest, RunsToItsEndAndReturnsZeroWhateverAllocationFails) {
     };
     // A start allocates, in order: the date text, the day-first date, the time
     // text, the line, the log path and the file's entry.
+    const std::string line = fake::RecordLine(fake::TheWorld().clock);
+    const std::string separator = facts::kRecordSeparator;
+    const std::string end = facts::kRecordLineEnd;
+    const std::string noDate =
+        std::string(facts::kRecordDateSeparator) + facts::kRecordDateSeparator;
     const Case cases[] = {
-        {1, {}, "// a las 09:07:03\r\n"},
-        {2, {"DayMonthYear:7"}, " a las 09:07:03\r\n"},
-        {3, {}, "05/03/2024 a las \r\n"},
-        {4, {"RecordStartup:7"}, "\r\n"},
+        {1, {}, noDate + separator + TimePiece(line) + end},
+        {2, {"DayMonthYear:7"}, separator + TimePiece(line) + end},
+        {3, {}, DatePiece(line) + separator + end},
+        {4, {"RecordStartup:7"}, end},
         {5,
          {"AppendToStartupLog:7", "AppendToStartupLog:64", "AppendToStartupLog:52",
           "AppendToStartupLog:52"},
@@ -194,7 +221,7 @@ TEST_F(RecordStartupTest, RunsToItsEndAndReturnsZeroWhateverAllocationFails) {
         {6,
          {"AppendToStartupLog:7", "AppendToStartupLog:52", "AppendToStartupLog:52"},
          std::nullopt},
-        {7, {}, "05/03/2024 a las 09:07:03\r\n"},
+        {7, {}, line},
     };
     ForEachCase(cases, [&](const Case& c) {
         SCOPED_TRACE(c.allocation);

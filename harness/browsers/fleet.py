@@ -1,13 +1,15 @@
-"""Logs of one machine or of a fleet, dated from a given day back, as
-startlog.exe writes them, for the tests of the history page's first screen;
-and a reader that takes each machine's first start of each day straight from
-the bytes, held against what the page shows.
+"""Logs of one machine, of a fleet or of a district of schools, dated from a
+given day back, as startlog.exe writes them, for the tests of the history
+page's first screen; and a reader that takes each machine's first start of
+each day straight from the bytes, held against what the page shows, with the
+office's count of it: working days, machines unused, their order.
 
 The logs follow from a seed and the day they end on, so a failure can be made
 again; the tests end them on today's local date, the browser's today too.
 """
 import dataclasses
 import datetime
+import functools
 import random
 
 from winrun import log
@@ -19,6 +21,12 @@ LINE_END = b"\r\n"
 # A carried log's path: a share with a folder for each machine, which names it.
 SHARE = "\\\\servidor\\registros\\{}\\" + log.NAME
 ONE_PATH = "C:\\Users\\Ana\\startlog\\" + log.NAME
+# A district's share: a folder for each school, and in it one for each of its
+# machines, which names it.
+DISTRICT_SHARE = "\\\\servidor\\registros\\{}\\{}\\" + log.NAME
+SHARE_ROOT = "\\\\servidor\\registros\\"
+# A school's machines, at most; the last school may have fewer.
+SCHOOL_SIZE = 25
 
 
 @dataclasses.dataclass
@@ -39,14 +47,15 @@ def day_starts(chance, day):
             for minute in moments]
 
 
-def machine_log(chance, today, days, last_quiet=0, weekend_share=0.1, started_today=True):
+def machine_log(chance, today, days, last_quiet=0, weekend_share=0.1, started_today=True, off=()):
     """A log of `days` days up to `today`: workdays, some weekends; nothing in
-    the last `last_quiet` days; nothing today unless `started_today`."""
+    the last `last_quiet` days, on the days `off`, nor today unless
+    `started_today`."""
     records = []
     for back in range(days - 1, -1, -1):
         day = today - datetime.timedelta(days=back)
         workday = day.weekday() < 5
-        if back < last_quiet or (back == 0 and not started_today):
+        if back < last_quiet or (back == 0 and not started_today) or day in off:
             continue
         if back == 0 or workday or chance.random() < weekend_share:
             records += [log.text_of(moment) + LINE_END for moment in day_starts(chance, day)]
@@ -81,13 +90,67 @@ def thirty_machines(today, seed=30):
     return machines(today, 30, seed, quiet={"PC07": 18, "PC21": 40}, without_today={"PC13"})
 
 
+def school_district(today, schools=40, per_school=25, seed=34, days=90):
+    """`schools` x `per_school` machines, a folder each in their school's
+    folder on the share (escuela01\\PC01...), named as the page names them
+    where names are alike: escuela01\\PC01. A whole-district holiday three
+    weeks back (its Wednesday); about one in thirty not started today; one
+    machine, the first school's PC13, that has not started for 60 days and
+    started every day before; one whose log is empty; a few quiet for one
+    to three weeks."""
+    chance = random.Random(seed)
+    holiday = today - datetime.timedelta(days=21 + (today.weekday() - 2) % 7)
+    found = []
+    for school in range(1, schools + 1):
+        for number in range(1, per_school + 1):
+            name = f"escuela{school:02}\\PC{number:02}"
+            path = "\\\\servidor\\registros\\" + name + "\\" + log.NAME
+            if (school, number) == (1, 13):
+                data = machine_log(chance, today, days, 60, weekend_share=1.0)
+            elif (school, number) == (2, 5):
+                data = b""
+            else:
+                data = machine_log(chance, today, days, chance.choice([0] * 60 + [7, 12, 20]),
+                                   started_today=chance.random() > 1 / 30, off={holiday})
+            found.append(Machine(name, path, data))
+    return found
+
+
+def school_of(machine):
+    """The folder above a machine's own: its school."""
+    return machine.path.split("\\")[-3]
+
+
+def district(today, count, seed, days=120):
+    """`count` school machines, SCHOOL_SIZE to a school: "Escuela 01" holds
+    E01-PC01 to E01-PC25, and so on, so no two machines share a name. E01-PC02
+    has not started for 60 days; of the rest, about one in thirty has not
+    for 8 to 30 days, and about one in twelve not today. 1,000 machines of
+    120 days come to about 190,000 starts, 5 MB."""
+    chance = random.Random(seed)
+    found = []
+    for number in range(count):
+        school, place = divmod(number, SCHOOL_SIZE)
+        name = f"E{school + 1:02}-PC{place + 1:02}"
+        quiet = 60 if number == 1 else chance.randint(8, 30) if chance.random() < 1 / 30 else 0
+        data = machine_log(chance, today, days, quiet, started_today=chance.random() >= 1 / 12)
+        found.append(Machine(name, DISTRICT_SHARE.format(f"Escuela {school + 1:02}", name), data))
+    return found
+
+
+def within_share(machine):
+    """A machine's log's path within the share, "/" between its folders, as a
+    folder copied from the share holds it."""
+    return machine.path.removeprefix(SHARE_ROOT).replace("\\", "/")
+
+
 def carried(fleet):
     """The machines as page_blocks.page_with_logs takes them."""
     return [("whole", machine.data, machine.path) for machine in fleet]
 
 
-# The reader. Each line ends in CR LF, LF or CR; a start is a line's last 25
-# bytes when they are a whole record: DD/MM/YYYY a las HH:MM:SS.
+# The reader. Each line ends in CR LF, LF or CR; a start is a line's last
+# bytes when they are a whole record, as the facts lay one out.
 
 def _lines(data):
     line = bytearray()
@@ -107,14 +170,10 @@ def _lines(data):
 
 
 def _start(line):
-    tail = line[-25:]
-    if len(tail) != 25 or tail[2:3] != b"/" or tail[5:6] != b"/" or tail[10:17] != b" a las " or \
-       tail[19:20] != b":" or tail[22:23] != b":":
+    found = log.TEXT.fullmatch(line[-len(log.SHAPE):])
+    if not found:
         return None
-    fields = [tail[0:2], tail[3:5], tail[6:10], tail[17:19], tail[20:22], tail[23:25]]
-    if not all(field.isdigit() for field in fields):
-        return None
-    day, month, year, hour, minute, second = map(int, fields)
+    day, month, year, hour, minute, second = map(int, found.groups())
     try:
         return datetime.datetime(year, month, day, hour, minute, second)
     except ValueError:
@@ -131,21 +190,64 @@ def days_of(data):
     return days
 
 
+@functools.lru_cache(maxsize=None)
 def first_starts(data):
-    """{date: first start that day (datetime)} of a log's bytes."""
+    """{date: first start that day (datetime)} of a log's bytes; the same
+    dictionary for the same bytes, which its callers only read."""
     return {day: min(moments) for day, moments in days_of(data).items()}
 
 
-def grid(fleet, today, days=14):
-    """What the grid of the last `days` days shows, machines without a start
-    today first, then by name: [(name, [HH:MM or —, oldest day first])]."""
+def grid(fleet, today, days=14, group=None):
+    """What the grid of the last `days` days shows: [(name, [HH:MM or —,
+    oldest day first])], in order(fleet, today, group)."""
     span = [today - datetime.timedelta(days=back) for back in range(days - 1, -1, -1)]
     rows = []
-    for machine in fleet:
+    for machine in order(fleet, today, group):
         firsts = first_starts(machine.data)
-        rows.append((today in firsts, machine.name,
-                     [firsts[day].strftime("%H:%M") if day in firsts else "\u2014" for day in span]))
-    return [(name, cells) for _, name, cells in sorted(rows)]
+        rows.append((machine.name, [firsts[day].strftime("%H:%M") if day in firsts else "\u2014" for day in span]))
+    return rows
+
+
+def order(fleet, today, group=None):
+    """The machines as the first screen lists them: those without a start
+    today first, the longest without one first (one that never started
+    before all), then the rest by name; each part, with `group` (a machine's
+    group), in groups in the order of their first machine."""
+    last = {machine.name: max(first_starts(machine.data), default=None) for machine in fleet}
+
+    def away(machine):
+        day = last[machine.name]
+        return 0 if day == today else -(today - day).days if day else -10 ** 6
+
+    parts = []
+    for started in (False, True):
+        part = sorted((machine for machine in fleet if (last[machine.name] == today) == started),
+                      key=lambda machine: (away(machine), machine.name))
+        if group:
+            groups = {}
+            for machine in part:
+                groups.setdefault(group(machine), []).append(machine)
+            part = [machine for members in groups.values() for machine in members]
+        parts += part
+    return parts
+
+
+def working_days(fleet):
+    """The weekdays on which some machine of the fleet started."""
+    return {day for machine in fleet for day in first_starts(machine.data) if day.weekday() < 5}
+
+
+def unused(fleet, today, more_than):
+    """The names of the machines that have not started for more than
+    `more_than` working days up to `today`, or never."""
+    working = working_days(fleet)
+    found = set()
+    for machine in fleet:
+        days = first_starts(machine.data)
+        last = max(days, default=None)
+        if last is None or sum(1 for day in working if last < day <= today) > more_than:
+            found.add(machine.name)
+    return found
 
 
 def machines_by_day(fleet):
@@ -158,5 +260,5 @@ def machines_by_day(fleet):
 
 
 def last_starts(fleet):
-    """{name: the day of its last start}."""
-    return {machine.name: max(first_starts(machine.data)) for machine in fleet}
+    """{name: the day of its last start}, of those that ever started."""
+    return {machine.name: max(first_starts(machine.data)) for machine in fleet if first_starts(machine.data)}

@@ -10,6 +10,8 @@ import codecs
 import collections
 import dataclasses
 import datetime
+import json
+import pathlib
 import random
 import re
 
@@ -93,56 +95,58 @@ def reading_of(data):
     return Reading(starts, unread)
 
 
-# Each log in one piece, then what reading it must give: starts, days with a
-# start, and the lines with something not read (line number, why, text shown).
-R1 = b"05/03/2024 a las 09:07:03"
-R2 = b"06/03/2024 a las 10:00:00"
-R3 = b"07/03/2024 a las 11:00:00"
-ODD_LOGS = [
-    ("clean", R1 + b"\r\n" + R2 + b"\r\n", 2, 2, []),
-    ("empty", b"", 0, 0, []),
-    ("text before the first record", b"Registro de arranques de Jos\xe9 \x80 \x81\r\n\r\n" + R1 + b"\r\n", 1, 1,
-     [(1, "unreadable", "Registro de arranques de José € \\x81")]),
-    ("a 0x1A at the end", R1 + b"\r\n\x1a", 1, 1, [(2, "unreadable", "\\x1A")]),
-    ("a 0x1A before a record", b"\x1a" + R1 + b"\r\n", 1, 1, [(1, "before", "\\x1A")]),
-    ("no final line end", R1 + b"\r\n" + R2, 2, 2, []),
-    ("LF and CR alone end lines", R1 + b"\n" + R2 + b"\r" + R3 + b"\r\n\n\r" + R1, 4, 3, []),
-    ("a partial record alone", R1 + b"\r\n13/12/2026\r\n" + R2 + b"\r\n", 2, 2, [(2, "unreadable", "13/12/2026")]),
-    ("a partial record glued to the next", b"13/12/202614/12/2026 a las 08:00:00\r\n", 1, 1,
-     [(1, "before", "13/12/2026")]),
-    ("a partial time glued to the next", R1 + b"\r\n06/03/2024 a las 09:5" + R2 + b"\r\n", 2, 2,
-     [(2, "before", "06/03/2024 a las 09:5")]),
-    ("a NUL run where a record was", R1 + b"\r\n" + b"\x00" * 4096 + R2 + b"\r\n", 2, 2,
-     [(2, "before", "\\4096×\\x00")]),
-    ("a NUL run at the end", R1 + b"\r\n" + b"\x00" * 27, 1, 1, [(2, "unreadable", "\\27×\\x00")]),
-    ("NULs after a record", R1 + b"\x00\x00\x00\r\n" + R2 + b"\r\n", 1, 1,
-     [(1, "unreadable", R1.decode() + "\\3×\\x00")]),
-    ("NULs before digits", b"\x00\x00" + b"31/02/2025 a las 10:00:00\r\n", 0, 0,
-     [(1, "impossible", "\\2×\\x0031/02/2025 a las 10:00:00")]),
-    # Nothing shown passes for something else: a space that is not one, a
-    # character that shows as nothing, the mark of a text cut short, or an
-    # escape that is not one.
-    ("a no-break space in a record", b"01/01/2000\xa0a las 10:00:00\r\n", 0, 0,
-     [(1, "unreadable", "01/01/2000\\xA0a las 10:00:00")]),
-    ("a soft hyphen in a record", b"01/01/2000 a las\xad 10:00:00\r\n", 0, 0,
-     [(1, "unreadable", "01/01/2000 a las\\xAD 10:00:00")]),
-    ("one NUL before a times sign and a digit", b"\x00\xd75\r\n", 0, 0, [(1, "unreadable", "\\x00×5")]),
-    ("an ellipsis and a count", b"ab\x85 (+3)\r\n", 0, 0, [(1, "unreadable", "ab\\x85 (+3)")]),
-    ("DEL and an escape typed out", b"\x7f\\x41\r\n", 0, 0, [(1, "unreadable", "\\x7F\\\\x41")]),
-    ("a backslash", b"C:\\startlog\r\n" + R1, 1, 1, [(1, "unreadable", "C:\\\\startlog")]),
-    ("a space after the record", R1 + b" \r\n", 0, 0, [(1, "unreadable", R1.decode() + " ")]),
-    ("two whole records on one line", R1 + R2 + b"\r\n", 1, 1, [(1, "before", R1.decode())]),
-    ("out of order", R2 + b"\r\n" + R1 + b"\r\n" + R3 + b"\r\n", 3, 3, []),
-    ("the same second twice", R1 + b"\r\n" + R1 + b"\r\n", 2, 1, []),
-    ("impossible dates", b"".join(line + b"\r\n" for line in [
-        b"31/02/2025 a las 10:00:00", b"05/03/2024 a las 24:00:00", b"05/13/2024 a las 10:00:00",
-        b"29/02/2023 a las 10:00:00", b"00/01/2024 a las 10:00:00", b"05/03/2024 a las 10:60:00",
-        b"05/03/2024 a las 10:00:60", b"05/03/1600 a las 10:00:00", b"05/00/2024 a las 10:00:00",
-        b"29/02/2024 a las 10:00:00"]), 1, 1, [(n, "impossible", None) for n in range(1, 10)]),
-    ("a long garbage line", b"\xff" * 5000 + b"\r\n", 0, 0, [(1, "unreadable", "ÿ" * 120 + "… (+4880)")]),
-    ("UTF-8 beyond windows-1252", "José\u202e水\r\n".encode(), 0, 0, [(1, "unreadable", "José\\u{202E}\\u{6C34}")]),
-    ("a line past a megabyte", b"x" * 3_000_000 + R1 + b"\r\n", 1, 1, [(1, "before", "x" * 120 + "… (+2999880)")]),
-]
+# Records for the tests' own logs.
+R1 = log.text(5, 3, 2024, 9, 7, 3)
+R2 = log.text(6, 3, 2024, 10, 0, 0)
+R3 = log.text(7, 3, 2024, 11, 0, 0)
+
+
+# The odd logs' fixture (tests/page/odd_logs.json, whose "about" says how a
+# row is written), as bytes and texts.
+MOMENT = re.compile(r"(\d+)/(\d+)/(\d+) (\d+):(\d+):(\d+)")
+
+
+def _record_piece(piece):
+    text = log.text(*(int(number) for number in MOMENT.fullmatch(piece["record"]).groups()))
+    return text[:len(text) - piece.get("short_by", 0)]
+
+
+def fixture_bytes(pieces):
+    """A log's bytes from a fixture's pieces."""
+    out = []
+    for piece in pieces:
+        if isinstance(piece, str):
+            out.append(piece.encode("latin-1"))
+        elif "record" in piece:
+            out.append(_record_piece(piece))
+        elif "repeat" in piece:
+            out.append(fixture_bytes([piece["repeat"]]) * piece["times"])
+        else:
+            out.append(piece["utf8"].encode("utf-8"))
+    return b"".join(out)
+
+
+def fixture_text(pieces):
+    """A shown text from a fixture's pieces: a string is the text itself."""
+    if pieces is None or isinstance(pieces, str):
+        return pieces
+    out = []
+    for piece in pieces:
+        if isinstance(piece, str):
+            out.append(piece)
+        elif "record" in piece:
+            out.append(_record_piece(piece).decode("ascii"))
+        else:
+            out.append(fixture_text([piece["repeat"]]) * piece["times"])
+    return "".join(out)
+
+
+def odd_logs(path):
+    """The rows of the odd logs' fixture at `path`: (name, bytes, starts, days
+    with a start, [(line, why, text shown or None)])."""
+    rows = json.loads(pathlib.Path(path).read_text(encoding="utf-8"))["logs"]
+    return [(row["name"], fixture_bytes(row["log"]), row["starts"], row["days"],
+             [(line, why, fixture_text(text)) for line, why, text in row["unread"]]) for row in rows]
 
 
 def as_base64(data):

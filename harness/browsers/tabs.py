@@ -2,7 +2,7 @@
 one test body runs in Chromium (Selenium, browser.py) and in Firefox (WebDriver
 BiDi, firefox.py): open a page, evaluate an expression in it (a promise
 awaited), wait on one, size the viewport, ask for a dark or light theme, take
-a screenshot, collect script errors.
+a screenshot, collect script errors, set the page's clock.
 """
 import pathlib
 import shutil
@@ -17,6 +17,23 @@ FIREFOX_THEMES = {False: {FIREFOX_THEME: 1, "ui.systemUsesDarkTheme": 0},
                   True: {FIREFOX_THEME: 0, "ui.systemUsesDarkTheme": 1}}
 
 
+
+
+def clock_script(moment):
+    """A function's source that makes the page's `new Date()` and `Date.now()`
+    read `moment` (a local datetime) when the document starts and run on from
+    it: a test made of logs dated up to a day sees that day as the browser's
+    today, even when midnight passes while it runs, and a page can be opened
+    "the next day". Dates given their parts or a number are left alone."""
+    start = round(moment.timestamp() * 1000)
+    return ("() => { const Real = Date, shift = %d - Real.now();"
+            " function Shifted(...parts) {"
+            " const date = parts.length ? new Real(...parts) : new Real(Real.now() + shift);"
+            " return new.target ? date : date.toString(); }"
+            " Object.setPrototypeOf(Shifted, Real); Shifted.prototype = Real.prototype;"
+            " Shifted.now = () => Real.now() + shift; globalThis.Date = Shifted; }") % start
+
+
 class InChromium:
     """Headless Chromium through Selenium, as the page's other tests use it."""
     name = "chromium"
@@ -25,6 +42,18 @@ class InChromium:
     def __init__(self, root):
         self.driver = browser.start_browser(root / "chromium-profile")
         self.pids = [self.driver.service.process.pid]
+        self.clock = None
+
+    def set_clock(self, moment):
+        """The pages opened from now on see `moment` as their start (None:
+        the real clock again)."""
+        if self.clock:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": self.clock})
+            self.clock = None
+        if moment:
+            source = f"({clock_script(moment)})();"
+            self.clock = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                                     {"source": source})["identifier"]
 
     def open(self, page):
         self.script_errors()  # what came before this page is not its own
@@ -67,7 +96,7 @@ class InFirefox:
     takes_folders = False
 
     def __init__(self, root, dark=False):
-        self.root, self.dark, self.starts = root, dark, 0
+        self.root, self.dark, self.starts, self.moment = root, dark, 0, None
         self.viewport = (1200, 1000)  # as large as Chromium's window, for screenshots alike
         self.start()
 
@@ -80,9 +109,21 @@ class InFirefox:
             self.firefox.subscribe("log.entryAdded")
             self.context = self.firefox.first_tab()
             self.firefox.set_viewport(self.context, *self.viewport)
+            self.clock = None
+            self.set_clock(self.moment)
         except BaseException:
             self.firefox.close()
             raise
+
+    def set_clock(self, moment):
+        """As InChromium.set_clock; kept across a restart for another theme."""
+        self.moment = moment
+        if self.clock:
+            self.firefox.command("script.removePreloadScript", script=self.clock)
+            self.clock = None
+        if moment:
+            self.clock = self.firefox.command("script.addPreloadScript",
+                                              functionDeclaration=clock_script(moment))["script"]
 
     def open(self, page):
         self.script_errors()

@@ -1,24 +1,35 @@
 """The startup log as the program writes it: its name, and the shape and
-length of one record."""
+length of one record, as the facts lay a record out."""
 import datetime
 import re
 
 import facts
 
 NAME = facts.LOG_NAME
-# A record's text (day, month, year, hour, minute, second), then its line end.
-TEXT = re.compile(rb"(\d\d)/(\d\d)/(\d{4}) a las (\d\d):(\d\d):(\d\d)")
-RECORD = re.compile(TEXT.pattern + rb"\r\n")
+LINE_END = facts.RECORD_LINE_END.encode("ascii")
 # The shape of a record's text, "0" standing for any digit.
-SHAPE = b"00/00/0000 a las 00:00:00"
-LENGTH = len(SHAPE) + len(b"\r\n")
+SHAPE = facts.RECORD_SHAPE.encode("ascii")
+
+
+def _text_pattern():
+    pieces, end = [], 0
+    for at, width in facts.RECORD_FIELDS.values():
+        pieces += [re.escape(SHAPE[end:at]), rb"(\d{%d})" % width]
+        end = at + width
+    return b"".join(pieces) + re.escape(SHAPE[end:])
+
+
+# A record's text, its fields' digits grouped in the order of the facts'
+# template: day, month, year, hour, minute, second. Then with its line end.
+TEXT = re.compile(_text_pattern())
+RECORD = re.compile(TEXT.pattern + re.escape(LINE_END))
+LENGTH = len(SHAPE) + len(LINE_END)
 
 
 def text(day, month, year, hour, minute, second):
     """A record's text from its six numbers, whether or not they make a real
     moment (the tests write impossible ones too)."""
-    return (f"{day:02}/{month:02}/{year:04} a las {hour:02}:{minute:02}:{second:02}"
-            .encode("ascii"))
+    return facts.record_text(day, month, year, hour, minute, second).encode("ascii")
 
 
 def text_of(moment):
@@ -44,7 +55,9 @@ def is_part_of_one_record(appended):
     """What one start may add when the disk fills: the start of a record's
     text, then the start of its line end (written even after a text cut
     short, so that the next line starts afresh)."""
-    text, _, _ = appended.partition(b"\r")
-    if len(text) > len(SHAPE) or not b"\r\n".startswith(appended[len(text):]):
-        return False
-    return all(s == ord("0") and ord("0") <= c <= ord("9") or s == c for s, c in zip(SHAPE, text))
+    def starts_a_record(start):
+        return len(start) <= len(SHAPE) and all(
+            s == ord("0") and ord("0") <= c <= ord("9") or s == c for s, c in zip(SHAPE, start))
+
+    return any(starts_a_record(appended[:end]) and LINE_END.startswith(appended[end:])
+               for end in range(len(appended) + 1))

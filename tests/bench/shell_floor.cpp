@@ -1,11 +1,12 @@
-// The least a program that has Windows open a page can cost: built like the
-// floor, it opens a page just as historial.exe does and does nothing else.
-// SHELL32 and OLE32 are loaded from System32 when needed, COM is set up for
-// the shell, ShellExecuteExW returns once the shell is done, and COM is let
-// go. What historial.exe costs beyond it is its own.
+// The least a program that shows a page can cost: built like the floor, it
+// writes a small page and opens it just as historial.exe does, and does
+// nothing else. SHELL32 and OLE32 are loaded from System32 when needed, COM
+// is set up for the shell, ShellExecuteExW returns once the shell is done,
+// and COM is let go. What historial.exe costs beyond it is its own.
 //
-// The page is the one named on its command line, or, with none, the one the
-// bench writes into the temporary folder under kFixedPage.
+// The page is the one named on its command line, opened as it is; with none,
+// it writes kSmallPage into the temporary folder under kFixedPage, replacing
+// the one written before, and opens that.
 #include <windows.h>
 // After windows.h, which they need; only their declarations are used.
 #include <objbase.h>
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr wchar_t kFixedPage[] = L"startlog bench shell floor.html";
+constexpr char kSmallPage[] = "<!DOCTYPE html><title>shell floor</title>\n";
 constexpr DWORD kPageUnits = MAX_PATH + sizeof kFixedPage / sizeof *kFixedPage;
 
 FARPROC SystemCall(const wchar_t* dll, const char* name) {
@@ -52,13 +54,22 @@ bool FixedPage(wchar_t* page) {
     return true;
 }
 
+bool WriteSmallPage(const wchar_t* page) {
+    HANDLE file = CreateFileW(page, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    BOOL wrote = WriteFile(file, kSmallPage, sizeof kSmallPage - 1, &written, nullptr);
+    return CloseHandle(file) && wrote && written == sizeof kSmallPage - 1;
+}
+
 }  // namespace
 
 extern "C" void StartProcess() {
     wchar_t fixed[kPageUnits];
     const wchar_t* page = GivenPage(GetCommandLineW());
     if (*page == 0) {
-        if (!FixedPage(fixed)) ExitProcess(2);
+        if (!FixedPage(fixed) || !WriteSmallPage(fixed)) ExitProcess(2);
         page = fixed;
     }
     auto initialize =

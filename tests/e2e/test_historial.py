@@ -135,18 +135,42 @@ class HistorialTest(unittest.TestCase):
         carried = self.show_history(wine.windows_path(machines))
         self.assert_carried_whole_and_untouched(logs, carried)
 
-    def test_a_hundred_logs_are_shown_and_the_rest_counted(self):
-        machines = self.root / "muchos"
-        names = [f"PC{number:03}" for number in range(103)]
+    def test_every_machine_of_a_district_is_carried(self):
+        """Schools of machines, one folder each, far more than any count of
+        logs a page once took: every log carried, in the order of its path."""
+        district = self.root / "distrito"
+        logs = [district / f"Escuela {school}" / f"PC{machine:03}" / log.NAME
+                for school in range(3) for machine in range(100)]
         # Made out of order, so that the order shown is the program's own.
-        for name in random.Random(7).sample(names, len(names)):
-            (machines / name).mkdir(parents=True)
-            (machines / name / log.NAME).write_bytes(f"01/12/2026 a las 08:00:00\r\n{name}".encode())
+        for path in random.Random(7).sample(logs, len(logs)):
+            path.parent.mkdir(parents=True)
+            path.write_bytes(f"01/12/2026 a las 08:00:00\r\n{path.parent.name}".encode())
+        logs = [(path, path.read_bytes(), path.stat()) for path in logs]
+        self.assert_carried_whole_and_untouched(logs, self.show_history(wine.windows_path(district)))
+
+    def test_a_log_whose_path_is_too_long_is_named_and_left_out(self):
+        """Never opened by a path cut short, which would name another file:
+        named on the page, whole, with why, beside the logs carried."""
+        machines = self.root / "largos"
+        # A folder whose path, with "\\*", the program can search, and with
+        # the log's name cannot hold; in names of at most 200 units.
+        folder = facts.PATH_UNITS - len(log.NAME) // 2
+        need = folder - len(wine.windows_path(machines) + "\\")
+        parts = -(-need // 201)
+        deep = machines.joinpath(*["x" * (need // parts + (i < need % parts) - 1) for i in range(parts)])
+        self.assertEqual(len(wine.windows_path(deep) + "\\"), folder)
+        deep.mkdir(parents=True)
+        too_long = deep / log.NAME
+        too_long.write_bytes(b"05/03/2024 a las 09:07:03\r\n")
+        name = wine.windows_path(too_long)
+        self.assertGreater(len(name), facts.PATH_UNITS)
+        short = machines / "PC01" / log.NAME
+        short.parent.mkdir()
+        short.write_bytes(b"05/03/2024 a las 09:07:03\r\n")
         page = self.written_page(wine.windows_path(machines))
-        logs = [(machines / name / log.NAME, (machines / name / log.NAME).read_bytes(),
-                 (machines / name / log.NAME).stat()) for name in names[:100]]
-        self.assert_carried_whole_and_untouched(logs, page_blocks.carried(page))
-        self.assertEqual(page_blocks.left_out(page), 3)
+        self.assertEqual(page_blocks.carried(page), [("whole", short.read_bytes(), wine.windows_path(short).encode())])
+        self.assertEqual(page_blocks.named(page), [("long", name.encode())])
+        self.assertEqual(page_blocks.left_out_by_reason(page), {"long": 1})
 
     def test_a_folder_whose_name_ends_in_a_dot_is_not_searched_as_its_sibling(self):
         """Win32's plain paths drop the dot a name ends in: "B." would be

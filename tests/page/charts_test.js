@@ -31,18 +31,27 @@ const MACHINES = mergedResults([
 ].map((r) => ({ ...r, hours: [], weekdays: [], unread: [], notes: [], lines: 0, starts: 1, unreadCount: 0,
   noteCount: 0, firstStart: null })));
 
-test("with all machines a day's level counts the machines that started, and says K of N", () => {
+test("with all machines a day's level counts the machines missing of those that ever started, and says so", () => {
   const from = day(1, 3, 2026), to = day(31, 3, 2026), today = day(4, 3, 2026);
-  const svg = charts.calendarSvg(es, MACHINES, from, to, today, "2026", today, num("es"));
-  const cases = [[day(1, 3, 2026), "0", "l0"], [day(2, 3, 2026), "4", "l4"], [day(3, 3, 2026), "2", "l2"],
-    [day(4, 3, 2026), "1", "l1"]];
-  for (const [d, k, level] of cases) {
-    const cell = cellsOf(svg).get(d);
-    assert.equal(cell["data-machines"], k, String(d));
-    assert.ok(cell.class.split(" ").includes(level), `${d}: ${cell.class}`);
-    assert.match(labelOf(svg, d), new RegExp(`: ${k} de 4 equipos$`));
+  // Four machines, or five of which one never started: it is missing no day.
+  for (const fleet of [MACHINES, { ...MACHINES, machineCount: 5, started: 4 }]) {
+    const svg = charts.calendarSvg(es, fleet, from, to, today, "2026", today, num("es"));
+    const cases = [[day(1, 3, 2026), "0", "l0", "0 de 4 equipos; faltan 4"], [day(2, 3, 2026), "4", "l4", "los 4 equipos"],
+      [day(3, 3, 2026), "2", "l2", "2 de 4 equipos; faltan 2"], [day(4, 3, 2026), "1", "l1", "1 de 4 equipos; faltan 3"]];
+    for (const [d, k, level, said] of cases) {
+      const cell = cellsOf(svg).get(d);
+      assert.equal(cell["data-machines"], k, String(d));
+      assert.ok(cell.class.split(" ").includes(level), `${d}: ${cell.class}`);
+      assert.equal(labelOf(svg, d), `0${d - day(1, 3, 2026) + 1}/03/2026: ${said}`);
+    }
   }
-  assert.equal(charts.dayLabel(en, MACHINES, day(3, 3, 2026), today, num("en")), "03/03/2026: 2 of 4 machines");
+  const cases = [[day(3, 3, 2026), "03/03/2026: 2 of 4 machines; 2 missing"], [day(2, 3, 2026), "02/03/2026: all 4 machines"],
+    [day(4, 3, 2026), "04/03/2026: 1 of 4 machines; 3 missing"]];
+  for (const [d, said] of cases) assert.equal(charts.dayLabel(en, MACHINES, d, today, num("en")), said);
+  // One missing of thirty: "falta", not "faltan".
+  const thirty = { ...MACHINES, machineCount: 30,
+    machineDays: [{ day: day(2, 3, 2026), firsts: Array(29).fill(at(8, 0)) }] };
+  assert.equal(charts.dayLabel(es, thirty, day(2, 3, 2026), today, num("es")), "02/03/2026: 29 de 30 equipos; falta 1");
 });
 
 test("days after today are blank and say nothing of starts; today is outlined; months are groups", () => {
@@ -76,9 +85,10 @@ test("the legend says what the levels count, in each mode", () => {
   const keys = (html) => Array.from(html.matchAll(/<\/svg> ([^<]*)<\/span>/g), (m) => m[1]);
   const cases = [
     ["starts", undefined, "es", ["0", "1", "2", "3–4", "5+"]],
-    ["thirty machines", 30, "es", ["0", "1–14", "15–22", "23–29", "30"]],
+    // In machines missing, from none to all of them.
+    ["thirty machines", 30, "es", ["0", "1–2", "3–5", "6–29", "30"]],
     ["two machines", 2, "en", ["0", "1", "2"]],
-    ["twenty thousand machines", 20000, "es", ["0", "1–9999", "10.000–14.999", "15.000–19.999", "20.000"]],
+    ["twenty thousand machines", 20000, "es", ["0", "1–1333", "1334–3333", "3334–19.999", "20.000"]],
   ];
   for (const [what, of, lang, expected] of cases) {
     const html = charts.legendHtml(TEXTS[lang], of, num(lang));

@@ -1,6 +1,6 @@
 // The first screen's figures (page/overview.js) under Node: one machine's
-// last and usual first start, several machines' grid of the last days. Run
-// with `node --test`.
+// last and usual first start, several machines' first starts of the last
+// days, when the logs were read. Run with `node --test`.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
@@ -14,7 +14,6 @@ const TODAY = day(14, 12, 2025);
 // A log's result as the reader gives it, of [day, first start] pairs in order.
 const resultOf = (...days) => ({ days: days.map(([d, first]) => ({ day: d, first, count: 1, last: first })),
   lastStart: days.length ? { day: days[days.length - 1][0], second: days[days.length - 1][1] } : null });
-const byName = new Intl.Collator("es", { numeric: true }).compare;
 
 test("the median is the middle value, the lower of two", () => {
   const cases = [[[], null], [[5], 5], [[9, 1, 5], 5], [[4, 1, 3, 2], 2], [[7, 7, 1, 7], 7]];
@@ -41,39 +40,24 @@ test("today and yesterday by name, any other day by its date", () => {
   for (const [d, expected] of cases) assert.equal(nearDay(d, TODAY), expected, String(TODAY - d));
 });
 
-test("the grid: each machine's first start each day, those not started today first", () => {
-  const machines = [
-    ["PC10", resultOf([TODAY - 20, at(8, 0)], [TODAY - 13, at(7, 45)], [TODAY - 1, at(8, 2)], [TODAY, at(8, 14)])],
-    ["PC2", resultOf([TODAY - 3, at(9, 30)])],
-    ["aula", resultOf([TODAY, at(7, 0)])],
-    ["Almacén", resultOf([TODAY - 30, at(10, 0)])],
-    ["nuevo", resultOf()],
-  ].map(([name, result]) => ({ name, result }));
-  const grid = gridOf(machines, TODAY, 7, byName);
-  assert.equal(grid.days.length, GRID_DAYS);
-  assert.deepEqual([grid.days[0], grid.days[GRID_DAYS - 1]], [TODAY - 13, TODAY]);
+test("the grid: a machine's first start on each of the last days, the day read last", () => {
   const none = Array(GRID_DAYS).fill(null), firsts = (pairs) => {
     const row = none.slice();
     for (const [i, first] of pairs) row[i] = first;
     return row;
   };
-  const expected = [
-    // name, its place given, started today, unseen, its first starts
-    ["Almacén", 3, false, true, none],
-    ["nuevo", 4, false, true, none],
-    ["PC2", 1, false, false, firsts([[10, at(9, 30)]])],
-    ["aula", 2, true, false, firsts([[13, at(7, 0)]])],
-    ["PC10", 0, true, false, firsts([[0, at(7, 45)], [12, at(8, 2)], [13, at(8, 14)]])],
+  const cases = [
+    // what, its days with a start, its first starts in the grid
+    ["before, on the first and the last day", resultOf([TODAY - 20, at(8, 0)], [TODAY - 13, at(7, 45)],
+      [TODAY - 1, at(8, 2)], [TODAY, at(8, 14)]), firsts([[0, at(7, 45)], [12, at(8, 2)], [13, at(8, 14)]])],
+    ["three days before", resultOf([TODAY - 3, at(9, 30)]), firsts([[10, at(9, 30)]])],
+    ["long before", resultOf([TODAY - 30, at(10, 0)]), none],
+    ["never", resultOf(), none],
+    // A start after the day read, from a clock set wrong, is no day of the grid.
+    ["after the day read", resultOf([TODAY + 1, at(7, 0)]), none],
   ];
-  assert.deepEqual(grid.rows.map((row) => [row.name, row.m, row.today, row.unseen, row.firsts]), expected);
-});
-
-test("a machine is unseen once its last start is more than the days asked ago", () => {
-  const cases = [[1, 0, false], [1, 1, false], [1, 2, true], [7, 7, false], [7, 8, true], [30, 8, false]];
-  for (const [unseenDays, ago, unseen] of cases) {
-    const [row] = gridOf([{ name: "PC", result: resultOf([TODAY - ago, at(8, 0)]) }], TODAY, unseenDays, byName).rows;
-    assert.equal(row.unseen, unseen, `${ago} days ago, over ${unseenDays}`);
-  }
+  for (const [what, result, expected] of cases) assert.deepEqual(gridOf(result, TODAY), expected, what);
+  assert.equal(GRID_DAYS, 14);
 });
 
 test("when the logs were read, and the read day named by its date when it is not the browser's today", () => {

@@ -3,26 +3,45 @@
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
 
 const { readLog, logReader, logPathBeside, daysFromCivil, facts } = require("./page_scripts.js");
+const { record } = require("./records.js");
 
 const bytes = (text) => Uint8Array.from(text, (ch) => ch.charCodeAt(0));
 const day = (d, m, y) => daysFromCivil(y, m, d);
 
+// The odd logs a real disk may hold, which the browser tests read too; the
+// fixture's "about" says how a row is written.
+const ODD_LOGS = JSON.parse(fs.readFileSync(path.join(__dirname, "odd_logs.json"), "utf-8")).logs;
+
+// A fixture's pieces one after another, as a text whose characters are a
+// log's bytes, or as a shown text.
+function joined(pieces) {
+  if (pieces === null || typeof pieces === "string") return pieces;
+  return pieces.map((piece) => {
+    if (typeof piece === "string") return piece;
+    if ("record" in piece) return record(piece.record, piece.short_by);
+    if ("repeat" in piece) return joined([piece.repeat]).repeat(piece.times);
+    return Buffer.from(piece.utf8, "utf-8").toString("latin1");
+  }).join("");
+}
+
 test("a log's lines, starts, days and what was not read, whatever its line ends", () => {
   const cases = [
-    { what: "CR LF, as startlog writes", log: "05/03/2024 a las 09:07:03\r\n05/03/2024 a las 10:00:00\r\n",
+    { what: "CR LF, as startlog writes", log: `${record("05/03/2024 09:07:03")}\r\n${record("05/03/2024 10:00:00")}\r\n`,
       lines: 2, starts: 2, days: [[day(5, 3, 2024), 2]], unread: 0 },
-    { what: "LF alone", log: "05/03/2024 a las 09:07:03\n06/03/2024 a las 07:00:00\n",
+    { what: "LF alone", log: `${record("05/03/2024 09:07:03")}\n${record("06/03/2024 07:00:00")}\n`,
       lines: 2, starts: 2, days: [[day(5, 3, 2024), 1], [day(6, 3, 2024), 1]], unread: 0 },
-    { what: "CR alone", log: "05/03/2024 a las 09:07:03\r06/03/2024 a las 07:00:00\r",
+    { what: "CR alone", log: `${record("05/03/2024 09:07:03")}\r${record("06/03/2024 07:00:00")}\r`,
       lines: 2, starts: 2, days: [[day(5, 3, 2024), 1], [day(6, 3, 2024), 1]], unread: 0 },
-    { what: "a last line cut short by a full disk", log: "05/03/2024 a las 09:07:03\r\n06/03/2024 a l",
+    { what: "a last line cut short by a full disk", log: `${record("05/03/2024 09:07:03")}\r\n${record("06/03/2024 07:00:00", 11)}`,
       lines: 2, starts: 1, days: [[day(5, 3, 2024), 1]], unread: 1 },
     { what: "no day 31 in February, and a line of no record",
-      log: "31/02/2024 a las 08:00:00\r\nbasura\r\n01/03/2024 a las 08:00:00\r\n",
+      log: `${record("31/02/2024 08:00:00")}\r\nbasura\r\n${record("01/03/2024 08:00:00")}\r\n`,
       lines: 3, starts: 1, days: [[day(1, 3, 2024), 1]], unread: 2 },
-    { what: "a record with more behind it", log: "05/03/2024 a las 09:07:03 más\r\n",
+    { what: "a record with more behind it", log: `${record("05/03/2024 09:07:03")} más\r\n`,
       lines: 1, starts: 0, days: [], unread: 1 },
     { what: "nothing at all", log: "", lines: 0, starts: 0, days: [], unread: 0 },
   ];
@@ -34,8 +53,24 @@ test("a log's lines, starts, days and what was not read, whatever its line ends"
   }
 });
 
+test("the odd logs a real disk may hold, as the browsers read them", async (t) => {
+  for (const row of ODD_LOGS) {
+    await t.test(row.name, () => {
+      const log = joined(row.log);
+      assert.ok(!/[^\0-\xff]/.test(log), "each character of a log is one byte");
+      const result = readLog(new Uint8Array(Buffer.from(log, "latin1")));
+      const expected = row.unread.map(([line, reason, text]) => [line, reason, joined(text)]);
+      // A text the row leaves null is not checked.
+      const unread = result.unread.map((u, i) =>
+        [u.line, u.reason, expected[i] && expected[i][2] === null ? null : u.text]);
+      assert.deepEqual({ starts: result.starts, days: result.days.length, unread },
+        { starts: row.starts, days: row.days, unread: expected });
+    });
+  }
+});
+
 test("a log read in pieces counts as the same log read whole, wherever the pieces break", () => {
-  const log = bytes("05/03/2024 a las 09:07:03\r\n\r\nx\r06/03/2024 a las 07:00:00\n07/03/2024 a las 23:59:59\r\n");
+  const log = bytes(`${record("05/03/2024 09:07:03")}\r\n\r\nx\r${record("06/03/2024 07:00:00")}\n${record("07/03/2024 23:59:59")}\r\n`);
   const whole = readLog(log);
   for (const size of [1, 2, 3, 7, 26, 27, 28]) {
     const reader = logReader();
@@ -50,16 +85,40 @@ test("a log read in pieces counts as the same log read whole, wherever the piece
 
 
 test("a log's longest run without a start and its clock set back", () => {
-  const result = readLog(bytes("01/03/2024 a las 09:00:00\r\n05/03/2024 a las 08:00:00\r\n04/03/2024 a las 07:00:00\r\n"));
+  const result = readLog(bytes(`${record("01/03/2024 09:00:00")}\r\n${record("05/03/2024 08:00:00")}\r\n` +
+    `${record("04/03/2024 07:00:00")}\r\n`));
   assert.deepEqual(result.longestGap, { from: day(2, 3, 2024), to: day(3, 3, 2024), length: 2 });
-  assert.deepEqual(result.notes, [{ line: 3, text: "04/03/2024 a las 07:00:00", after: 2,
-    afterText: "05/03/2024 a las 08:00:00" }]);
+  assert.deepEqual(result.notes, [{ line: 3, text: record("04/03/2024 07:00:00"), after: 2,
+    afterText: record("05/03/2024 08:00:00") }]);
   assert.deepEqual([result.firstStart.day, result.lastStart.day], [day(1, 3, 2024), day(5, 3, 2024)]);
 });
 
+test("the first and the last start, the clock set back and impossible records, in any year Windows gives", () => {
+  const at = (d, m, y, second) => ({ valid: true, day: day(d, m, y), second });
+  const cases = [
+    { what: "before 1970, set back to 1601", log: "31/12/1969 a las 23:59:59\r\n01/01/1601 a las 00:00:00\r\n",
+      first: at(1, 1, 1601, 0), last: at(31, 12, 1969, 86399), reasons: [],
+      notes: [{ line: 2, text: "01/01/1601 a las 00:00:00", after: 1, afterText: "31/12/1969 a las 23:59:59" }] },
+    { what: "no hour 24, on a day already read", log: "05/03/2024 a las 09:00:00\r\n05/03/2024 a las 24:00:00\r\n",
+      first: at(5, 3, 2024, 32400), last: at(5, 3, 2024, 32400), reasons: ["impossible"], notes: [] },
+    { what: "no 29 February in 2023, after one in 2024", log: "29/02/2024 a las 09:00:00\r\n29/02/2023 a las 09:00:00\r\n",
+      first: at(29, 2, 2024, 32400), last: at(29, 2, 2024, 32400), reasons: ["impossible"], notes: [] },
+    { what: "no year before 1601", log: "01/01/1600 a las 00:00:00\r\n", first: null, last: null,
+      reasons: ["impossible"], notes: [] },
+    { what: "the same moment twice, the last the latest", log: "05/03/2024 a las 09:00:00\r\n05/03/2024 a las 09:00:00\r\n",
+      first: at(5, 3, 2024, 32400), last: at(5, 3, 2024, 32400), reasons: [], notes: [] },
+  ];
+  for (const c of cases) {
+    const result = readLog(bytes(c.log));
+    assert.deepEqual({ first: result.firstStart, last: result.lastStart,
+      reasons: result.unread.map((item) => item.reason), notes: result.notes },
+    { first: c.first, last: c.last, reasons: c.reasons, notes: c.notes }, c.what);
+  }
+});
+
 test("every start's time of day kept by its day, in the log's order", () => {
-  const result = readLog(bytes("05/03/2024 a las 18:00:00\r\nbasura\r\n05/03/2024 a las 08:00:05\r\n" +
-    "06/03/2024 a las 07:00:00\r\n05/03/2024 a las 18:00:00\r\n"));
+  const result = readLog(bytes(`${record("05/03/2024 18:00:00")}\r\nbasura\r\n${record("05/03/2024 08:00:05")}\r\n` +
+    `${record("06/03/2024 07:00:00")}\r\n${record("05/03/2024 18:00:00")}\r\n`));
   assert.deepEqual([...result.times], [[day(5, 3, 2024), [64800, 28805, 64800]], [day(6, 3, 2024), [25200]]]);
 });
 

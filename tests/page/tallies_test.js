@@ -6,12 +6,13 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 
 const { readLog, daysFromCivil, mergedResults, firstStartsByMonth, machineRows, matching } = require("./page_scripts.js");
+const { record } = require("./records.js");
 
 const day = (d, m, y) => daysFromCivil(y, m, d);
 const at = (h, m) => h * 3600 + m * 60;
 const logOf = (...lines) => readLog(Uint8Array.from(lines.map((line) => line + "\r\n").join(""), (ch) => ch.charCodeAt(0)));
-const PC01 = logOf("05/03/2024 a las 09:00:00", "basura", "07/03/2024 a las 08:00:00", "06/03/2024 a las 07:00:00");
-const PC02 = logOf("05/03/2024 a las 07:30:00", "05/03/2024 a las 18:00:00", "01/03/2024 a las 10:00:00");
+const PC01 = logOf(record("05/03/2024 09:00:00"), "basura", record("07/03/2024 08:00:00"), record("06/03/2024 07:00:00"));
+const PC02 = logOf(record("05/03/2024 07:30:00"), record("05/03/2024 18:00:00"), record("01/03/2024 10:00:00"));
 const NONE = logOf("nada");
 
 test("several machines' logs read as one", () => {
@@ -50,6 +51,11 @@ test("a row for each machine's day, by day and then by machine", () => {
   assert.deepEqual(machineRows([PC01, PC02]).map((row) => [row.day, row.m, row.count]), [
     [day(1, 3, 2024), 1, 1], [day(5, 3, 2024), 0, 1], [day(5, 3, 2024), 1, 2], [day(6, 3, 2024), 0, 1],
     [day(7, 3, 2024), 0, 1]]);
+});
+
+test("the day table's rows newest day first, each day's machines in their order", () => {
+  assert.deepEqual(machineRows([PC01, PC02], true).map((row) => [row.day, row.m]), [[day(7, 3, 2024), 0],
+    [day(6, 3, 2024), 0], [day(5, 3, 2024), 0], [day(5, 3, 2024), 1], [day(1, 3, 2024), 1]]);
 });
 
 test("the day table's search, by either way of writing the date", () => {

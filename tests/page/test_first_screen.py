@@ -1,13 +1,17 @@
 """The history page's first screen, in headless Chromium and in headless
 Firefox, with logs carried in the page as historial.exe writes them: one
-machine over three years, three machines, and thirty in thirty folders (two
-unused for weeks, one not started today), all made by harness/browsers/fleet.py
-up to today's local date, the browser's today too. What the page shows is held
-against fleet.py's own reading of the bytes: the headline or the grid of first
-starts at the top, the calendar's levels counting machines, the first-start
-chart's axis, the CSV byte by byte, and nothing wider than a phone's screen.
-Screenshots of each view, at both sizes, in both languages and both themes go
-to build/e2e-artifacts/first-screen/, with where each part of the page starts.
+machine over three years, three machines, thirty in thirty folders (two
+unused for weeks, one not started today), and a district of 1,000 machines in
+40 schools' folders, all made by harness/browsers/fleet.py up to the local
+date they were made, the browser's clock set to that moment (a run that
+passes midnight sees the same today). What the page shows is held against fleet.py's
+own reading of the bytes: the headline or the grid of first starts at the
+top, those not started counted over it and listed first, the calendar's
+levels counting machines missing, the first-start chart's axis, the CSV byte
+by byte, a machine stopped for 60 days, the read day named on a page opened
+the next day, and nothing wider than a phone's screen. Screenshots of each
+view, at both sizes, in both languages and both themes go to
+build/e2e-artifacts/first-screen/, with where each part of the page starts.
 """
 import datetime
 import json
@@ -24,16 +28,19 @@ LANGUAGES = ["es", "en"]
 DASH = "\u2014"
 BOM = b"\xef\xbb\xbf"
 SEPARATOR = {"es": b";", "en": b","}
-# How many days the grid shows, and past how many without a start a machine
-# is unseen unless told otherwise.
+# How many days the grid shows, past how many working days without a start a
+# machine is unseen unless told otherwise, and how many machines the grid and
+# the machine table show at first.
 GRID_DAYS = 14
 UNSEEN_DAYS = 7
+SHOWN_ROWS = 100
 EPOCH = datetime.date(1970, 1, 1)
 ARTIFACTS = browser.ARTIFACTS / "first-screen"
 
-# The views: what each carries, and what heads the page.
-VIEWS = [("one", fleet.one_machine, "#headline"), ("three", fleet.three_machines, "#grid"),
-         ("thirty", fleet.thirty_machines, "#grid")]
+# The views: what each carries, and what heads the page: the headline, or the
+# count over the grid and the grid's box, which scrolls through the rest.
+VIEWS = [("one", fleet.one_machine, "#headline"), ("three", fleet.three_machines, "#grid-box"),
+         ("thirty", fleet.thirty_machines, "#grid-box")]
 
 SETTLED = "!!window.StartLogProbe && StartLogProbe.shownCount > 0"
 # Where each part of the page is, in the viewport once scrolled to the top.
@@ -52,7 +59,7 @@ RECTS = """((selectors) => {
 GRID = """(() => ({
   days: Array.from(document.querySelectorAll("#grid thead th[data-day]"),
                    (th) => [th.dataset.day, th.classList.contains("today")]),
-  rows: Array.from(document.querySelectorAll("#grid tbody tr"), (tr) => ({
+  rows: Array.from(document.querySelectorAll("#grid tbody tr[data-machine]"), (tr) => ({
     machine: tr.dataset.machine, unseen: tr.classList.contains("unseen"),
     name: (tr.querySelector("th[scope=row]") || { textContent: null }).textContent,
     cells: Array.from(tr.querySelectorAll("td"), (td) => td.textContent.trim()) })),
@@ -63,6 +70,9 @@ SET_UNSEEN_DAYS = """((days) => {
   for (const kind of ["input", "change"]) field.dispatchEvent(new Event(kind, { bubbles: true }));
 })"""
 UNSEEN = 'Array.from(document.querySelectorAll("#grid tbody tr.unseen"), (tr) => tr.dataset.machine)'
+# Each row of the grid drawn now is tagged, to tell the same rows from rows drawn anew.
+TAG_ROWS = 'document.querySelectorAll("#grid tr[data-m]").forEach((tr) => { tr.tagged = true; })'
+UNTAGGED = 'Array.from(document.querySelectorAll("#grid tr[data-m]")).filter((tr) => !tr.tagged).length'
 CALENDAR = """Array.from(document.querySelectorAll("#calendar [data-month]"), (group) => [group.dataset.month,
   Array.from(group.querySelectorAll("[data-day]"), (cell) => ({ day: Number(cell.dataset.day),
     machines: cell.getAttribute("data-machines"), classes: (cell.getAttribute("class") || "").split(/\\s+/),
@@ -128,8 +138,10 @@ class Carried:
     def __init__(self, name, machines, top, folder, joined, today, read_at):
         self.name, self.machines, self.top, self.today = name, machines, top, today
         self.page = folder / f"{name}.html"
-        self.page.write_text(page_blocks.page_with_logs(joined, fleet.carried(machines), read_at=read_at),
-                             encoding="utf-8")
+        # Each log's blocks, checked one by one: a district's thousand are
+        # more than historial.exe has put on a page so far.
+        blocks = "".join(page_blocks.log_blocks(state, data, path, read_at) for state, data, path in fleet.carried(machines))
+        self.page.write_text(page_blocks.page_with_blocks(joined, blocks), encoding="utf-8")
 
     @property
     def many(self):
@@ -137,8 +149,12 @@ class Carried:
 
 
 views = {}
+# When the logs were made and read; the browser's clock starts from it at each page.
+made = []
 # The same, read by historial.exe the day before the browser's today.
 read_before = {}
+# The district, {"district": Carried}.
+district = {}
 
 
 def setUpModule():
@@ -146,6 +162,7 @@ def setUpModule():
     unittest.addModuleCleanup(shutil.rmtree, root, ignore_errors=True)
     joined = browser.page_for_test(root).read_text(encoding="utf-8")
     now = datetime.datetime.now()
+    made.append(now)
     for name, make, top in VIEWS:
         views[name] = Carried(name, make(now.date()), top, root, joined, now.date(),
                               now.strftime(page_blocks.READ_AT_FORMAT))
@@ -153,12 +170,58 @@ def setUpModule():
     for name, make, top in VIEWS[:2]:
         read_before[name] = Carried(f"{name}-read-before", make(before.date()), top, root, joined, before.date(),
                                     before.strftime(page_blocks.READ_AT_FORMAT))
+    district["district"] = Carried("district", fleet.school_district(now.date()), "#grid-box", root, joined, now.date(),
+                                   now.strftime(page_blocks.READ_AT_FORMAT))
     ARTIFACTS.mkdir(parents=True, exist_ok=True)
+
+
+# The district's first screen: the count over the grid, the read day's name,
+# the machine chooser's first option, and the grid's and the machine table's
+# bodies, a row each: [group heading or machine, its words].
+OFFICE = """(() => {
+  const text = (id) => document.getElementById(id).textContent, rows = (table) => Array.from(
+    document.querySelectorAll(`#${table} tbody tr`), (tr) => [tr.dataset.machine || "", tr.textContent]);
+  return { count: text("office-count"), status: text("read-status"), readOn: text("read-on"),
+           today: document.querySelector("#grid th.today").textContent,
+           all: document.getElementById("machine").options[0].text,
+           grid: rows("grid"), table: rows("machine-table"),
+           more: [text("more-grid"), document.getElementById("more-grid").hidden, text("more-machines"),
+                  document.getElementById("more-machines").hidden] };
+})()"""
+# Each field by its id set to a value, as typed, and left.
+TYPE = """((id, value) => {
+  const field = document.getElementById(id);
+  if (field.type === "checkbox") field.checked = value; else field.value = value;
+  for (const kind of ["input", "change"]) field.dispatchEvent(new Event(kind, { bubbles: true }));
+})"""
+# The machine table's Tab stops, and where the arrow keys take the focus from its first row.
+TABLE_KEYS = """(() => {
+  const table = document.getElementById("machine-table");
+  const stops = Array.from(table.querySelectorAll("button, input")).filter((element) => element.tabIndex >= 0).length;
+  const first = table.querySelector(".rename"), moves = [];
+  first.focus();
+  for (const key of ["ArrowDown", "ArrowDown", "ArrowUp"]) {
+    document.activeElement.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
+    moves.push(document.activeElement.closest("tr").dataset.machine);
+  }
+  return { stops, moves, rows: Array.from(table.querySelectorAll("tr[data-machine]"), (tr) => tr.dataset.machine) };
+})()"""
+WEEKDAYS = ["lun", "mar", "mié", "jue", "vie", "sáb", "dom"]
+
+
+def day_words(day, today):
+    """A day as the first screen names it: "vie 11/12", with the year if not today's."""
+    return f"{WEEKDAYS[day.weekday()]} {day:%d/%m}" + (f"/{day:%Y}" if day.year != today.year else "")
 
 
 class FirstScreenCase(tabs.OneTabPerClass):
     """The tests, for one browser; one session of it for the class."""
     folder_name = "startlog-first-screen"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.tab.set_clock(made[0])
 
     def show(self, view, size=WIDE, language="es"):
         """Opens a view's page at `size` in `language`; once it has shown its logs."""
@@ -227,9 +290,8 @@ class FirstScreenCase(tabs.OneTabPerClass):
 
     def test_the_grid_holds_each_machines_first_start_of_each_day(self):
         # The fleet's two unused machines, and no other, quiet past the default.
-        last = fleet.last_starts(views["thirty"].machines)
-        self.assertEqual({name for name, day in last.items() if (views["thirty"].today - day).days > UNSEEN_DAYS},
-                         {"PC07", "PC21"})
+        thirty = views["thirty"]
+        self.assertEqual(fleet.unused(thirty.machines, thirty.today, UNSEEN_DAYS), {"PC07", "PC21"})
         for view in (views["three"], views["thirty"]):
             with self.subTest(view.name):
                 self.show(view)
@@ -240,21 +302,25 @@ class FirstScreenCase(tabs.OneTabPerClass):
                 self.assertEqual([(row["machine"], row["cells"]) for row in shown["rows"]], expected)
                 for row in shown["rows"]:
                     self.assertTrue(row["name"].startswith(row["machine"]), row)
-                # Those not started today lead: the fleet has some.
+                # Those not started today lead, each with its last start: the fleet has some.
                 self.assertEqual(expected[0][1][-1], DASH)
-                last = fleet.last_starts(view.machines)
-                unseen = {name for name, day in last.items() if (view.today - day).days > UNSEEN_DAYS}
-                self.assertEqual({row["machine"] for row in shown["rows"] if row["unseen"]}, unseen)
-        # Told to wait longer, a machine quiet for less is seen again.
-        self.tab.value(call(SET_UNSEEN_DAYS, 30))
-        tabs.until(self.tab, lambda: set(self.tab.value(UNSEEN)) == {"PC21"}, "PC07 seen at 30 days")
+                for row in shown["rows"]:
+                    self.assertEqual("último: " in row["name"], row["cells"][-1] == DASH, row)
+                self.assertEqual({row["machine"] for row in shown["rows"] if row["unseen"]},
+                                 fleet.unused(view.machines, view.today, UNSEEN_DAYS))
+        # Told to wait longer, a machine quiet for less is seen again: the same rows, another class.
+        self.assertEqual(fleet.unused(thirty.machines, thirty.today, 20), {"PC21"})
+        self.tab.value(TAG_ROWS)
+        self.tab.value(call(SET_UNSEEN_DAYS, 20))
+        tabs.until(self.tab, lambda: set(self.tab.value(UNSEEN)) == {"PC21"}, "PC07 seen at 20 working days")
+        self.assertEqual(self.tab.value(UNTAGGED), 0)
 
     def test_the_calendar_levels_count_machines(self):
         for view in (views["three"], views["thirty"]):
             with self.subTest(view.name):
                 self.show(view)
                 started = fleet.machines_by_day(view.machines)
-                whole = len(view.machines)
+                whole = len(fleet.last_starts(view.machines))
                 months = self.tab.value(CALENDAR)
                 self.assertIn(f"{view.today:%Y-%m}", [month for month, _ in months])
                 levels = {}
@@ -274,8 +340,11 @@ class FirstScreenCase(tabs.OneTabPerClass):
                         count = started.get(day, 0)
                         if day < view.today or cell["machines"] is not None:
                             self.assertEqual(cell["machines"], str(count), where)
-                        if count:
-                            self.assertIn(f"{count} de {whole} equipos", cell["spoken"], where)
+                        # How many started, and how many of those that ever did are missing.
+                        said = f"los {whole} equipos" if count == whole else \
+                            f"{count} de {whole} equipos; falta{'' if whole - count == 1 else 'n'} {whole - count}"
+                        if count or day < view.today:
+                            self.assertTrue(cell["spoken"].endswith(said), where)
                         self.assertEqual(len(level), 1, where)
                         levels.setdefault(count, set()).add(int(level[0][1:]))
                 # A level for each count, none lower for more machines, none for no machine.
@@ -373,6 +442,129 @@ class FirstScreenCase(tabs.OneTabPerClass):
         self.assertNotEqual(positions["light"]["one-1280x900-es"]["background"],
                             positions["dark"]["one-1280x900-es"]["background"])
         (ARTIFACTS / f"positions-{self.tab.name}.json").write_text(json.dumps(positions, indent=1), encoding="utf-8")
+
+
+    def office(self):
+        return self.tab.value(OFFICE)
+
+    def test_a_district_counts_every_machine_and_lists_first_those_not_started(self):
+        view = district["district"]
+        machines, today = view.machines, view.today
+        self.show(view)
+        last = fleet.last_starts(machines)
+        off = [machine.name for machine in machines if last.get(machine.name) != today]
+        over = fleet.unused(machines, today, UNSEEN_DAYS)
+        order = fleet.order(machines, today, fleet.school_of)
+        # The district as made: some of each kind, one of them empty.
+        self.assertEqual((len(machines), len(last)), (1000, 999))
+        self.assertTrue(0 < len(over) < len(off) < 100, (len(over), len(off)))
+        shown = self.office()
+        self.assertTrue(shown["status"].startswith("Leídos 1000 registros el "), shown["status"])
+        self.assertEqual(shown["all"], "Todos los equipos (1000)")
+        self.assertEqual(shown["count"], f"{len(off)} de 1000 sin arrancar hoy · {len(over)} llevan más de")
+        # The count and the first of those not started, the longest unused (here the one never started),
+        # in the first screen.
+        first = "#grid tbody tr[data-machine]"
+        found = self.rects("#office-count", first)
+        for selector, rect in found["rects"].items():
+            self.assertGreaterEqual(rect["top"], 0, selector)
+            self.assertLessEqual(rect["bottom"], found["innerHeight"], selector)
+        self.assertEqual(order[0].name, "escuela02\\PC05")
+        self.assertEqual(self.tab.value(f'document.querySelector("{first}").dataset.machine'), order[0].name)
+        # A hundred machines at first, each in its school's group, headed by its name and count.
+        grid = self.tab.value(GRID)
+        self.assertEqual([(row["machine"], row["cells"]) for row in grid["rows"]],
+                         fleet.grid(machines, today, GRID_DAYS, fleet.school_of)[:SHOWN_ROWS])
+        self.assert_groups(shown["grid"], order)
+        self.assertEqual(shown["more"][:2], ["Ver 100 más, de 900", False])
+        for row in grid["rows"]:
+            machine = next(m for m in machines if m.name == row["machine"])
+            said = "sin ningún arranque" if machine.name not in last else f"último: {day_words(last[machine.name], today)}"
+            self.assertEqual(said in row["name"], row["cells"][-1] == DASH, row)
+        # The machine table, a hundred at a time, the longest unused first with its school's other
+        # machines: every machine in it once all are shown.
+        self.assertEqual(shown["table"][0], ["", "escuela02 (25)"])
+        self.assertEqual([name for name, _ in shown["table"][1:27]][:1], ["escuela02\\PC05"])
+        self.assertEqual({name.split("\\")[0] for name, _ in shown["table"][1:26]}, {"escuela02"})
+        for _ in range(9):
+            self.tab.value('document.getElementById("more-machines").click()')
+        shown = self.office()
+        self.assertTrue(shown["more"][3])
+        self.assertEqual(sorted(name for name, _ in shown["table"] if name), sorted(machine.name for machine in machines))
+        groups = [re.fullmatch(r"(escuela\d\d) \((\d+)\)", words) for name, words in shown["table"] if not name]
+        self.assertEqual(sum(int(group.group(2)) for group in groups), 1000)
+        self.assertEqual(len({group.group(1) for group in groups}), 40)
+        # Its rows are one Tab stop beside the columns' buttons; the arrow keys go from row to row.
+        keys = self.tab.value(TABLE_KEYS)
+        self.assertEqual(keys["stops"], 7 + 1)
+        self.assertEqual(keys["moves"], [keys["rows"][1], keys["rows"][2], keys["rows"][1]])
+        # A number typed changes the rows' class, not the rows.
+        self.tab.value(TAG_ROWS)
+        self.tab.value(call(SET_UNSEEN_DAYS, 20))
+        over = fleet.unused(machines, today, 20)
+        tabs.until(self.tab, lambda: f"· {len(over)} llevan" in self.office()["count"], "the count at 20 days")
+        self.assertEqual(self.tab.value(UNTAGGED), 0)
+        self.assertEqual(set(self.tab.value(UNSEEN)), over & {row["machine"] for row in grid["rows"]})
+        # Those not started alone, and a school found by its name.
+        self.tab.value(call(TYPE, "only-off", True))
+        self.assertEqual([row["machine"] for row in self.tab.value(GRID)["rows"]], [m.name for m in order[:len(off)]])
+        self.tab.value(call(TYPE, "only-off", False))
+        self.tab.value(call(TYPE, "find-machine", "ESCUELA07"))
+        school = [m.name for m in order if m.name.startswith("escuela07\\")]
+        self.assertEqual([row["machine"] for row in self.tab.value(GRID)["rows"]], school)
+        not_started = len([name for name in school if name in off])
+        self.assertEqual(self.office()["grid"][0][1], f"escuela07 ({not_started or len(school)})")
+
+    def assert_groups(self, rows, order):
+        """Each group heading names the school of the machines below it, and
+        counts those of its part."""
+        school = {machine.name: fleet.school_of(machine) for machine in order}
+        heading = None
+        for name, words in rows:
+            if not name:
+                heading = re.fullmatch(r"(escuela\d\d) \((\d+)\)", words)
+                self.assertTrue(heading, words)
+            else:
+                self.assertEqual(school[name], heading.group(1), name)
+
+    def test_a_machine_stopped_for_sixty_days_shows_so_everywhere(self):
+        view = district["district"]
+        machines, today = view.machines, view.today
+        name = "escuela01\\PC13"
+        stopped = next(machine for machine in machines if machine.name == name)
+        last = fleet.last_starts([stopped])[name]
+        self.assertEqual((today - last).days, 60)
+        self.show(view)
+        self.tab.value(call(TYPE, "machine", str(machines.index(stopped))))
+        headline = self.tab.value('document.getElementById("headline").textContent')
+        self.assertTrue(headline.startswith(f"Último arranque: {day_words(last, today)}, a las "), headline)
+        self.assertIn(" · 60 días sin arrancar · ", headline)
+        summary = self.tab.value('Object.fromEntries(Array.from(document.querySelectorAll("#summary dd"), '
+                                 '(dd) => [dd.dataset.k, dd.textContent]))')
+        since = last + datetime.timedelta(days=1)
+        self.assertEqual(summary["gap"], f"60 días, desde el {since:%d/%m/%Y}, sigue")
+        self.assertTrue(summary["gaps"].endswith("(60 días con fines de semana)"), summary["gaps"])
+        table = dict(self.office()["table"])
+        self.assertIn("60 días", table[name])
+        # Its calendar runs to this month, every day since its last start without one.
+        cells = {cell["day"]: cell for _, month in self.tab.value(CALENDAR) for cell in month}
+        for back in range(60):
+            day = today - datetime.timedelta(days=back)
+            cell = cells[(day - EPOCH).days]
+            self.assertIn("l0", cell["classes"], day)
+            self.assertTrue(cell["spoken"].endswith("sin arranques"), cell)
+        self.assertNotIn("l0", cells[(last - EPOCH).days]["classes"])
+
+    def test_a_page_opened_the_day_after_it_was_read_names_its_read_day(self):
+        view = district["district"]
+        self.tab.set_clock(made[0] + datetime.timedelta(days=1))
+        self.addCleanup(self.tab.set_clock, made[0])
+        self.show(view)
+        shown = self.office()
+        self.assertTrue(shown["today"].startswith(f"el {view.today:%d/%m}"), shown["today"])
+        self.assertIn(f" sin arrancar el {view.today:%d/%m} · ", shown["count"])
+        self.assertTrue(shown["readOn"].startswith(f"Leído el {view.today:%d/%m/%Y} a las "), shown["readOn"])
+        self.assertEqual(self.tab.value("new Date().getDate()"), (view.today + datetime.timedelta(days=1)).day)
 
 
 class ChromiumTest(FirstScreenCase, unittest.TestCase):

@@ -23,6 +23,9 @@ from browsers.tabs import InChromium, InFirefox, OneTabPerClass
 from browsers.logs import R1
 from winrun import historial, log, patience, wine
 
+# The odd logs a real disk may hold (as read_log_test.js and test_page.py read them).
+ODD_LOGS = logs.odd_logs(pathlib.Path(__file__).with_name("odd_logs.json"))
+
 STARTS = 4
 # What the page reports, read the same way in both browsers: the summary as
 # shown, its count of lines, the lines it lists as not read, and what it says
@@ -42,8 +45,8 @@ REPORT = """(() => {
     status: status,
     state: document.querySelector(".startlog-log") ? document.querySelector(".startlog-log").dataset.state : null,
     // In the order read, whichever column the table is sorted by.
-    machines: Array.from(document.querySelectorAll("#machine-table tbody tr"), (row) =>
-      [+row.querySelector("[data-m]").dataset.m, row.dataset.machine].concat(Array.from(row.cells,
+    machines: Array.from(document.querySelectorAll("#machine-table tbody tr[data-m]"), (row) =>
+      [+row.dataset.m, row.dataset.machine].concat(Array.from(row.cells,
         (cell) => cell.textContent).slice(1))).sort((a, b) => a[0] - b[0]).map((row) => row.slice(1)),
   };
 })()"""
@@ -117,7 +120,7 @@ def setUpModule():
     for _ in range(STARTS):
         wine.run(prefix, program / "startlog.exe", cwd=root).expect(0)
     keep_page("a log startlog.exe wrote", beside.read_bytes())
-    for name, data, *_ in logs.ODD_LOGS:
+    for name, data, *_ in ODD_LOGS:
         beside.write_bytes(data)
         keep_page(name, data)
     folder = root / "machines"
@@ -137,9 +140,19 @@ REFUSED = (f"{PC01} está, pero no se pudo leer: {{}}.", f"{PC01} is there but c
 NOT_SEARCHED = ("No se pudo buscar en la carpeta {}: {}. Los registros que haya en ella no se muestran.",
                 "The folder {} could not be searched: {}. Any logs in it are not shown.")
 DENIED_FOLDER = ("no tiene permiso para abrirla", "you are not allowed to open it")
-MOST = ("Se encontraron {} registros más, que no se muestran: como mucho se muestran 100.",
-        "{} more logs were found and are not shown: at most 100 are.")
 WHOLE = ("whole", R1 + b"\r\n", PC01)
+# Logs left out and named, those beyond them counted, and how to see them all.
+PC02_LOG = f"{PC02}\\{log.NAME}"
+PC03_LOG = f"\\\\servidor\\registros\\PC03\\{log.NAME}"
+LONG_LOG = ("Se dejó fuera {}: su ruta es demasiado larga para este programa (más de 1023 caracteres).",
+            "{} was left out: its path is too long for this program (over 1,023 characters).")
+SIZE_LOG = ("Se dejó fuera {}: con él la página pasaría de su tamaño máximo, {} MiB.",
+            "{} was left out: with it the page would go over its size limit, {} MiB.")
+MORE = ("Se dejaron fuera {} registros más por lo mismo.", "{} more logs were left out for the same reason.")
+SEE = ("Para verlo todo, elija en esta misma página los registros o su carpeta («Abrir otro registro»): "
+       "la página los lee enteros, sin estos límites.",
+       "To see it all, choose the logs or their folder in this very page (“Open another log”): "
+       "it reads them whole, without these limits.")
 
 
 def both(pair, *values):
@@ -150,8 +163,8 @@ def both(pair, *values):
 
 # Pages as historial.exe writes them: the logs (state, bytes, path and, when
 # refused, the Windows error), the folders it could not search, the logs it
-# left out by reason; the lines of notes in both languages, and whether the
-# page shows results.
+# left out by reason (and under "named", those it names); the lines of notes
+# in both languages, and whether the page shows results.
 # The page's room for logs, as its notes say it.
 PAGE_MIB = facts.MOST_PAGE_LOG_BYTES // (1 << 20)
 NOTED = [
@@ -169,25 +182,27 @@ NOTED = [
     ("only folders not searched, no log", [], [(59, PC02), (1920, FOLDER)], {},
      [both(NOT_SEARCHED, PC02, ("error de Windows 59", "Windows error 59")),
       both(NOT_SEARCHED, FOLDER, ("error de Windows 1920", "Windows error 1920"))], False),
-    ("logs beyond the 100 shown", [WHOLE], [], {"most": 120}, [both(MOST, 120)], True),
+    ("logs left out named, and the rest counted", [WHOLE], [],
+     {"long": 1, "size": 40, "named": [("long", PC03_LOG), ("size", PC02_LOG), ("size", PC03_LOG)]},
+     [both(LONG_LOG, PC03_LOG), both(SIZE_LOG, PC02_LOG, PAGE_MIB), both(SIZE_LOG, PC03_LOG, PAGE_MIB),
+      both(MORE, 38), SEE], True),
     ("a log whose path is too long", [WHOLE], [], {"long": 1},
      [("Se dejó fuera 1 registro cuya ruta es demasiado larga para este programa (más de 1023 caracteres).",
-       "1 log was left out: its path is too long for this program (over 1,023 characters).")], True),
+       "1 log was left out: its path is too long for this program (over 1,023 characters)."), SEE], True),
     ("logs beyond the page's size", [WHOLE], [], {"size": 3},
      [(f"Se dejaron fuera 3 registros: con ellos la página pasaría de su tamaño máximo, {PAGE_MIB} MiB.",
-       f"3 logs were left out: with them the page would go over its size limit, {PAGE_MIB} MiB.")], True),
+       f"3 logs were left out: with them the page would go over its size limit, {PAGE_MIB} MiB."), SEE], True),
     ("sixteen folders not searched and more", [WHOLE], [(5, f"{FOLDER}\\{n}") for n in range(16)], {"unsearched": 2},
      [both(NOT_SEARCHED, f"{FOLDER}\\{n}", DENIED_FOLDER) for n in range(16)] +
      [("No se pudo buscar en 2 carpetas más: los registros que haya en ellas no se muestran.",
        "2 more folders could not be searched: any logs in them are not shown.")], True),
-    ("every reason, no log", [], [], {"unsearched": 1, "size": 1, "long": 2, "most": 12345},
-     [both(MOST, ("12.345", "12,345")),
-      ("Se dejaron fuera 2 registros cuyas rutas son demasiado largas para este programa (más de 1023 caracteres).",
+    ("every reason, no log", [], [], {"unsearched": 1, "size": 12345, "long": 2},
+     [("Se dejaron fuera 2 registros cuyas rutas son demasiado largas para este programa (más de 1023 caracteres).",
        "2 logs were left out: their paths are too long for this program (over 1,023 characters)."),
-      (f"Se dejó fuera 1 registro: con él la página pasaría de su tamaño máximo, {PAGE_MIB} MiB.",
-       f"1 log was left out: with it the page would go over its size limit, {PAGE_MIB} MiB."),
+      (f"Se dejaron fuera 12.345 registros: con ellos la página pasaría de su tamaño máximo, {PAGE_MIB} MiB.",
+       f"12,345 logs were left out: with them the page would go over its size limit, {PAGE_MIB} MiB."),
       ("No se pudo buscar en 1 carpeta más: los registros que haya en ella no se muestran.",
-       "1 more folder could not be searched: any logs in it are not shown.")], False),
+       "1 more folder could not be searched: any logs in it are not shown."), SEE], False),
 ]
 
 LOG_BLOCKS = page_blocks.log_blocks(*WHOLE, AT)
@@ -213,20 +228,30 @@ def folder_block(error="5", path=page_blocks.escaped(FOLDER.encode())):
 def left_out_block(reason, count, limit=None, with_limit=True):
     """A count's block as given, its data-limit `limit` or else its reason's
     (the first reason's for one that has none), or without one."""
-    limit = page_blocks.LIMIT_OF_REASON.get(reason, facts.MOST_LOGS) if limit is None else limit
+    limit = page_blocks.LIMIT_OF_REASON.get(reason, facts.PATH_UNITS) if limit is None else limit
     attributes = ([] if reason is None else [("reason", reason)]) + ([("limit", limit)] if with_limit else [])
     return page_blocks.block("left_out", attributes, count)
+
+
+def named_block(reason, path=PC02_LOG):
+    """A log left out and named, for `reason`, whatever it is."""
+    return page_blocks.block("left_out_log", [("reason", reason)], page_blocks.escaped(path.encode()))
 
 
 # Blocks that break the rules: the page says it is damaged and shows nothing.
 DAMAGED = [
     ("an unknown reason", LOG_BLOCKS + left_out_block("many", 3)),
-    ("a reason twice", LOG_BLOCKS + left_out_block("most", 3) + left_out_block("most", 2)),
-    ("reasons out of order", LOG_BLOCKS + left_out_block("size", 3) + left_out_block("most", 2)),
+    ("a reason twice", LOG_BLOCKS + left_out_block("size", 3) + left_out_block("size", 2)),
+    ("reasons out of order", LOG_BLOCKS + left_out_block("size", 3) + left_out_block("long", 2)),
+    ("a reason no longer given", LOG_BLOCKS + left_out_block("most", 3, limit=100)),
+    ("a log named without its count", LOG_BLOCKS + named_block("size") + left_out_block("long", 1)),
+    ("more logs named than counted", LOG_BLOCKS + named_block("size") * 2 + left_out_block("size", 1)),
+    ("a log named after the counts", LOG_BLOCKS + left_out_block("size", 1) + named_block("size")),
+    ("a folder named as a log left out", LOG_BLOCKS + named_block("unsearched") + left_out_block("unsearched", 1)),
     ("a count without its reason", LOG_BLOCKS + left_out_block(None, 7)),
-    ("a count of none", LOG_BLOCKS + left_out_block("most", 0)),
-    ("a count with a leading zero", LOG_BLOCKS + left_out_block("most", "07")),
-    ("a count without its limit", LOG_BLOCKS + left_out_block("most", 3, with_limit=False)),
+    ("a count of none", LOG_BLOCKS + left_out_block("size", 0)),
+    ("a count with a leading zero", LOG_BLOCKS + left_out_block("size", "07")),
+    ("a count without its limit", LOG_BLOCKS + left_out_block("size", 3, with_limit=False)),
     ("a limit that is no number", LOG_BLOCKS + left_out_block("size", 3, limit="x")),
     ("a tail without its limit", log_blocks_with([("state", "tail")])),
     ("a limit on a whole log", log_blocks_with([("state", "whole"), ("limit", facts.LOG_WINDOW_BYTES)])),
@@ -241,8 +266,8 @@ DAMAGED = [
     ("a folder's path with a backslash alone", LOG_BLOCKS + folder_block(path="C:\\Users")),
     ("a folder without a path", LOG_BLOCKS + folder_block(path="")),
     ("a folder before a log", FOLDER_BLOCK + LOG_BLOCKS),
-    ("a count before a folder", left_out_block("most", 1) + FOLDER_BLOCK),
-    ("a count before a log", left_out_block("most", 1) + LOG_BLOCKS),
+    ("a count before a folder", left_out_block("size", 1) + FOLDER_BLOCK),
+    ("a count before a log", left_out_block("size", 1) + LOG_BLOCKS),
     ("seventeen folders", FOLDER_BLOCK * 17),
 ]
 DAMAGED_NOTE = "Esta página está dañada y no muestra el registro. Vuelva a abrir el historial."
@@ -286,7 +311,7 @@ class WrittenPageCase(OneTabPerClass):
         self.assertEqual(browser.shown_number(report["lines"]), len(logs.lines_of(data)), where)
 
     def test_each_written_page_shows_what_the_file_input_shows(self):
-        self.assertEqual(len(written), 1 + len(logs.ODD_LOGS))
+        self.assertEqual(len(written), 1 + len(ODD_LOGS))
         for case in written:
             with self.subTest(case.name):
                 carried = self.open_written(case)
@@ -363,7 +388,10 @@ class WrittenPageCase(OneTabPerClass):
         self.addCleanup(self.in_language, "es")
         for what, carried, unsearched, left_out, lines, results in NOTED:
             with self.subTest(what):
-                shown = self.open_carried(what, page_blocks.page_with_logs(joined, carried, left_out, AT, unsearched))
+                left_out = dict(left_out)
+                named = left_out.pop("named", ())
+                shown = self.open_carried(what, page_blocks.page_with_logs(joined, carried, left_out, AT, unsearched,
+                                                                           named))
                 self.assertEqual(shown["shown"], int(results))
                 # For the file dialog, each log shown, a line each, or else the first named.
                 if carried:

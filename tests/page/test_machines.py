@@ -15,6 +15,7 @@ import unittest
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.select import Select
 
+import facts
 import page_blocks
 from browsers import browser
 from browsers import logs
@@ -24,11 +25,17 @@ from test_page import HELD_FILE, PageCase, drop_log, log_of, read_log_on, shown_
 
 # In the order the machines were read, whichever column the table is sorted by.
 MACHINE_ROWS = """
-return Array.from(document.querySelectorAll("#machine-table tbody tr"), (row) =>
-  [+row.querySelector("[data-m]").dataset.m, row.dataset.machine].concat(Array.from(row.querySelectorAll("td"),
+return Array.from(document.querySelectorAll("#machine-table tbody tr[data-m]"), (row) =>
+  [+row.dataset.m, row.dataset.machine].concat(Array.from(row.querySelectorAll("td"),
     (cell) => cell.textContent))).sort((a, b) => a[0] - b[0]).map((row) => row.slice(1));
 """
 RENAME = '#machine-table button.rename[data-m="{}"]'
+# A log historial.exe left out for the page's size and named; the page's
+# room in the words of its notes; and the note that says how to see it all.
+LEFT_OUT = "\\\\servidor\\registros\\PC05\\Registro de Arranques.txt"
+PAGE_MIB = facts.MOST_PAGE_LOG_BYTES // (1 << 20)
+SEE_MISSING = ("Para verlo todo, elija en esta misma página los registros o su carpeta («Abrir otro registro»): "
+               "la página los lee enteros, sin estos límites.")
 DAY_ROWS = """
 return Array.from(document.querySelectorAll("#day-table tbody tr"), (row) =>
   Array.from(row.cells).filter((cell) => getComputedStyle(cell).display !== "none").map((cell) => cell.textContent));
@@ -58,10 +65,23 @@ Object.defineProperty(drop, "dataTransfer", { value: { items, files: [] } });
 document.getElementById("drop").dispatchEvent(drop);
 """
 
+# Logs held (test_page.HELD_FILE), given as one folder's, registros/PC01/ on,
+# each let go by window.releases[i](); those whose index is in the second
+# argument fail, with their text as the error.
+HELD_LOGS = HELD_FILE + """
+const [texts, failing] = arguments;
+window.releases = [];
+StartLogProbe.showFiles(texts.map((text, i) => {
+  const [file, release] = held("Registro de Arranques.txt", text, failing.includes(i));
+  window.releases.push(release);
+  return { file, path: `registros/PC0${i + 1}/Registro de Arranques.txt` };
+}));
+"""
+
 
 def expected_row(reading):
-    """What the machine table shows for a log, save its days without a start:
-    its first and last starts to the minute."""
+    """What the machine table shows for a log, save the days since its last
+    start: its first and last starts to the minute."""
     return [str(len(reading.starts)), str(len(reading.days)), shown_start(min(reading.starts))[:16],
             shown_start(max(reading.starts))[:16], str(len(reading.unread_lines))]
 
@@ -108,7 +128,8 @@ class ManyMachinesTest(PageCase):
         for row, reading in zip(rows, self.readings):
             with self.subTest(row[0]):
                 shown = row[1:]
-                del shown[4]  # the days without a start, held in DaysOffTest for one log
+                # The days since its last start, up to today, the day these logs were read.
+                self.assertEqual(shown.pop(4), f"{(datetime.date.today() - max(reading.starts).date()).days} días")
                 self.assertEqual(shown, expected_row(reading))
         # All of them together: a day counts every machine's starts.
         starts = [moment for reading in self.readings for moment in reading.starts]
@@ -209,6 +230,37 @@ class ManyMachinesTest(PageCase):
         self.assertEqual(self.text_of("read-status"),
                          "No se pudo leer registros/PC07/Registro de Arranques.txt: disco retirado")
 
+    def test_logs_read_side_by_side_keep_their_order_and_say_how_many_are_read(self):
+        # Five logs, held, let go from the last to the first: the count of those
+        # read grows meanwhile, and the machines keep the order of their paths.
+        self.driver.execute_script(HELD_LOGS, ["05/03/2024 a las 09:07:03\r\n" * n for n in range(1, 6)], [])
+        for n in range(5, 2, -1):
+            self.driver.execute_script("window.releases[arguments[0]]()", n - 1)
+        browser.wait_until(self.driver, lambda d: self.text_of("read-status") == "Leyendo 3 de 5 registros…",
+                           "three of the five logs said to be read")
+        self.element("language").click()
+        self.assertEqual(self.text_of("read-status"), "Reading 3 of 5 logs…")
+        self.element("language").click()
+        before = browser.shown_count(self.driver)
+        self.driver.execute_script("window.releases[1](); window.releases[0]();")
+        browser.wait_until(self.driver, lambda d: browser.shown_count(d) > before, "the five logs shown")
+        self.assertEqual([option.text for option in Select(self.element("machine")).options][1:],
+                         [f"PC0{n}" for n in range(1, 6)])
+        self.assertEqual(browser.shown_summary(self.driver)["starts"], "15")
+        self.assertEqual(self.text_of("read-status"), "Leídos 5 registros: 15 líneas.")
+
+    def test_of_logs_read_side_by_side_the_first_to_fail_in_their_order_is_told(self):
+        # The third fails first; the second, failing after it, is the one told,
+        # as if they had been read one after another.
+        self.driver.execute_script(HELD_LOGS, ["05/03/2024 a las 09:07:03\r\n", "disco retirado", "otro fallo"], [1, 2])
+        self.driver.execute_script("window.releases[2]()")
+        browser.wait_until(self.driver, lambda d: self.text_of("read-status") == "Leyendo 1 de 3 registros…",
+                           "the third log's failure counted")
+        self.driver.execute_script("window.releases[0](); window.releases[1]();")
+        browser.wait_until(self.driver, lambda d: "No se pudo" in self.text_of("read-status"), "the failure told")
+        self.assertEqual(self.text_of("read-status"),
+                         "No se pudo leer registros/PC02/Registro de Arranques.txt: disco retirado")
+
     def test_several_files_are_named_by_their_names(self):
         given = {"casa.txt": FOLDER_LOGS["registros/PC01/Registro de Arranques.txt"],
                  "oficina.txt": FOLDER_LOGS["registros/Registro de Arranques.txt"]}
@@ -260,7 +312,7 @@ class ManyMachinesTest(PageCase):
         carried = self.page.with_name("varios.html")
         carried.write_text(page_blocks.page_with_logs(self.page.read_text(encoding="utf-8"), [
             ("held", b"", paths[1]), ("whole", data[0], paths[0]), ("tail", data[2], paths[2]), ("missing", b"", paths[3])],
-            left_out={"most": 7}), encoding="utf-8")
+            left_out={"size": 7}, named=[("size", LEFT_OUT)]), encoding="utf-8")
         browser.open_page(self.driver, carried)
         browser.wait_until(self.driver, lambda d: browser.shown_count(d) > 0, "the carried logs shown")
         self.assertEqual([row[0] for row in self.machine_rows()], ["PC01", "PC03"])
@@ -268,13 +320,15 @@ class ManyMachinesTest(PageCase):
         self.assertEqual(self.element("log-path").get_attribute("value"), paths[0] + "\n" + paths[2])
         self.assertTrue(self.text_of("read-status").startswith("Leídos 2 registros el 05/03/2024 09:07:03: "))
         notes = self.text_of("log-note").split("\n")
-        self.assertEqual(len(notes), 4, notes)
+        self.assertEqual(len(notes), 6, notes)
         self.assertIn(paths[1], notes[0])
         self.assertIn("un arranque lo estaba escribiendo", notes[0])
         self.assertIn(paths[3], notes[1])
         # The tail's 6,767 bytes, in KB to a tenth rounded down, with a decimal comma in Spanish.
         self.assertIn(paths[2] + " pasa de 6,6 KB: solo se muestra su final, los últimos 6,6 KB.", notes[2])
-        self.assertEqual(notes[3], "Se encontraron 7 registros más, que no se muestran: como mucho se muestran 100.")
+        # The one named, those beyond it counted, and how to see them all.
+        self.assertEqual(notes[3:], [f"Se dejó fuera {LEFT_OUT}: con él la página pasaría de su tamaño máximo, {PAGE_MIB} MiB.",
+                                     "Se dejaron fuera 6 registros más por lo mismo.", SEE_MISSING])
 
     # Logs as historial.exe carries them, by their full paths, and the names
     # they are shown under. The install folder is startlog on every machine,
@@ -324,11 +378,11 @@ class ManyMachinesTest(PageCase):
 
     def test_a_page_whose_every_log_was_left_out_says_so(self):
         carried = self.page.with_name("ninguno.html")
-        carried.write_text(page_blocks.page_with_logs(self.page.read_text(encoding="utf-8"), [], left_out={"most": 5}),
+        carried.write_text(page_blocks.page_with_logs(self.page.read_text(encoding="utf-8"), [], left_out={"size": 5}),
                            encoding="utf-8")
         browser.open_page(self.driver, carried)
-        self.assertEqual(self.text_of("log-note"),
-                         "Se encontraron 5 registros más, que no se muestran: como mucho se muestran 100.")
+        self.assertEqual(self.text_of("log-note").split("\n"), [
+            f"Se dejaron fuera 5 registros: con ellos la página pasaría de su tamaño máximo, {PAGE_MIB} MiB.", SEE_MISSING])
         self.assertFalse(self.element("results").is_displayed())
         self.assertEqual(self.driver.get_log("browser"), [])
 

@@ -12,6 +12,7 @@ import datetime
 import io
 import json
 import os
+import pathlib
 import random
 import shutil
 import unicodedata
@@ -25,8 +26,12 @@ from selenium.webdriver.support.select import Select
 import page_blocks
 from browsers import browser
 from browsers import logs
-from browsers.logs import ODD_LOGS, R1, R2, R3
+from browsers.logs import R1, R2, R3
 from winrun import log, wine
+
+# The odd logs a real disk may hold, which the page's reader also reads under
+# Node (read_log_test.js).
+ODD_LOGS = logs.odd_logs(pathlib.Path(__file__).with_name("odd_logs.json"))
 
 READ_ON_PAGE = """
 const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
@@ -601,13 +606,11 @@ class PageInUseTest(PageCase):
 CARRIED_NAME = "C:\\Users\\José Ñúñez \"&'<>\\startlog\\" + log.NAME
 CARRIED_AT = "19/12/2025 17:42:08"
 
+# The bytes of the log the page carried, as they reached the reader.
 SENT_BYTES = """
-const done = arguments[arguments.length - 1];
-StartLogProbe.lastFile.arrayBuffer().then((buffer) => {
-  let text = "";
-  new Uint8Array(buffer).forEach((byte) => { text += String.fromCharCode(byte); });
-  done(btoa(text));
-});
+let text = "";
+StartLogProbe.lastBytes.forEach((byte) => { text += String.fromCharCode(byte); });
+return btoa(text);
 """
 
 # Whether the characters of each text node beside a <bdi> in `arguments[0]`
@@ -671,9 +674,9 @@ class CarriedLogTest(PageCase):
         ("a second log without its name", raw_blocks(log=R1.decode()) + page_blocks.block("log", [("state", "whole")]),
          None),
         ("a count left out that is no number", raw_blocks(log=R1.decode()) +
-         page_blocks.block("left_out", page_blocks.left_out_attributes("most"), "x"), None),
+         page_blocks.block("left_out", page_blocks.left_out_attributes("size"), "x"), None),
         ("a count left out that is empty", raw_blocks(log=R1.decode()) +
-         page_blocks.block("left_out", page_blocks.left_out_attributes("most")), None),
+         page_blocks.block("left_out", page_blocks.left_out_attributes("size")), None),
     ]
 
     def open_carried(self, state, log=b"", name=CARRIED_NAME, blocks_text=None):
@@ -693,7 +696,7 @@ class CarriedLogTest(PageCase):
     def test_every_byte_reaches_the_reader_as_it_was(self):
         data = bytes(range(256)) + b"</script><!--]]>" + "\u2028".encode() + b"</SCRIPT >\\x41\r\n" + R1 + b"\r\n"
         self.open_carried("whole", data)
-        self.assertEqual(base64.b64decode(self.driver.execute_async_script(SENT_BYTES)), data)
+        self.assertEqual(base64.b64decode(self.driver.execute_script(SENT_BYTES)), data)
         self.assertEqual(self.element("log-path").get_attribute("value"), CARRIED_NAME)
         lines = len(logs.lines_of(data))
         self.assertEqual(self.text_of("read-status"), f"Leído {CARRIED_NAME} el {CARRIED_AT}: {lines} líneas.")
@@ -778,15 +781,19 @@ class CarriedLogTest(PageCase):
 
 
 # A stand-in for a File whose bytes come (or fail to) only when the test says:
-# it lets two reads end in the order the test chooses.
+# it lets two reads end in the order the test chooses. The page reads a file
+# as a stream, as this one gives its bytes: in one piece, or the error.
 HELD_FILE = """
 const held = (name, text, fails) => {
   let release;
   const bytes = new Promise((resolve, reject) => {
-    release = () => (fails ? reject(new Error(text)) : resolve(new TextEncoder().encode(text).buffer));
+    release = () => (fails ? reject(new Error(text)) : resolve(new TextEncoder().encode(text)));
   });
-  const file = { name, size: text.length, slice: () => file, arrayBuffer: () => bytes };
-  return [file, release];
+  const stream = () => new ReadableStream({ pull: (pieces) => bytes.then((piece) => {
+    pieces.enqueue(piece);
+    pieces.close();
+  }) });
+  return [{ name, size: text.length, stream }, release];
 };
 """
 

@@ -33,7 +33,7 @@ def with_attributes(*attributes, log="a", name=NAME_TEXT, read_at=AT):
     return raw_log_blocks(list(attributes), log, name, read_at)
 
 
-def left_out(reason="most", count=1, limit=None, attributes=None):
+def left_out(reason="size", count=1, limit=None, attributes=None):
     """A count's block; its data-limit `limit`, its reason's by default."""
     attributes = [("reason", reason), ("limit", page_blocks.LIMIT_OF_REASON[reason] if limit is None else limit)] \
         if attributes is None else attributes
@@ -42,6 +42,11 @@ def left_out(reason="most", count=1, limit=None, attributes=None):
 
 def folder(error=5, path="D:\\x5cPC03"):
     return block("unsearched", [] if error is None else [("error", error)], path)
+
+
+def named(reason="size", path=NAME_TEXT, attributes=None):
+    """A log left out and named, its reason `reason` unless `attributes` says otherwise."""
+    return block("left_out_log", [("reason", reason)] if attributes is None else attributes, path)
 
 
 LOG = log_blocks()
@@ -70,7 +75,7 @@ MALFORMED = [
     ("a tail's limit before its state", with_attributes(TAIL_LIMIT, ("state", "tail"))),
     ("a tail's limit twice", with_attributes(("state", "tail"), TAIL_LIMIT, TAIL_LIMIT)),
     ("a limit on a whole log", with_attributes(("state", "whole"), TAIL_LIMIT)),
-    ("an unknown attribute", with_attributes(("state", "whole"), ("reason", "most"))),
+    ("an unknown attribute", with_attributes(("state", "whole"), ("reason", "size"))),
     ("a value in single quotes", LOG.replace('"whole"', "'whole'")),
     *[(f"an error on the {state} log", with_attributes(("state", state), *([TAIL_LIMIT] if state == "tail" else []),
                                                       ("error", 5), log="" if state not in ("whole", "tail") else "a"))
@@ -112,19 +117,30 @@ MALFORMED = [
     ("a count before a folder", LOG + left_out() + FOLDER),
     ("a count before a log", left_out() + LOG),
     (f"{facts.MOST_UNSEARCHED + 1} folders", LOG + FOLDER * (facts.MOST_UNSEARCHED + 1)),
-    (f"{facts.MOST_LOGS + 1} logs", LOG * (facts.MOST_LOGS + 1)),
     ("an unknown reason", LOG + left_out(attributes=[("reason", "many"), ("limit", 1)])),
-    ("a count without its reason", LOG + left_out(attributes=[("limit", facts.MOST_LOGS)])),
-    ("a count without its limit", LOG + left_out(attributes=[("reason", "most")])),
-    ("a limit before its reason", LOG + left_out(attributes=[("limit", facts.MOST_LOGS), ("reason", "most")])),
+    ("a reason no longer given", LOG + left_out(attributes=[("reason", "most"), ("limit", 100)])),
+    ("a count without its reason", LOG + left_out(attributes=[("limit", facts.MOST_PAGE_LOG_BYTES)])),
+    ("a count without its limit", LOG + left_out(attributes=[("reason", "size")])),
+    ("a limit before its reason", LOG + left_out(attributes=[("limit", facts.MOST_PAGE_LOG_BYTES), ("reason", "size")])),
     *[(f"{reason} with another's limit", LOG + left_out(reason, limit=page_blocks.LIMIT_OF_REASON[other]))
       for reason, other in zip(facts.LEFT_OUT_REASONS, facts.LEFT_OUT_REASONS[1:] + facts.LEFT_OUT_REASONS[:1])],
     ("a reason twice", LOG + left_out() + left_out()),
-    ("reasons out of order", LOG + left_out("size") + left_out("most")),
+    ("reasons out of order", LOG + left_out("size") + left_out("long")),
     ("a count of none", LOG + left_out(count=0)),
     ("a count with a leading zero", LOG + left_out(count="07")),
     ("a count that is no number", LOG + left_out(count="x")),
     ("a count beyond 32 bits", LOG + left_out(count=0x100000000)),
+    ("a log named without its count", LOG + named() + left_out("long")),
+    ("more logs named than counted", LOG + named() * 2 + left_out("size", 1)),
+    (f"{facts.MOST_LEFT_OUT_NAMED + 1} logs named", LOG + named() * (facts.MOST_LEFT_OUT_NAMED + 1) +
+     left_out("size", facts.MOST_LEFT_OUT_NAMED + 1)),
+    ("a folder named as a log left out", LOG + named("unsearched") + left_out("unsearched")),
+    ("a log named without a reason", LOG + named(attributes=[]) + left_out()),
+    ("a log named with another attribute", LOG + named(attributes=[("reason", "size"), ("limit", 1)]) + left_out()),
+    ("a log named without a path", LOG + named(path="") + left_out()),
+    ("a log named with a backslash alone", LOG + named(path="C:\\Users") + left_out()),
+    ("a log named before a folder", LOG + named() + FOLDER + left_out()),
+    ("a log named after the counts", LOG + left_out() + named()),
 ]
 
 
@@ -142,7 +158,7 @@ class PageBlocksTest(unittest.TestCase):
             for count in COUNTS:
                 with self.subTest(reason=reason, count=count):
                     text = page_blocks.all_blocks([], {reason: count})
-                    self.assertEqual(page_blocks.read(text), page_blocks.Carried([], [], {reason: count}))
+                    self.assertEqual(page_blocks.read(text), page_blocks.Carried([], [], [], {reason: count}))
                     self.assertIn(f' data-reason="{reason}" data-limit="{page_blocks.LIMIT_OF_REASON[reason]}">', text)
 
     def test_a_whole_page_reads_back_in_order(self):
@@ -150,12 +166,17 @@ class PageBlocksTest(unittest.TestCase):
                 ("refused", b"", "E:\\x", 5)]
         folders = [(5, "D:\\PC03"), (1920, "\\\\servidor\\ñ")] * (facts.MOST_UNSEARCHED // 2)
         counts = {reason: n for n, reason in enumerate(reversed(facts.LEFT_OUT_REASONS), 1)}
-        page = page_blocks.page_with_logs(f"<html><body>{facts.LOG_MARKER}</body></html>", logs, counts, AT, folders)
+        named_logs = [("long", "D:\\" + "x" * 1100 + "\\" + facts.LOG_NAME), ("size", "D:\\ñ\\" + facts.LOG_NAME),
+                      ("size", NAME)]
+        counts["size"] += len(named_logs)
+        page = page_blocks.page_with_logs(f"<html><body>{facts.LOG_MARKER}</body></html>", logs, counts, AT, folders,
+                                          named_logs)
         self.assertTrue(page.startswith("<html><body><script ") and page.endswith("</script></body></html>"))
         for read in (page, page.encode()):
             self.assertEqual(page_blocks.carried(read), [(state, log, name.encode()) for state, log, name, *_ in logs])
             self.assertEqual(page_blocks.errors(read), [None, None, facts.NOT_A_DISK_FILE, 5])
             self.assertEqual(page_blocks.unsearched(read), [(error, path.encode()) for error, path in folders])
+            self.assertEqual(page_blocks.named(read), [(reason, path.encode()) for reason, path in named_logs])
             self.assertEqual(list(page_blocks.left_out_by_reason(read)), list(facts.LEFT_OUT_REASONS))
             self.assertEqual(page_blocks.left_out(read), sum(counts.values()))
 
@@ -171,6 +192,8 @@ class PageBlocksTest(unittest.TestCase):
              f'{opening}left-out" data-reason="size" data-limit="{facts.MOST_PAGE_LOG_BYTES}">2</script>'),
             (page_blocks.left_out_block("unsearched", 2),
              f'{opening}left-out" data-reason="unsearched" data-limit="{facts.MOST_UNSEARCHED}">2</script>'),
+            (page_blocks.all_blocks([], {"long": 1}, named=[("long", "D:\\")]),
+             f'{opening}left-out-log" data-reason="long">D:\\x5c</script>{opening}left-out" data-reason="long"'),
         ]
         for text, start in cases:
             with self.subTest(start):
@@ -184,7 +207,9 @@ class PageBlocksTest(unittest.TestCase):
 
     def test_the_refused_cases_differ_from_a_good_page_by_their_fault_alone(self):
         # The table's pieces themselves read, so a case fails for its fault.
-        good = [LOG, LOG + FOLDER * facts.MOST_UNSEARCHED + left_out() + left_out("unsearched"), LOG * facts.MOST_LOGS,
+        good = [LOG, LOG + FOLDER * facts.MOST_UNSEARCHED + left_out() + left_out("unsearched"), LOG * 1000,
+                LOG + FOLDER + named("long") + named() * (facts.MOST_LEFT_OUT_NAMED - 1) + left_out("long") +
+                left_out("size", facts.MOST_LEFT_OUT_NAMED),
                 with_attributes(("state", "refused"), ("error", "4294967295"), log=""),
                 with_attributes(("state", "whole"), log="\\x0d", read_at="29/02/2024 23:59:59"),
                 with_attributes(("state", "tail"), TAIL_LIMIT),
@@ -209,7 +234,9 @@ class PageBlocksTest(unittest.TestCase):
             ("a time that is no time", lambda: page_blocks.log_blocks("whole", b"a", NAME, "13/12/2026")),
             ("a folder said to be a device", lambda: page_blocks.unsearched_block(facts.NOT_A_DISK_FILE, "D:\\")),
             ("an unknown reason", lambda: page_blocks.left_out_blocks({"many": 1})),
-            ("a count of none", lambda: page_blocks.left_out_blocks({"most": 0})),
+            ("a count of none", lambda: page_blocks.left_out_blocks({"size": 0})),
+            ("a reason no longer given", lambda: page_blocks.left_out_blocks({"most": 1})),
+            ("a log named and not counted", lambda: page_blocks.all_blocks([], named=[("size", "D:\\")])),
             ("too many folders", lambda: page_blocks.all_blocks([], unsearched=[(5, "D:\\")] * (facts.MOST_UNSEARCHED + 1))),
         ]
         for what, write in cases:

@@ -1,7 +1,6 @@
 #include "tests/support/start_invariants.h"
 
-#include <cstdio>
-
+#include "facts/facts.h"
 #include "startlog/platform_call.h"
 #include "startlog/process_frame.h"
 #include "startlog/startup_record.h"
@@ -17,19 +16,21 @@ bool StartsWith(const std::string& text, const std::string& start) {
 }
 
 // The lines a start may write: the whole line, or the forms it takes when the
-// memory for one of its texts could not be had. Formatted here on their own,
-// not by the program's routines.
-std::vector<std::string> AcceptableLines(const platform::SystemTime& c) {
-    char date[64];
-    char time[64];
-    std::snprintf(date, sizeof date, "%02u/%02u/%02u%02u", c.wDay % 100u, c.wMonth % 100u,
-                  c.wYear / 100u % 100u, c.wYear % 100u);
-    std::snprintf(time, sizeof time, "%02u:%02u:%02u", c.wHour % 100u, c.wMinute % 100u,
-                  c.wSecond % 100u);
+// memory for one of its texts could not be had (the day-first date of no
+// date is its two separators). Made here from the whole line, not by the
+// program's routines.
+std::vector<std::string> AcceptableLines(const platform::SystemTime& clock) {
+    const std::string whole = RecordLine(clock);
+    const std::string separator = facts::kRecordSeparator;
+    const std::string date = whole.substr(0, facts::kRecordHourAt - separator.size());
+    const std::string time =
+        whole.substr(facts::kRecordHourAt, facts::kRecordLength - facts::kRecordHourAt);
+    const std::string noDate =
+        std::string(facts::kRecordDateSeparator) + facts::kRecordDateSeparator;
     std::vector<std::string> lines{""};
-    for (std::string dayFirst : {std::string(date), std::string("//"), std::string()})
-        for (std::string clock : {std::string(time), std::string()})
-            lines.push_back(dayFirst + " a las " + clock);
+    for (const std::string& dayFirst : {date, noDate, std::string()})
+        for (const std::string& clockText : {time, std::string()})
+            lines.push_back(dayFirst + separator + clockText);
     return lines;
 }
 
@@ -40,7 +41,7 @@ bool IsAppendedLine(const std::string& appended, const platform::SystemTime& clo
     for (const auto& line : AcceptableLines(clock)) {
         size_t kept = 0;
         while (kept < appended.size() && kept < line.size() && appended[kept] == line[kept]) ++kept;
-        if (StartsWith("\r\n", appended.substr(kept))) return true;
+        if (StartsWith(facts::kRecordLineEnd, appended.substr(kept))) return true;
     }
     return false;
 }

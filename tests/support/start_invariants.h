@@ -14,7 +14,8 @@ struct Start {
     platform::SystemTime clock{2024, 3, 2, 5, 9, 7, 3, 0};
     std::string modulePath = kDefaultModulePath;
     bool doubleByteCodePage = false;
-    std::optional<std::string> oldLog = std::string("01/03/2024 a las 08:00:00\r\n");
+    // 01/03/2024 08:00:00
+    std::optional<std::string> oldLog = RecordLine({2024, 3, 5, 1, 8, 0, 0, 0});
     std::vector<CallFault> faults;
     long failAllocationAt = 0;
     bool allocationsFailFromThen = false;

@@ -7,6 +7,7 @@ import tempfile
 import unittest
 from unittest import mock
 
+import facts
 from winrun import description, layout, log, wine
 
 SOURCE = layout.SOURCE
@@ -61,7 +62,9 @@ class RunTest(unittest.TestCase):
 
 
 class LogShapeTest(unittest.TestCase):
-    RECORD = b"05/03/2024 a las 09:07:03\r\n"
+    RECORD = facts.RECORD_SAMPLE_LINE.encode("ascii")
+    TEXT = RECORD[:-len(log.LINE_END)]
+    LATER = log.text(13, 12, 2026, 8, 0, 0)  # a record's text, for its parts
 
     def test_records_are_whole_records_alone(self):
         cases = [
@@ -70,8 +73,8 @@ class LogShapeTest(unittest.TestCase):
             (self.RECORD * 2, [self.RECORD] * 2),
             (self.RECORD[:-1], None),
             (self.RECORD + b"x", None),
-            (b"05/03/2024 a las 09:07:03\n\r" * 1, None),
-            (b"5/03/2024 a las 09:07:03\r\n ", None),
+            (self.TEXT + b"\n\r", None),
+            (self.RECORD[1:] + b" ", None),
         ]
         for data, expected in cases:
             with self.subTest(data):
@@ -79,11 +82,13 @@ class LogShapeTest(unittest.TestCase):
         self.assertEqual(log.LENGTH, len(self.RECORD))
 
     def test_part_of_one_record_is_a_prefix_of_its_shape_then_of_its_line_end(self):
+        date, later = self.LATER[:10], self.LATER
         cases = [
-            (b"", True), (b"13/12/2026", True), (b"13/12/2026\r\n", True), (b"13/1\r", True),
-            (self.RECORD, True), (b"\r\n", True), (b"13/12/2026 a las 08:00:00 ", False),
-            (b"13-12-2026", False), (b"ab", False), (b"13/12\n", False), (b"13\r\n\r\n", False),
-            (b"13/12/20\xb2\xb3", False),  # superscript digits of windows-1252 are no digits
+            (b"", True), (date, True), (date + b"\r\n", True), (date[:4] + b"\r", True),
+            (self.RECORD, True), (b"\r\n", True), (later + b" ", False),
+            (date.replace(date[2:3], b"-"), False), (b"ab", False), (date[:5] + b"\n", False),
+            (date[:2] + b"\r\n\r\n", False),
+            (date[:8] + b"\xb2\xb3", False),  # superscript digits of windows-1252 are no digits
         ]
         for appended, expected in cases:
             with self.subTest(appended):
