@@ -175,9 +175,10 @@
       const shown = onPaper ? rows.slice(0, PRINT_ROWS) :
         rows.slice(state.page * PAGE_ROWS, (state.page + 1) * PAGE_ROWS);
       const first = { disabled: state.page === 0 }, last = { disabled: state.page >= pages - 1 };
-      return { "day-rows": shown.length ? each(shown, (entry) => `<tr><td>${S.dateText(entry.day)}</td>` +
-        `<td>${xml(weekdayText(entry.day, t))}</td><td class=m>${xml(machineOf(state, entry))}</td>` +
-        cells([num(entry.count, t), S.timeText(entry.first), S.timeText(entry.last)]) + "</tr>") :
+      return { "day-rows": shown.length ? each(shown, (entry) => `<tr><td data-k=date>${S.dateText(entry.day)}</td>` +
+        `<td data-k=weekday>${xml(weekdayText(entry.day, t))}</td><td class=m data-k=machine>` +
+        `${xml(machineOf(state, entry))}</td><td data-k=starts>${num(entry.count, t)}</td>` +
+        `<td data-k=firstAt>${S.timeText(entry.first)}</td><td data-k=lastAt>${S.timeText(entry.last)}</td></tr>`) :
         `<tr><td colspan=6>${xml(t.noMatch)}</td></tr>`,
       page: { textContent: !onPaper ? say(t, "page", { p: state.page + 1, n: pages, rows: count(rows.length, unit, t) }) :
         rows.length > shown.length ? say(t, "printedOf", { shown: num(shown.length, t), n: count(rows.length, unit, t) }) :

@@ -111,7 +111,7 @@ test("the day table: a page of rows, its count, and its buttons held at either e
     assert.deepEqual([drawn("first-page", state).disabled, drawn("last-page", state).disabled], [first, last], what);
   }
   const rows = drawn("day-rows", stateOf(THREE));
-  assert.match(rows, /<td class=m>C<\/td>/, "all machines shown: each row says whose it is");
+  assert.match(rows, /<td class=m data-k=machine>C<\/td>/, "all machines shown: each row says whose it is");
 });
 
 test("the runs without a start: up to the day read, a bad range said so", () => {
