@@ -93,6 +93,9 @@ set_tests_properties(js.record PROPERTIES
                      ENVIRONMENT "STARTLOG_WRITTEN_LINE=$<TARGET_FILE:written_line>")
 # The first screen's figures: one machine's headline, several machines' grid.
 add_test(NAME js.overview COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/overview_test.js)
+# The page's views, each drawn from states made as the page makes them:
+# none reads state it does not name; what the headline and the tables say.
+add_test(NAME js.views COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/views_test.js)
 # The office's count: working days, machines unused, their order, a
 # district's schools, the calendar's grades by machines missing.
 add_test(NAME js.office COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/office_test.js)

@@ -36,10 +36,13 @@ LEFT_OUT = "\\\\servidor\\registros\\PC05\\Registro de Arranques.txt"
 PAGE_MIB = facts.MOST_PAGE_LOG_BYTES // (1 << 20)
 SEE_MISSING = ("Para verlo todo, elija en esta misma página los registros o su carpeta («Abrir otro registro»): "
                "la página los lee enteros, sin estos límites.")
+# Each row of the day table, its cells shown by their column's key.
 DAY_ROWS = """
-return Array.from(document.querySelectorAll("#day-table tbody tr"), (row) =>
-  Array.from(row.cells).filter((cell) => getComputedStyle(cell).display !== "none").map((cell) => cell.textContent));
+return Array.from(document.querySelectorAll("#day-table tbody tr"), (row) => Object.fromEntries(
+  Array.from(row.cells).filter((cell) => getComputedStyle(cell).display !== "none")
+    .map((cell) => [cell.dataset.k, cell.textContent])));
 """
+DAY_COLUMNS = ["date", "machine", "starts", "firstAt", "lastAt"]
 
 # A folder dropped as the browser hands it over: entries to walk, a reader
 # giving its entries in batches, as real ones give at most a hundred a call.
@@ -154,7 +157,7 @@ class ManyMachinesTest(PageCase):
         # Newest day first, each day's machines in order; the day of the week beside the date.
         newest = sorted(expected, key=lambda row: (-datetime.date.fromisoformat(row[0]).toordinal(), row[1]))
         shown = self.driver.execute_script(DAY_ROWS)
-        self.assertEqual([row[:1] + row[2:] for row in shown[:5]],
+        self.assertEqual([[row[key] for key in DAY_COLUMNS] for row in shown[:5]],
                          [[datetime.date.fromisoformat(day).strftime("%d/%m/%Y"), name, str(count), first, last]
                           for day, _, name, count, first, last in newest[:5]])
         rows = self.downloaded_csv()
@@ -171,9 +174,11 @@ class ManyMachinesTest(PageCase):
                 self.assertEqual([browser.shown_number(summary[key]) for key in ("starts", "days", "unreadCount")],
                                  [len(reading.starts), len(reading.days), len(reading.unread_lines)])
                 first_row = self.driver.execute_script(DAY_ROWS)[0]
-                del first_row[1]  # the day of the week
                 day, count, first, last = reading.day_rows()[-1]  # newest first
-                self.assertEqual(first_row, [datetime.date.fromisoformat(day).strftime("%d/%m/%Y"), str(count), first, last])
+                # The machine's column is not shown: the row is its own.
+                self.assertNotIn("machine", first_row)
+                self.assertEqual([first_row[key] for key in DAY_COLUMNS if key != "machine"],
+                                 [datetime.date.fromisoformat(day).strftime("%d/%m/%Y"), str(count), first, last])
                 cells = self.driver.find_elements(By.CSS_SELECTOR, "#calendar .day")
                 self.assertTrue(cells)
                 # The CSV of one machine still says whose it is.

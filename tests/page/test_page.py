@@ -396,6 +396,27 @@ class PageInUseTest(PageCase):
         line = len(logs.lines_of(self.log_bytes)) - 1
         self.assertTrue(notes[0].startswith(f"Línea {line}: 19/12/2025 a las 16:55:00 es anterior a "))
 
+    def test_a_view_that_fails_is_said_and_drawn_again_at_the_next_change(self):
+        # The day table's rows broken under the page: its view throws at the
+        # language switch, the views after it are drawn all the same.
+        self.driver.execute_script("""
+            const state = StartLogProbe.state;
+            window.keptFound = state.found;
+            state.found = { rows: null, all: [], query: "" };""")
+        self.element("language").click()
+        failed = self.element("view-failed")
+        browser.wait_until(self.driver, lambda d: failed.is_displayed(), "the failure said")
+        self.assertTrue(failed.text.startswith("Part of the page could not be drawn: "), failed.text)
+        self.assertIn(" without a start from ", self.text_of("gaps-count"))
+        # Mended, the view is drawn at the next change, whatever it changes:
+        # here the chooser unfolded, which the day table does not show.
+        self.driver.execute_script("StartLogProbe.state.found = window.keptFound;")
+        self.element("open-other").click()
+        browser.wait_until(self.driver, lambda d: not failed.is_displayed(), "the failure gone")
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "#day-table tbody tr")), 31)
+        self.assertTrue(self.text_of("page").startswith("Page 1 of "), self.text_of("page"))
+        self.element("open-other").click()
+
     def test_the_path_shown_is_beside_the_page_and_copies(self):
         expected = str(self.page.parent / browser.LOG_NAME)
         self.unfold()
@@ -436,7 +457,7 @@ class PageInUseTest(PageCase):
         english = browser.shown_summary(self.driver)
         self.assertEqual(english["first"], self.summary["first"])
         self.assertEqual(english["gap"], longest_spell_words(self.expected, datetime.date.today())[1])
-        first_row = self.driver.find_element(By.CSS_SELECTOR, "#day-table tbody td")
+        first_row = self.driver.find_element(By.CSS_SELECTOR, "#day-table tbody td[data-k=date]")
         self.assertRegex(first_row.text, r"^\d\d/\d\d/\d{4}$")
         button.send_keys(Keys.ENTER)
         self.assertEqual(labels(), spanish)
@@ -509,8 +530,8 @@ class PageInUseTest(PageCase):
         first_page = self.driver.find_elements(By.CSS_SELECTOR, "#day-table tbody tr")
         self.assertEqual(len(first_page), 31)
         self.element("next").click()
-        second = self.driver.find_element(By.CSS_SELECTOR, "#day-table tbody tr").text.split()
-        del second[1]  # the day of the week, beside the date
+        second = [self.driver.find_element(By.CSS_SELECTOR, f"#day-table tbody tr td[data-k={key}]").text
+                  for key in ("date", "starts", "firstAt", "lastAt")]
         iso, count, first, last = rows[31]
         self.assertEqual(second, [f"{datetime.date.fromisoformat(iso):%d/%m/%Y}", str(count), first, last])
         self.element("search").send_keys("02/2025")
@@ -521,7 +542,7 @@ class PageInUseTest(PageCase):
     def shown_days(self):
         # At once, as the rows may be drawn again between two looks.
         return self.driver.execute_script(
-            "return Array.from(document.querySelectorAll('#day-table tbody tr'), (row) => row.cells[0].textContent)")
+            "return Array.from(document.querySelectorAll('#day-table tbody td[data-k=date]'), (cell) => cell.textContent)")
 
     def test_the_search_waits_for_a_pause_in_typing(self):
         before = self.driver.execute_script("""
