@@ -33,8 +33,7 @@
   const upTo = (state, result, m) => Math.max(result.lastStart.day, readDayOf(state, m));
   // Year 0 is the twelve months up to the day read, where the page opens.
   const spanOf = (state, year) => S.yearSpan(year, upTo(state, state.result, state.machine));
-  // HH:MM of a second of the day.
-  const minuteText = (second) => S.timeText(second).slice(0, 5);
+  const { minuteText } = S;
   const weekdayText = (day, t) => t.weekdays[S.weekdayOf(day)];
   // A day by its weekday and date, with the year only if not that of `now`: "vie 11/12".
   const dayWords = (day, now, t) => {
