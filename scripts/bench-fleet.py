@@ -39,7 +39,7 @@ import sys
 import bench_latest
 import facts
 import page_blocks
-from browsers import browser, fleet, logs
+from browsers import browser, fleet, log_reader, sample_logs
 from selenium.webdriver.common.by import By
 
 RATIO_GOAL = 1.5
@@ -158,7 +158,7 @@ def main():
         joined = page.read_text(encoding="utf-8")
         districts = {count: fleet.district(today, count, SEED) for count in DISTRICTS}
         for count, machines in districts.items():
-            logs.write_tree(root / f"{count}", {fleet.within_share(machine): machine.data for machine in machines})
+            sample_logs.write_tree(root / f"{count}", {fleet.within_share(machine): machine.data for machine in machines})
         read_at = datetime.datetime.now().strftime(page_blocks.READ_AT_FORMAT)
         carried = root / "carried" / browser.PAGE_NAME
         carried.parent.mkdir()
@@ -174,7 +174,7 @@ def main():
             for count, machines in districts.items():
                 folder = root / f"{count}"
                 size = sum(len(machine.data) for machine in machines)
-                starts = sum(len(logs.reading_of(machine.data).starts) for machine in machines)
+                starts = sum(len(log_reader.reading_of(machine.data).starts) for machine in machines)
                 shown, floor = turns(runs, lambda: chosen(driver, page, folder, False),
                                      lambda: chosen(driver, page, folder, True))
                 against(f"{count:,} machines' folder chosen ({starts:,} starts, {size:,} bytes)", shown, floor)

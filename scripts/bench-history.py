@@ -32,7 +32,7 @@ import sys
 
 import bench_latest
 from browsers import browser, joined_page
-from browsers import logs
+from browsers import sample_logs
 from winrun import wine
 from winrun.historial import PAGE_NAME
 
@@ -131,7 +131,7 @@ def main():
             for lines, goal in GOALS_MS.items():
                 log = root / f"{lines}" / browser.LOG_NAME
                 log.parent.mkdir()
-                log.write_bytes(logs.steady_log(lines))
+                log.write_bytes(sample_logs.steady_log(lines))
                 shown, read = timings(driver, log, runs)
                 median = statistics.median(shown)
                 print(f"{lines:,} lines ({log.stat().st_size:,} bytes): median {median:.1f} ms to everything drawn "
@@ -143,7 +143,7 @@ def main():
             folder = root / "carried"
             folder.mkdir()
             log = folder / browser.LOG_NAME
-            log.write_bytes(logs.steady_log(CARRIED_LINES))
+            log.write_bytes(sample_logs.steady_log(CARRIED_LINES))
             carried = page_from_historial(folder, log)
             since_start, since_handed = carried_timings(driver, carried, runs)
             median = statistics.median(since_start)
@@ -155,7 +155,7 @@ def main():
                     f"{median:.0f} ms", f"{CARRIED_GOAL_MS} ms", median < CARRIED_GOAL_MS, since_start,
                     f"from the log handed to the reader {statistics.median(since_handed):.0f} ms")
             many = [root / "machines" / f"PC{n:02}" / browser.LOG_NAME for n in range(1, MACHINES + 1)]
-            logs.write_tree(root, {path.relative_to(root): logs.steady_log(MACHINE_LINES, seed=n) for n, path in enumerate(many)})
+            sample_logs.write_tree(root, {path.relative_to(root): sample_logs.steady_log(MACHINE_LINES, seed=n) for n, path in enumerate(many)})
             shown = []
             for _ in range(runs):
                 browser.give_log(driver, root / "machines", field="log-folder")

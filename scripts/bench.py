@@ -45,7 +45,7 @@ import time
 
 import bench_latest
 import page_blocks
-from browsers import logs
+from browsers import sample_logs
 from winrun import description, guest, layout, log, wine
 from winrun.historial import PAGE_NAME
 
@@ -215,7 +215,7 @@ def main():
         empty_log = work / "empty" / log.NAME
         big_log = work / "big" / log.NAME
         (work / "historial-empty" / log.NAME).write_bytes(b"")
-        history = logs.steady_log(HISTORY_LINES)
+        history = sample_logs.steady_log(HISTORY_LINES)
         (work / "historial-big" / log.NAME).write_bytes(history)
         stand_in = work / "browser_stand_in.exe"
         stand_in_name = os.fsencode(wine.windows_path(stand_in))
