@@ -19,7 +19,7 @@ Prints the median of the runs and the size of the page, and exits 1 when a
 goal is missed: under 1 s, under 0.3 s, under 1 s for the carried log, under
 10 s for the random bytes, under 1 s for ten machines of 20,000 lines each,
 and under the page's size goal (make-history-page.py's SIZE_GOAL). The
-figures go to docs/bench-latest.md (bench_latest.py), missed goals or not.
+figures go to docs/bench-latest.md (bench_report.py), missed goals or not.
 """
 import argparse
 import glob
@@ -30,7 +30,7 @@ import shutil
 import statistics
 import sys
 
-import bench_latest
+import bench_report
 from browsers import browser, joined_page
 from browsers import sample_logs
 from winrun import wine
@@ -108,12 +108,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--runs", type=int, default=7)
     runs = parser.parse_args().runs
-    run = bench_latest.Run()
+    run = bench_report.Run()
     root = browser.temporary_folder("startlog-history-bench-")
     missed, rows, how = [], [], "Chromium"
 
     def against(what, figure, goal, met, runs_seen=(), aside=""):
-        rows.append([what, figure, aside, *bench_latest.verdict(f"under {goal}", met),
+        rows.append([what, figure, aside, *bench_report.verdict(f"under {goal}", met),
                      ", ".join(f"{ms:.0f}" for ms in runs_seen)])
         if not met:
             missed.append(what)
@@ -179,15 +179,11 @@ def main():
             driver.quit()
     finally:
         shutil.rmtree(root, ignore_errors=True)
-    run.write("page", "The history page, in headless Chromium", [
+    return run.finish("page", "The history page, in headless Chromium", [
         f"The median of {runs} runs, from the log given (or the page's start, for the carried log) to "
         "everything drawn:", "",
-        *bench_latest.table(["", "Median or size", "Aside", "Goal", "", "Runs (ms)"], rows)],
+        *bench_report.table(["", "Median or size", "Aside", "Goal", "", "Runs (ms)"], rows)],
         missed, how)
-    if missed:
-        print("missed: " + ", ".join(missed))
-        return 1
-    return 0
 
 
 if __name__ == "__main__":
