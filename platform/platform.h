@@ -109,7 +109,7 @@ Dword GetLastError();
 
 // Memory for the program's texts and tables: the process heap.
 void* HeapAlloc(size_t bytes);
-void HeapFree(void* block);
+void HeapFree(void* memory);
 
 // Process.
 const WideChar* GetCommandLineW();

@@ -36,7 +36,7 @@ void SetLastError(Dword code) { ::SetLastError(code); }
 Dword GetLastError() { return ::GetLastError(); }
 
 void* HeapAlloc(size_t bytes) { return ::HeapAlloc(::GetProcessHeap(), 0, bytes); }
-void HeapFree(void* block) { ::HeapFree(::GetProcessHeap(), 0, block); }
+void HeapFree(void* memory) { ::HeapFree(::GetProcessHeap(), 0, memory); }
 
 const WideChar* GetCommandLineW() { return reinterpret_cast<const WideChar*>(::GetCommandLineW()); }
 
