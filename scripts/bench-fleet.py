@@ -39,7 +39,7 @@ import sys
 import bench_latest
 import facts
 import page_blocks
-from browsers import browser, fleet, logs
+from browsers import browser, fleet, joined_page, logs
 from selenium.webdriver.common.by import By
 
 RATIO_GOAL = 1.5
@@ -154,13 +154,13 @@ def main():
             missed.append(what)
 
     try:
-        page = browser.build_page(root)
+        page = joined_page.build(root)
         joined = page.read_text(encoding="utf-8")
         districts = {count: fleet.district(today, count, SEED) for count in DISTRICTS}
         for count, machines in districts.items():
             logs.write_tree(root / f"{count}", {fleet.within_share(machine): machine.data for machine in machines})
         read_at = datetime.datetime.now().strftime(page_blocks.READ_AT_FORMAT)
-        carried = root / "carried" / browser.PAGE_NAME
+        carried = root / "carried" / joined_page.NAME
         carried.parent.mkdir()
         # Each log's blocks as historial.exe writes them, however many.
         carried.write_text(page_blocks.page_with_blocks(joined, "".join(
