@@ -102,7 +102,11 @@
   // The day table's rows: a row a day, or for all of several machines a row
   // a machine's day, each with `m`, its machine, in the machines' order; by
   // day, or the newest day first when `newest`.
-  const rowsOf = (byDate, newest) => (newest ? byDate.slice().reverse() : byDate).flatMap((entry) => entry.rows);
+  function rowsOf(byDate, newest) {
+    const out = [];
+    for (let i = 0; i < byDate.length; i++) out.push(...byDate[newest ? byDate.length - 1 - i : i].rows);
+    return out;
+  }
   const machineRows = (results, newest = false) => rowsOf(gathered(results.map((result) => result.days)), newest);
 
   // The rows of `all` whose date holds `query` as DD/MM/YYYY or YYYY-MM-DD,
