@@ -170,7 +170,7 @@ def setUpModule():
     for name, make, top in VIEWS[:2]:
         read_before[name] = Carried(f"{name}-read-before", make(before.date()), top, root, joined, before.date(),
                                     before.strftime(page_blocks.READ_AT_FORMAT))
-    district["district"] = Carried("district", fleet.school_district(now.date()), "#grid-box", root, joined, now.date(),
+    district["district"] = Carried("district", fleet.district(now.date()), "#grid-box", root, joined, now.date(),
                                    now.strftime(page_blocks.READ_AT_FORMAT))
     ARTIFACTS.mkdir(parents=True, exist_ok=True)
 
