@@ -420,21 +420,20 @@
   // screenful of rows to draw, lay out and say again in another language.
   // On paper every row is drawn. Each list is `items`, its rows and group
   // headings in order, each {kind, part, row or group}; the rows of a kind
-  // are alike in height, measured once drawn (GUESS until then). `top` and
-  // `view` are where the box was last seen scrolled to and how high it is,
-  // kept as the box says them when scrolled, so that drawing never waits
-  // for the browser to lay the page out.
-  const GUESS = { row: 24, row2: 40, group: 24 };
+  // are alike in height, measured once drawn, `kind` pixels until then.
+  // `top` and `view` are where the box was last seen scrolled to and how
+  // high it is, kept as the box says them when scrolled, so that drawing
+  // never waits for the browser to lay the page out.
   const lists = {};
-  function listOf(id, fresh) {
-    const list = lists[id] || (lists[id] = { id, heights: {}, top: 0, view: innerHeight * 0.7, draws: 0 });
-    // Another list starts from its top.
-    if (fresh) Object.assign(list, { top: 0, fresh });
+  // Another list than the one last drawn, by `keys`, starts from its top.
+  function listOf(id, keys) {
+    const list = lists[id] || (lists[id] = { id, heights: {}, top: 0, view: innerHeight * 0.7, draws: 0, keys: [] });
+    if (keys.some((key, i) => key !== list.keys[i])) Object.assign(list, { top: 0, fresh: true, keys });
     return list;
   }
   function windowOf(list, margin) {
     const { items, heights } = list;
-    list.tops = list.tops || topsOf(items.map((item) => heights[item.kind] || GUESS[item.kind]));
+    list.tops = list.tops || topsOf(items.map((item) => heights[item.kind] || item.kind));
     return state.printing ? { from: 0, to: items.length, before: 0, after: 0 } :
       rowWindow(list.tops, list.top, list.view, margin);
   }
@@ -443,10 +442,12 @@
   function itemsOf(parts, kind) {
     const items = [];
     parts.forEach((rows, part) => {
+      const first = items.length;
       for (const { group, rows: them } of inGroups(rows, (row) => row.group)) {
-        if (group) items.push({ kind: "group", part, group, n: them.length });
+        if (group) items.push({ kind: 25, part, group, n: them.length });
         for (const row of them) items.push({ kind: kind(row), part, row });
       }
+      if (first && items[first]) items[first].rule = true;
     });
     return items;
   }
@@ -461,8 +462,7 @@
     for (let i = from; i < to; i++) {
       const item = items[i];
       if (item.part !== part) {
-        const ruled = item.part && i === items.findIndex((x) => x.part === item.part) && i > 0;
-        body += `${part < 0 ? "" : "</tbody>"}<tbody${ruled ? " class=rest" : ""}>`;
+        body += `${part < 0 ? "" : "</tbody>"}<tbody${item.rule ? " class=rest" : ""}>`;
         part = item.part;
       }
       body += item.group === undefined ? list.row(item.row) :
@@ -493,7 +493,7 @@
       if (list.fresh) {
         if (scroller.scrollTop) scroller.scrollTop = 0;
         if (list.sideways) scroller.scrollLeft = scroller.scrollWidth;
-        list.fresh = list.sideways = false;
+        list.fresh = false;
       }
       if (Object.keys(heights).some((kind) => heights[kind] !== list.heights[kind])) {
         Object.assign(list.heights, heights);
@@ -519,18 +519,16 @@
   // with its last start, then below a rule the rest. Those unused for
   // `unseenDays` working days are marked in words as well as in shade. A
   // machine's times are written once a read.
-  view("lang machines onlyOff names printing", ((was) => (t) => {
+  view("lang machines onlyOff names printing", (t) => {
     if (!many()) return;
     const now = readDayOf(-1), rows = listed().sort(byAbsence(collator().compare)), day = readDayName();
-    const list = listOf("grid", was.all !== state.all || was.onlyOff !== state.onlyOff || was.names !== state.names);
-    if (was.all !== state.all) list.sideways = true;
-    was = { all: state.all, onlyOff: state.onlyOff, names: state.names };
+    const list = listOf("grid", [state.all, state.onlyOff, state.names]);
     const head = each(Array.from({ length: GRID_DAYS }, (_, i) => now - GRID_DAYS + 1 + i), (d) =>
       `<th scope=col data-day=${isoDateText(d)}${d === now ? " class=today" : ""}>` +
       `${xml(d === now ? day : weekdayText(d))}<br>${+dateText(d).slice(0, 2)}</th>`);
-    Object.assign(list, { columns: GRID_DAYS + 1, tops: null,
+    Object.assign(list, { columns: GRID_DAYS + 1, tops: null, sideways: true,
       items: itemsOf([rows.filter((row) => !row.today), rows.filter((row) => row.today)],
-        (row) => (row.today ? "row" : "row2")),
+        (row) => (row.today ? 24 : 40)),
       head: `<caption id=grid-title><span>${xml(say("grid", { n: GRID_DAYS }))}</span></caption>` +
         `<thead><tr><th scope=col>${xml(t.machine)}</th>${head}</tr></thead>`,
       row: (row) => rowOf(row) + xml(row.name) +
@@ -538,7 +536,7 @@
           texts().never)}</small>`) + "</th>" + (row.cells || (row.cells = cells(gridOf(state.machines[row.m].result,
           now).map((first) => (first === null ? "\u2014" : minuteText(first)))))) + "</tr>" });
     drawList(list);
-  })({}));
+  });
   // The field as typed while it is being typed in; else what is used.
   view(null, () => {
     const field = byId("unseen-days");
@@ -580,22 +578,20 @@
   // `unseenDays` working days says so with a mark, not by its shade alone.
   // The rows' buttons are one Tab stop, the arrow keys moving among them; a
   // column's button keeps the focus once sorted by.
-  view("lang all machines sort down renaming onlyOff names printing", ((was) => (t) => {
+  view("lang all machines sort down renaming onlyOff names printing", (t) => {
     if (!state.result) return;
     const box = byId("machine-table"), sorted = box.contains(doc.activeElement) && doc.activeElement.dataset.sort;
     const at = Math.max(0, MACHINE_COLUMNS.findIndex(([key]) => key === state.sort)), sign = state.down ? -1 : 1;
     const names = collator(), order = (a, b) => (at ? a[at] - b[at] : names.compare(a[0], b[0]));
     const rows = listed().sort((a, b) => sign * order(a.values, b.values) || a.m - b.m);
-    const list = listOf("machine-table", was.all !== state.all || was.onlyOff !== state.onlyOff ||
-      was.names !== state.names);
-    was = { all: state.all, onlyOff: state.onlyOff, names: state.names };
+    const list = listOf("machine-table", [state.all, state.onlyOff, state.names]);
     const head = each(MACHINE_COLUMNS, ([key], c) => `<th scope=col${c === at ? ` aria-sort=${state.down ?
       "descending" : "ascending"}` : ""}><button data-sort=${key}>` +
       `${xml(t[key])}</button></th>`);
     // The rows' buttons are one Tab stop: the row with the focus, else the first drawn.
     const oneStop = (shown) => shown.querySelector('.rename[tabindex="0"]') ||
       ((shown.querySelector(".rename") || {}).tabIndex = 0);
-    Object.assign(list, { columns: MACHINE_COLUMNS.length, tops: null, items: itemsOf([rows], () => "row"), drawn: oneStop,
+    Object.assign(list, { columns: MACHINE_COLUMNS.length, tops: null, items: itemsOf([rows], () => 26), drawn: oneStop,
       head: `<thead><tr>${head}</tr></thead>`,
       row: (row) => {
         const i = row.m, name = row.name, away = row.today ? "" : MARK;
@@ -612,7 +608,7 @@
       field.focus();
       field.select();
     } else if (sorted) box.querySelector(`[data-sort=${sorted}]`).focus();
-  })({}));
+  });
   // Several: over the grid, how many did not start on the day read, and how
   // many of them have not for more than `unseenDays` working days. A number
   // typed changes the rows' class and the marks' words; the rows stay (this
