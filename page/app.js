@@ -406,7 +406,10 @@
     const has = holds(state.names);
     return office().filter((row) => (!state.onlyOff || !row.today) && has(row.group + "\\" + row.name));
   };
-  const collator = () => new Intl.Collator(texts().locale, { numeric: true });
+  // Names are compared by one collator a language, made when first needed, not at each redraw.
+  const collators = {};
+  const collator = () => collators[state.lang] || (collators[state.lang] = new Intl.Collator(texts().locale,
+    { numeric: true }));
   // The mark of a machine unused for long, in every row that may need it,
   // shown by the row's class; its words are said once, in #unseen-words.
   const MARK = " <span class=away role=img aria-labelledby=unseen-words>\u26a0</span>";
