@@ -10,12 +10,10 @@
     isLog, machinesOf, oneMachine, SELECTOR, carriedLogs, TEXTS, strings, charts } = globalThis.StartLog;
   const { xml, fillIn, plural } = strings;
   const { isoDateText, GRID_DAYS, gridOf, readMoment, readDayWords, officeOf, unused, tally, byAbsence, groupsOf,
-    inGroups, holds } = globalThis.StartLog;
+    inGroups, holds, topsOf, rowWindow } = globalThis.StartLog;
   const V = globalThis.StartLog.views, { PAGE_ROWS } = V, SEARCH_PAUSE = 300;
   // Files read at a time, and how often the count of those read is said while reading.
   const AT_ONCE = 64, PROGRESS_EVERY = 100;
-  // The grid and the machine table show this many machines more at a time.
-  const ROWS = 100;
   const doc = document, byId = (id) => doc.getElementById(id);
   const stored = storedLanguage();
   // `status` is what read-status says, [key, values], said again in the
@@ -37,7 +35,7 @@
   // `unseenDays` how many working days without a start mark a machine as
   // unseen. `onlyOff` whether the grid and the machine table list only the
   // machines not started on the day read, `names` the name they are searched
-  // by; `gridRows` and `tableRows` how many machines each shows.
+  // by.
   // `readAt` is when the logs were read, {day, second}: by historial.exe, or
   // when given by hand; each machine's `readDay` is its own logs', and every
   // figure about absence runs up to it, not just to the last start. `today`
@@ -46,8 +44,7 @@
     notes: [], carried: false, path: logPathBeside(location.href), read: 0, over: false, machines: [], machine: -1,
     all: null, result: null, year: 0, focusDay: 0, spoken: null, search: "", found: null, page: 0, printing: false,
     from: "", to: "", range: ["", ""], order: "1", workdays: true, sort: "idle", down: true, renaming: -1,
-    panel: null, allGaps: false, open: false, unseenDays: 7, readAt: null, today: 0, onlyOff: false, names: "", gridRows: ROWS,
-    tableRows: ROWS };
+    panel: null, allGaps: false, open: false, unseenDays: 7, readAt: null, today: 0, onlyOff: false, names: "" };
   // What the tests and the bench watch and call from outside, as
   // StartLogProbe; the page itself never reads it back. `lastFile` is the
   // last file given to be read, `lastBytes` the last log the page carried.
@@ -339,7 +336,10 @@
     const has = holds(state.names);
     return office().filter((row) => (!state.onlyOff || !row.today) && has(row.group + "\\" + row.name));
   };
-  const collator = () => new Intl.Collator(texts().locale, { numeric: true });
+  // Names are compared by one collator a language, made when first needed, not at each redraw.
+  const collators = {};
+  const collator = () => collators[state.lang] || (collators[state.lang] = new Intl.Collator(texts().locale,
+    { numeric: true }));
   // The mark of a machine unused for long, in every row that may need it,
   // shown by the row's class; its words are said once, in #unseen-words.
   const MARK = " <span class=away role=img aria-labelledby=unseen-words>\u26a0</span>";
@@ -347,54 +347,128 @@
   const rowOf = (row) => `<tr data-machine="${xml(row.name)}" data-m=${row.m}` +
     `${unused(row, state.unseenDays) ? " class=unseen" : ""}><th scope=row>`;
 
-  // Rows in parts, a body each, in groups headed by their name and count
-  // where the machines have groups: `limit` rows at most, so that a
-  // district's thousand stay quick. Gives the markup, and how many rows were
-  // left out.
-  function partsHtml(parts, limit, columns, rowHtml) {
-    let out = "", left = limit, total = 0;
-    for (const rows of parts) {
-      total += rows.length;
-      if (!rows.length || left <= 0) continue;
-      out += "<tbody>";
-      for (const { group, rows: them } of inGroups(rows, (row) => row.group)) {
-        if (left <= 0) break;
-        out += (group ? `<tr class=group><th colspan=${columns}><span>${xml(group)} (${num(them.length)})</span></th></tr>` :
-          "") + each(them.slice(0, left), rowHtml);
-        left -= them.length;
-      }
-      out += "</tbody>";
-    }
-    return [out, Math.max(0, total - limit)];
+  // The grid and the machine table draw only the rows in and near their
+  // box's view, a spacer above and below standing for the rest, and draw
+  // again as their box is scrolled: a district's thousand machines are a
+  // screenful of rows to draw, lay out and say again in another language.
+  // On paper every row is drawn. Each list is `items`, its rows and group
+  // headings in order, each {kind, part, row or group}; the rows of a kind
+  // are alike in height, measured once drawn, `kind` pixels until then.
+  // `top` and `view` are where the box was last seen scrolled to and how
+  // high it is, kept as the box says them when scrolled, so that drawing
+  // never waits for the browser to lay the page out.
+  const lists = {};
+  // Another list than the one last drawn, by `keys`, starts from its top.
+  function listOf(id, keys) {
+    const list = lists[id] || (lists[id] = { id, heights: {}, top: 0, view: innerHeight * 0.7, draws: 0, keys: [] });
+    if (keys.some((key, i) => key !== list.keys[i])) Object.assign(list, { top: 0, fresh: true, keys });
+    return list;
   }
-  // The button that shows more of a list, where `left` were left out.
-  const more = (id, left) => {
-    byId(id).hidden = !left;
-    text(id, say("more", { n: num(Math.min(ROWS, left)), left: num(left) }));
+  function windowOf(list, margin) {
+    const { items, heights } = list;
+    list.tops = list.tops || topsOf(items.map((item) => heights[item.kind] || item.kind));
+    return state.printing ? { from: 0, to: items.length, before: 0, after: 0 } :
+      rowWindow(list.tops, list.top, list.view, margin);
+  }
+  // Rows in parts, a body each (the second ruled off from the first), in
+  // groups headed by their name and count where the machines have groups.
+  function itemsOf(parts, kind) {
+    const items = [];
+    parts.forEach((rows, part) => {
+      const first = items.length;
+      for (const { group, rows: them } of inGroups(rows, (row) => row.group)) {
+        if (group) items.push({ kind: 25, part, group, n: them.length });
+        for (const row of them) items.push({ kind: kind(row), part, row });
+      }
+      if (first && items[first]) items[first].rule = true;
+    });
+    return items;
+  }
+  const pad = (columns) => `<tbody class=pad aria-hidden=true><tr><td colspan=${columns}></td></tr></tbody>`;
+  // The rows in view and a box's height either side drawn, after `head`;
+  // the focus kept on the row's control that had it.
+  function drawList(list) {
+    const { items, columns } = list, box = byId(list.id), focused = box.contains(doc.activeElement) &&
+      doc.activeElement.dataset.m !== undefined && doc.activeElement;
+    const { from, to, before, after } = windowOf(list, list.view);
+    let body = "", part = -1;
+    for (let i = from; i < to; i++) {
+      const item = items[i];
+      if (item.part !== part) {
+        body += `${part < 0 ? "" : "</tbody>"}<tbody${item.rule ? " class=rest" : ""}>`;
+        part = item.part;
+      }
+      body += item.group === undefined ? list.row(item.row) :
+        `<tr class=group><th colspan=${columns}><span>${xml(item.group)} (${num(item.n)})</span></th></tr>`;
+    }
+    box.innerHTML = list.head + pad(columns) + body + (body && "</tbody>") + pad(columns);
+    const [above, below] = box.querySelectorAll(".pad tr");
+    above.style.height = before + "px";
+    below.style.height = after + "px";
+    Object.assign(list, { from, to });
+    if (focused) {
+      const again = box.querySelector(`${focused.localName}[data-m="${focused.dataset.m}"]`);
+      if (again) {
+        again.tabIndex = 0;
+        again.focus({ preventScroll: true });
+      }
+    }
+    if (list.drawn) list.drawn(box);
+    // Once laid out for the frame, the rows' heights are measured, and the
+    // spacers made to stand for as much; a list drawn anew is put back at
+    // its top, and the grid shows today, its last column, once a read.
+    const drawn = ++list.draws;
+    requestAnimationFrame(() => {
+      if (drawn !== list.draws) return;
+      const scroller = box.parentNode, rows = box.querySelectorAll("tbody:not(.pad) > tr"), heights = {};
+      rows.forEach((tr, i) => { heights[items[from + i].kind] = heights[items[from + i].kind] || tr.offsetHeight; });
+      list.view = scroller.clientHeight || list.view;
+      if (list.fresh) {
+        if (scroller.scrollTop) scroller.scrollTop = 0;
+        if (list.sideways) scroller.scrollLeft = scroller.scrollWidth;
+        list.fresh = false;
+      }
+      if (Object.keys(heights).some((kind) => heights[kind] !== list.heights[kind])) {
+        Object.assign(list.heights, heights);
+        list.tops = null;
+        const tops = windowOf(list, 0) && list.tops;
+        above.style.height = tops[from] + "px";
+        below.style.height = tops[items.length] - tops[to] + "px";
+      }
+    });
+  }
+  // Scrolled, a list is drawn again once what is in view nears the edge of the rows drawn.
+  const scrolled = (id) => ({ target: box }) => {
+    const list = lists[id];
+    if (!list || !list.items || state.printing) return;
+    list.top = box.scrollTop;
+    list.view = box.clientHeight || list.view;
+    const { from, to } = windowOf(list, list.view / 4);
+    if (from < list.from || to > list.to) drawList(list);
   };
-  const limit = (rows) => (state.printing ? Infinity : rows);
 
   // The grid: each one's first start on each of the last days, the day read
   // last; those not started that day first, the longest unused first, each
   // with its last start, then below a rule the rest. Those unused for
-  // `unseenDays` working days are marked in words as well as in shade.
-  view("lang machines onlyOff names gridRows printing", (t) => {
+  // `unseenDays` working days are marked in words as well as in shade. A
+  // machine's times are written once a read.
+  view("lang machines onlyOff names printing", (t) => {
     if (!many()) return;
     const now = readDayOf(-1), rows = listed().sort(byAbsence(collator().compare)), day = readDayName();
+    const list = listOf("grid", [state.all, state.onlyOff, state.names]);
     const head = each(Array.from({ length: GRID_DAYS }, (_, i) => now - GRID_DAYS + 1 + i), (d) =>
       `<th scope=col data-day=${isoDateText(d)}${d === now ? " class=today" : ""}>` +
       `${xml(d === now ? day : weekdayText(d))}<br>${+dateText(d).slice(0, 2)}</th>`);
-    const [body, left] = partsHtml([rows.filter((row) => !row.today), rows.filter((row) => row.today)],
-      limit(state.gridRows), GRID_DAYS + 1,
-    (row) => rowOf(row) + xml(row.name) +
-      (row.today ? "" : `${MARK}<br><small>${xml(row.last ? say("lastOn", { day: dayWords(row.last.day, now) }) :
-        t.never)}</small>`) + `</th>${cells(gridOf(state.machines[row.m].result, now).map((first) =>
-        (first === null ? "\u2014" : minuteText(first))))}</tr>`);
-    html("grid", `<caption id=grid-title><span>${xml(say("grid", { n: GRID_DAYS }))}</span></caption>` +
-      `<thead><tr><th scope=col>${xml(t.machine)}</th>${head}</tr></thead>${body}`);
-    more("more-grid", left);
-    // Today in view on a narrow screen too.
-    byId("grid").parentNode.scrollLeft = 1e6;
+    Object.assign(list, { columns: GRID_DAYS + 1, tops: null, sideways: true,
+      items: itemsOf([rows.filter((row) => !row.today), rows.filter((row) => row.today)],
+        (row) => (row.today ? 24 : 40)),
+      head: `<caption id=grid-title><span>${xml(say("grid", { n: GRID_DAYS }))}</span></caption>` +
+        `<thead><tr><th scope=col>${xml(t.machine)}</th>${head}</tr></thead>`,
+      row: (row) => rowOf(row) + xml(row.name) +
+        (row.today ? "" : `${MARK}<br><small>${xml(row.last ? say("lastOn", { day: dayWords(row.last.day, now) }) :
+          texts().never)}</small>`) + "</th>" + (row.cells || (row.cells = cells(gridOf(state.machines[row.m].result,
+          now).map((first) => (first === null ? "\u2014" : minuteText(first)))))) + "</tr>" });
+    drawList(list);
   });
   // The field as typed while it is being typed in; else what is used.
   view(null, () => {
@@ -437,35 +511,37 @@
   // `unseenDays` working days says so with a mark, not by its shade alone.
   // The rows' buttons are one Tab stop, the arrow keys moving among them; a
   // column's button keeps the focus once sorted by.
-  view("lang all machines sort down renaming onlyOff names tableRows printing", (t) => {
+  view("lang all machines sort down renaming onlyOff names printing", (t) => {
     if (!state.result) return;
     const box = byId("machine-table"), sorted = box.contains(doc.activeElement) && doc.activeElement.dataset.sort;
     const at = Math.max(0, MACHINE_COLUMNS.findIndex(([key]) => key === state.sort)), sign = state.down ? -1 : 1;
     const names = collator(), order = (a, b) => (at ? a[at] - b[at] : names.compare(a[0], b[0]));
     const rows = listed().sort((a, b) => sign * order(a.values, b.values) || a.m - b.m);
+    const list = listOf("machine-table", [state.all, state.onlyOff, state.names]);
     const head = each(MACHINE_COLUMNS, ([key], c) => `<th scope=col${c === at ? ` aria-sort=${state.down ?
       "descending" : "ascending"}` : ""}><button data-sort=${key}>` +
       `${xml(t[key])}</button></th>`);
-    const [body, left] = partsHtml([rows], limit(state.tableRows), MACHINE_COLUMNS.length,
-      (row) => {
+    // The rows' buttons are one Tab stop: the row with the focus, else the first drawn.
+    const oneStop = (shown) => shown.querySelector('.rename[tabindex="0"]') ||
+      ((shown.querySelector(".rename") || {}).tabIndex = 0);
+    Object.assign(list, { columns: MACHINE_COLUMNS.length, tops: null, items: itemsOf([rows], () => 26), drawn: oneStop,
+      head: `<thead><tr>${head}</tr></thead>`,
+      row: (row) => {
         const i = row.m, name = row.name, away = row.today ? "" : MARK;
-        const named = state.renaming === i ? `<input data-m=${i} value="${xml(name)}" aria-label="${xml(t.machine)}" ` +
+        const named = state.renaming === i ? `<input data-m=${i} value="${xml(name)}" aria-label="${xml(texts().machine)}" ` +
           `size=12>${away}` : `${xml(name)}${away} <button class=rename data-m=${i} tabindex=-1 ` +
           `aria-label="${xml(say("rename", { name }))}">\u270e</button>`;
         return `${rowOf(row)}${named}</th>` +
           cells(MACHINE_COLUMNS.slice(1).map(([, , shown], c) => xml(shown(row.values[c + 1], state.machines[i])))) +
           "</tr>";
-      });
-    html("machine-table", `<thead><tr>${head}</tr></thead>${body}`);
-    more("more-machines", left);
+      } });
+    drawList(list);
     const field = box.querySelector("input");
-    (box.querySelector(".rename") || {}).tabIndex = 0;
     if (field) {
       field.focus();
       field.select();
     } else if (sorted) box.querySelector(`[data-sort=${sorted}]`).focus();
   });
-
   // Several: over the grid, how many did not start on the day read, and how
   // many of them have not for more than `unseenDays` working days. A number
   // typed changes the rows' class and the marks' words; the rows stay (this
@@ -616,10 +692,11 @@
     // A whole number of days from 1 on; leaving the field shows the one in use.
     typed("unseen-days", ({ value }) => set(value >= 1 ? { unseenDays: Math.floor(value) } : {}));
     // A list changed starts again from its first rows.
-    typed("find-machine", ({ value }) => set({ names: value, gridRows: ROWS, tableRows: ROWS }));
-    on("only-off", "change", ({ target }) => set({ onlyOff: target.checked, gridRows: ROWS, tableRows: ROWS }));
-    // A list's button for more rows names the state's count it grows.
-    on(doc, "click", ({ target: { dataset: { rows } } }) => rows && set({ [rows]: state[rows] + ROWS }));
+    typed("find-machine", ({ value }) => set({ names: value }));
+    on("only-off", "change", ({ target }) => set({ onlyOff: target.checked }));
+    // The long lists draw the rows that come into view.
+    on(byId("grid").parentNode, "scroll", scrolled("grid"));
+    on(byId("machine-table").parentNode, "scroll", scrolled("machine-table"));
     // Emptied once read, so choosing the same logs again, grown since, reads
     // them again; of a folder, its logs alone.
     const chosenFiles = (folder) => ({ target }) => {

@@ -92,5 +92,36 @@
     return !started ? 0 : !missing ? 4 : missing <= few ? 3 : missing <= Math.max(few + 1, Math.round(of / 6)) ? 2 : 1;
   }
 
-  Object.assign(root.StartLog, { workingDays, officeOf, unused, tally, byAbsence, groupsOf, inGroups, holds, gradeOf });
+  // Where each of a list's rows starts, of their heights, and last where
+  // the list ends.
+  function topsOf(heights) {
+    const tops = [0];
+    for (const height of heights) tops.push(tops[tops.length - 1] + height);
+    return tops;
+  }
+
+  // The rows of a long list to draw in a box that shows `height` pixels of
+  // it from `top`, its scroll position: those in view and those within
+  // `margin` either side; `tops` as topsOf gives them. {from, to, before,
+  // after}: the rows from `from` up to `to`, not included, `before` pixels
+  // standing for the rows above them and `after` for those below.
+  function rowWindow(tops, top, height, margin) {
+    const n = tops.length - 1;
+    // How many rows start above `y`, or at it too if `at`.
+    const above = (y, at) => {
+      let low = 0, high = n;
+      while (low < high) {
+        const middle = (low + high) >> 1;
+        if (tops[middle] < y || (at && tops[middle] === y)) low = middle + 1;
+        else high = middle;
+      }
+      return low;
+    };
+    const from = Math.max(0, above(top - margin, true) - 1);
+    const to = Math.max(Math.min(n, from + 1), above(top + height + margin, false));
+    return { from, to, before: tops[from], after: tops[n] - tops[to] };
+  }
+
+  Object.assign(root.StartLog, { workingDays, officeOf, unused, tally, byAbsence, groupsOf, inGroups, holds, gradeOf,
+    topsOf, rowWindow });
 })(globalThis);

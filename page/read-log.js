@@ -193,13 +193,14 @@
   function logReader() {
     const hours = new Array(24).fill(0), weekdays = new Array(7).fill(0), unread = [], notes = [];
     // Each day with a start has its place: `slots` gives it by day, `rows`
-    // holds the day's row there. Each start's second of the day and its
-    // day's place go into two lists as they are read, and each day's own list
+    // holds the day's row there. Each start's day's place and second of the
+    // day go, a pair, into `taken` as they are read, and each day's own list
     // of times, in the log's order, is made from them at its size when first
     // asked for: a list grown a start at a time for each of a district's
-    // hundred thousand days keeps the browser collecting garbage.
+    // hundred thousand days keeps the browser collecting garbage, and typed
+    // numbers are no objects for it to collect. `weekday` is `day`'s.
     const slots = new Map(), rows = [];
-    const seconds = [], places = [];
+    let taken = new Int32Array(256), weekday = 0;
     // The last start read, as its moment in seconds and its line; the
     // earliest and the latest, as moments (infinite: none yet). `day` is the
     // day of the last start, with its row at `place`.
@@ -216,15 +217,21 @@
           rows.push({ day, count: 0, first: second, last: second });
         }
         entry = rows[place];
+        weekday = weekdayOf(day);
       }
       entry.count++;
       if (second < entry.first) entry.first = second;
       if (second > entry.last) entry.last = second;
-      seconds.push(second);
-      places.push(place);
+      if (2 * starts === taken.length) {
+        const grown = new Int32Array(taken.length * 2);
+        grown.set(taken);
+        taken = grown;
+      }
+      taken[2 * starts] = place;
+      taken[2 * starts + 1] = second;
       starts++;
       hours[div(second, 3600)]++;
-      weekdays[weekdayOf(day)]++;
+      weekdays[weekday]++;
       // A clock set back gives a start earlier than the one before it: it still
       // happened, so it counts, but it is worth a word.
       if (key < previous && noteCount++ < KEPT_NOTES) {
@@ -239,7 +246,7 @@
     // Each day's times, by day in the order of the days' first starts.
     function timesByDay() {
       const lists = rows.map((row) => new Array(row.count)), filled = new Int32Array(rows.length);
-      for (let i = 0; i < starts; i++) lists[places[i]][filled[places[i]]++] = seconds[i];
+      for (let i = 0; i < 2 * starts; i += 2) lists[taken[i]][filled[taken[i]]++] = taken[i + 1];
       return new Map(rows.map((row, at) => [row.day, lists[at]]));
     }
 

@@ -9,11 +9,39 @@
   const latest = (a, b) => (!a || momentOf(b) >= momentOf(a) ? b : a);
   const byDay = (a, b) => a.day - b.day;
 
+  // Several machines' days gathered by date in one pass, the dates in
+  // order: {day, rows}, each row a machine's day {day, count, first, last, m},
+  // `m` its machine's place, the machines in their order. The merged days,
+  // each day's first starts and the day table's rows all come from it, so a
+  // district's hundred thousand machine-days are walked once.
+  function gathered(lists) {
+    const days = new Map();
+    lists.forEach((list, m) => {
+      for (const { day, count, first, last } of list) {
+        const row = { day, count, first, last, m }, rows = days.get(day);
+        if (rows) rows.push(row);
+        else days.set(day, [row]);
+      }
+    });
+    return Array.from(days, ([day, rows]) => ({ day, rows })).sort(byDay);
+  }
+
+  // A gathered day as one: every machine's starts, the earliest first start and the latest last.
+  function dayOfAll({ day, rows }) {
+    const out = { day, count: 0, first: rows[0].first, last: rows[0].last };
+    for (const row of rows) {
+      out.count += row.count;
+      if (row.first < out.first) out.first = row.first;
+      if (row.last > out.last) out.last = row.last;
+    }
+    return out;
+  }
+
   // Several machines' logs read as one: a day counts every machine's starts,
   // and its first start is the earliest of any. What could not be read keeps
-  // `m`, the machine it came from.
+  // `m`, the machine it came from. `rows` are the day table's, newest first.
   function mergedResults(results) {
-    const days = new Map(), sum = (key) => results.reduce((n, result) => n + result[key], 0);
+    const sum = (key) => results.reduce((n, result) => n + result[key], 0);
     const tagged = (key, kept) =>
       results.flatMap((result, m) => result[key].map((item) => ({ ...item, m }))).slice(0, kept);
     const sums = (key) => {
@@ -21,42 +49,24 @@
       for (const result of results) result[key].forEach((n, i) => { out[i] += n; });
       return out;
     };
-    // A day's own row, made once and added to: a district's machines have a
-    // hundred thousand days between them, and only a few hundred dates.
-    for (const result of results) {
-      for (const { day, count, first, last } of result.days) {
-        const seen = days.get(day);
-        if (!seen) {
-          days.set(day, { day, count, first, last });
-          continue;
-        }
-        seen.count += count;
-        if (first < seen.first) seen.first = first;
-        if (last > seen.last) seen.last = last;
-      }
-    }
-    const sorted = Array.from(days.values()).sort(byDay), starts = results.filter((result) => result.starts);
-    return { lines: sum("lines"), starts: sum("starts"), days: sorted, hours: sums("hours"), weekdays: sums("weekdays"),
+    const byDate = gathered(results.map((result) => result.days)), days = byDate.map(dayOfAll);
+    const starts = results.filter((result) => result.starts);
+    return { lines: sum("lines"), starts: sum("starts"), days, hours: sums("hours"), weekdays: sums("weekdays"),
       firstStart: starts.map((result) => result.firstStart).reduce(earliest, null),
       lastStart: starts.map((result) => result.lastStart).reduce(latest, null),
-      longestGap: longestGap(sorted), unread: tagged("unread", KEPT_UNREAD), unreadCount: sum("unreadCount"),
+      longestGap: longestGap(days), unread: tagged("unread", KEPT_UNREAD), unreadCount: sum("unreadCount"),
       notes: tagged("notes", KEPT_NOTES), noteCount: sum("noteCount"),
-      machineDays: machineDays(results.map((result) => result.days)), machineCount: results.length };
+      machineDays: byDate.map(firstsOf), machineCount: results.length, rows: rowsOf(byDate, true) };
   }
 
   // Numbers in order as a typed array sorts them, without a call back into
   // the page for each pair: a district's days hold a thousand first starts.
   const ascending = (values) => Array.from(Float64Array.from(values).sort());
+  const firstsOf = ({ day, rows }) => ({ day, firsts: ascending(rows.map((row) => row.first)) });
 
   // Several machines' days, a day each with the first starts of the machines
   // that started then, earliest first: how many worked, and when they began.
-  function machineDays(lists) {
-    const days = new Map();
-    for (const list of lists) {
-      for (const { day, first } of list) (days.get(day) || days.set(day, []).get(day)).push(first);
-    }
-    return Array.from(days, ([day, firsts]) => ({ day, firsts: ascending(firsts) })).sort(byDay);
-  }
+  const machineDays = (lists) => gathered(lists).map(firstsOf);
 
   // The middle of sorted values, the lower of two, as each month's is.
   const middleOf = (sorted) => sorted[(sorted.length - 1) >> 1];
@@ -92,20 +102,13 @@
 
   // The day table's rows: a row a day, or for all of several machines a row
   // a machine's day, each with `m`, its machine, in the machines' order; by
-  // day, or the newest day first when `newest`. Each machine's days come in
-  // order, so a day's rows are gathered in the machines' order and only the
-  // dates are sorted.
-  function machineRows(results, newest = false) {
-    const days = new Map();
-    results.forEach((result, m) => {
-      for (const { day, count, first, last } of result.days) {
-        const row = { day, count, first, last, m }, rows = days.get(day);
-        if (rows) rows.push(row);
-        else days.set(day, [row]);
-      }
-    });
-    return Array.from(days.keys()).sort(newest ? (a, b) => b - a : (a, b) => a - b).flatMap((day) => days.get(day));
+  // day, or the newest day first when `newest`.
+  function rowsOf(byDate, newest) {
+    const out = [];
+    for (let i = 0; i < byDate.length; i++) out.push(...byDate[newest ? byDate.length - 1 - i : i].rows);
+    return out;
   }
+  const machineRows = (results, newest = false) => rowsOf(gathered(results.map((result) => result.days)), newest);
 
   // The rows of `all` whose date holds `query` as DD/MM/YYYY or YYYY-MM-DD,
   // as {query, all, rows}. Each day is written out once a search; a query

@@ -191,7 +191,6 @@
     onlyOff: "Solo los sin arrancar\nOnly those not started",
     findMachine: "Buscar equipo\nFind a machine",
     lastOn: "último: {day}\nlast: {day}",
-    more: "Ver {n} más, de {left}\nShow {n} more of {left}",
     never: "sin ningún arranque\nno start at all",
     // The tables: machines, days and the days without a start
     rename: "Cambiar el nombre de {name}\nRename {name}",

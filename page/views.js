@@ -65,8 +65,7 @@
     const { machines, all } = state, result = m < 0 ? all : machines[m].result;
     const readDay = readDayOf(state, m);
     return { machine: m, result, year: 0, search: "", page: 0, spoken: null, allGaps: false,
-      found: S.matching(null, machines.length > 1 && m < 0 ?
-        S.machineRows(machines.map((x) => x.result), true) : result.days.slice().reverse(), ""),
+      found: S.matching(null, machines.length > 1 && m < 0 ? all.rows : result.days.slice().reverse(), ""),
       focusDay: result.starts ? S.dayIn(result.days, S.yearSpan(0, Math.max(result.lastStart.day, readDay)), focusDay) :
         focusDay };
   }

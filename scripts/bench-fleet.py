@@ -24,7 +24,10 @@ The page and its floor take turns, each run in a page opened afresh, so that
 a change in the machine's load falls on both alike; the goals are ratios of
 the medians, at most RATIO_GOAL. Last, with the 1,000 machines shown, the
 page's language switched back and forth: from the click to the frame after
-it is drawn, under LANGUAGE_GOAL_MS.
+it is drawn, under LANGUAGE_GOAL_MS; and each of the first screen's controls
+used back and forth the same way (the number of working days typed, only
+those not started, a school searched by name, the machine table sorted),
+each under its goal in CONTROLS.
 
 The figures go to docs/bench-latest.md (bench_report.py), missed goals or
 not; exits 1 when a goal is missed.
@@ -39,7 +42,7 @@ import sys
 import bench_report
 import facts
 import page_blocks
-from browsers import browser, fleet, log_reader, sample_logs
+from browsers import browser, fleet, joined_page, log_reader, sample_logs
 from selenium.webdriver.common.by import By
 
 RATIO_GOAL = 1.5
@@ -48,6 +51,19 @@ DISTRICTS = (1000, 300)
 CARRIED = 1000
 SEED = 34
 SWITCHES = 6
+# The first screen's controls, each used SWITCHES times, back and forth:
+# what it is, its goal in ms, and the script that uses it the i-th time. A
+# field is used as typed and left, its input and change events both sent.
+TYPED = """((id, value) => { const field = document.getElementById(id);
+  if (field.type === "checkbox") field.checked = value; else field.value = value;
+  for (const kind of ["input", "change"]) field.dispatchEvent(new Event(kind, { bubbles: true })); })"""
+CONTROLS = [
+    ("the working days typed", 100, lambda i: TYPED + f'("unseen-days", "{(20, 7)[i % 2]}")'),
+    ("only those not started", 100, lambda i: TYPED + f'("only-off", {("true", "false")[i % 2]})'),
+    ("a school searched by name", 100, lambda i: TYPED + f'("find-machine", "{("escuela07", "")[i % 2]}")'),
+    ("the machine table sorted", 200,
+     lambda i: f'document.querySelector("#machine-table [data-sort={("starts", "machine")[i % 2]}]").click()'),
+]
 
 # From the folder chosen: the page's own listener is the input's, so this one,
 # on the window as the event comes down, runs first. For the floor it keeps
@@ -84,12 +100,14 @@ requestAnimationFrame(() => setTimeout(() => { window.floorMs = performance.now(
 INLINE_SCRIPT = re.compile(r"<script>.*?</script>", re.S)
 POLICY = re.compile(r'<meta http-equiv="Content-Security-Policy"[^>]*>\n')
 
-# The language switched, from the click to the frame after it is drawn.
-SWITCH = """
+# Something used (the language switched, a control), from the moment it is
+# used to the frame after it is drawn.
+USED = """
 const done = arguments[arguments.length - 1], started = performance.now();
-document.getElementById("language").click();
+{};
 requestAnimationFrame(() => setTimeout(() => done(performance.now() - started), 0));
 """
+SWITCH = USED.replace("{}", 'document.getElementById("language").click()')
 
 
 def chosen(driver, page, folder, floor):
@@ -137,7 +155,7 @@ def main():
     runs = parser.parse_args().runs
     run = bench_report.Run()
     root = browser.temporary_folder("startlog-fleet-bench-")
-    rows, missed, how = [], [], "Chromium"
+    rows, timed_rows, missed, how = [], [], [], "Chromium"
     today = datetime.date.today()
 
     def against(what, page_ms, floor_ms, aside=""):
@@ -154,13 +172,13 @@ def main():
             missed.append(what)
 
     try:
-        page = browser.build_page(root)
+        page = joined_page.build(root)
         joined = page.read_text(encoding="utf-8")
         districts = {count: fleet.district(today, count, SEED) for count in DISTRICTS}
         for count, machines in districts.items():
             sample_logs.write_tree(root / f"{count}", {fleet.within_share(machine): machine.data for machine in machines})
         read_at = datetime.datetime.now().strftime(page_blocks.READ_AT_FORMAT)
-        carried = root / "carried" / browser.PAGE_NAME
+        carried = root / "carried" / joined_page.NAME
         carried.parent.mkdir()
         # Each log's blocks as historial.exe writes them, however many.
         carried.write_text(page_blocks.page_with_blocks(joined, "".join(
@@ -182,17 +200,20 @@ def main():
             against(f"historial.exe's page of {CARRIED:,} machines ({carried.stat().st_size:,} bytes), loaded",
                     shown, floor)
             chosen(driver, page, root / f"{CARRIED}", False)
-            switched = [driver.execute_async_script(SWITCH) for _ in range(SWITCHES)]
-            median = statistics.median(switched)
-            met = median < LANGUAGE_GOAL_MS
-            print(f"language switched with {CARRIED:,} machines shown: median {median:.0f} ms (goal under "
-                  f"{LANGUAGE_GOAL_MS} ms: {'met' if met else 'MISSED'}; "
-                  f"{', '.join(f'{ms:.0f}' for ms in switched)})")
-            language_row = [f"language switched, {CARRIED:,} machines shown", f"{median:.0f} ms",
-                            *bench_report.verdict(f"under {LANGUAGE_GOAL_MS} ms", met),
-                            ", ".join(f"{ms:.0f}" for ms in switched)]
-            if not met:
-                missed.append("the language switch")
+
+            def timed(what, goal, runs_ms):
+                median = statistics.median(runs_ms)
+                met = median < goal
+                print(f"{what}, {CARRIED:,} machines shown: median {median:.0f} ms (goal under {goal} ms: "
+                      f"{'met' if met else 'MISSED'}; {', '.join(f'{ms:.0f}' for ms in runs_ms)})")
+                timed_rows.append([f"{what}, {CARRIED:,} machines shown", f"{median:.0f} ms",
+                                   *bench_report.verdict(f"under {goal} ms", met), ", ".join(f"{ms:.0f}" for ms in runs_ms)])
+                if not met:
+                    missed.append(what)
+
+            timed("language switched", LANGUAGE_GOAL_MS, [driver.execute_async_script(SWITCH) for _ in range(SWITCHES)])
+            for what, goal, use in CONTROLS:
+                timed(what, goal, [driver.execute_async_script(USED.replace("{}", use(i))) for i in range(SWITCHES)])
         finally:
             driver.quit()
     finally:
@@ -201,7 +222,7 @@ def main():
         f"The medians of {runs} runs each, the page and its floor taking turns, each in a page opened afresh: "
         "from the folder chosen, or the page's load, to the numbers drawn:", "",
         *bench_report.table(["", "Page", "Floor", "Ratio", "Goal", "", "Runs, page; floor (ms)"], rows), "",
-        *bench_report.table(["", "Median", "Goal", "", "Runs (ms)"], [language_row])], missed, how)
+        *bench_report.table(["", "Median", "Goal", "", "Runs (ms)"], timed_rows)], missed, how)
 
 
 if __name__ == "__main__":

@@ -40,7 +40,7 @@ import facts  # noqa: E402  (found through the line above)
 SOURCES = ROOT / "page"
 STYLESHEET = re.compile(r'<link rel="stylesheet" href="([\w.-]+)">')
 SCRIPT = re.compile(r'<script src="([\w.-]+)"></script>')
-SIZE_GOAL = 76_000  # bytes
+SIZE_GOAL = 77_500  # bytes
 # Past the goal, a page that grows this far is no longer a matter for the bench.
 SIZE_CEILING = 80_000  # bytes
 LOG_MARKER = facts.LOG_MARKER

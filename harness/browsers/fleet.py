@@ -21,9 +21,8 @@ LINE_END = b"\r\n"
 # A carried log's path: a share with a folder for each machine, which names it.
 SHARE = "\\\\servidor\\registros\\{}\\" + log.NAME
 ONE_PATH = "C:\\Users\\Ana\\startlog\\" + log.NAME
-# A district's share: a folder for each school, and in it one for each of its
-# machines, which names it.
-DISTRICT_SHARE = "\\\\servidor\\registros\\{}\\{}\\" + log.NAME
+# A district's share holds a folder for each school, and in it one for
+# each of its machines, which names it.
 SHARE_ROOT = "\\\\servidor\\registros\\"
 # A school's machines, at most; the last school may have fewer.
 SCHOOL_SIZE = 25
@@ -90,52 +89,36 @@ def thirty_machines(today, seed=30):
     return machines(today, 30, seed, quiet={"PC07": 18, "PC21": 40}, without_today={"PC13"})
 
 
-def school_district(today, schools=40, per_school=25, seed=34, days=90):
-    """`schools` x `per_school` machines, a folder each in their school's
-    folder on the share (escuela01\\PC01...), named as the page names them
-    where names are alike: escuela01\\PC01. A whole-district holiday three
-    weeks back (its Wednesday); about one in thirty not started today; one
-    machine, the first school's PC13, that has not started for 60 days and
-    started every day before; one whose log is empty; a few quiet for one
-    to three weeks."""
+def district(today, count=1000, seed=34, days=120):
+    """`count` machines of a district's schools, SCHOOL_SIZE to a school (the
+    last may have fewer), a folder each in their school's folder on the
+    share (escuela01\\PC01...), named as the page names them where names
+    are alike: escuela01\\PC01. A whole-district holiday three weeks back
+    (its Wednesday); about one in thirty not started today; the first
+    school's PC13, which has not started for 60 days and started every day
+    before; the second school's PC05, whose log is empty; a few quiet for
+    one to three weeks. 1,000 machines of 120 days come to about 190,000
+    starts, 5 MB."""
     chance = random.Random(seed)
     holiday = today - datetime.timedelta(days=21 + (today.weekday() - 2) % 7)
     found = []
-    for school in range(1, schools + 1):
-        for number in range(1, per_school + 1):
-            name = f"escuela{school:02}\\PC{number:02}"
-            path = "\\\\servidor\\registros\\" + name + "\\" + log.NAME
-            if (school, number) == (1, 13):
-                data = machine_log(chance, today, days, 60, weekend_share=1.0)
-            elif (school, number) == (2, 5):
-                data = b""
-            else:
-                data = machine_log(chance, today, days, chance.choice([0] * 60 + [7, 12, 20]),
-                                   started_today=chance.random() > 1 / 30, off={holiday})
-            found.append(Machine(name, path, data))
+    for number in range(count):
+        school, place = divmod(number, SCHOOL_SIZE)
+        name = f"escuela{school + 1:02}\\PC{place + 1:02}"
+        if (school, place) == (0, 12):
+            data = machine_log(chance, today, days, 60, weekend_share=1.0)
+        elif (school, place) == (1, 4):
+            data = b""
+        else:
+            data = machine_log(chance, today, days, chance.choice([0] * 60 + [7, 12, 20]),
+                               started_today=chance.random() > 1 / 30, off={holiday})
+        found.append(Machine(name, SHARE_ROOT + name + "\\" + log.NAME, data))
     return found
 
 
 def school_of(machine):
     """The folder above a machine's own: its school."""
     return machine.path.split("\\")[-3]
-
-
-def district(today, count, seed, days=120):
-    """`count` school machines, SCHOOL_SIZE to a school: "Escuela 01" holds
-    E01-PC01 to E01-PC25, and so on, so no two machines share a name. E01-PC02
-    has not started for 60 days; of the rest, about one in thirty has not
-    for 8 to 30 days, and about one in twelve not today. 1,000 machines of
-    120 days come to about 190,000 starts, 5 MB."""
-    chance = random.Random(seed)
-    found = []
-    for number in range(count):
-        school, place = divmod(number, SCHOOL_SIZE)
-        name = f"E{school + 1:02}-PC{place + 1:02}"
-        quiet = 60 if number == 1 else chance.randint(8, 30) if chance.random() < 1 / 30 else 0
-        data = machine_log(chance, today, days, quiet, started_today=chance.random() >= 1 / 12)
-        found.append(Machine(name, DISTRICT_SHARE.format(f"Escuela {school + 1:02}", name), data))
-    return found
 
 
 def within_share(machine):

@@ -8,7 +8,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 
 const { daysFromCivil, workingDays, officeOf, unused, tally, byAbsence, groupsOf, inGroups, holds,
-  gradeOf } = require("./page_scripts.js");
+  gradeOf, topsOf, rowWindow } = require("./page_scripts.js");
 
 const day = (d, m, y) => daysFromCivil(y, m, d);
 // Monday 14 December 2026, the day read; Tuesday 8 December no machine started.
@@ -138,4 +138,29 @@ test("the calendar grades a day by how many of the machines that ever started ar
   for (const [of, grades] of cases) {
     for (const [started, grade] of grades) assert.equal(gradeOf(started, of), grade, `${started} of ${of}`);
   }
+});
+
+test("where each row of a list starts, and where the list ends", () => {
+  const cases = [[[], [0]], [[20], [0, 20]], [[20, 40, 20], [0, 20, 60, 80]]];
+  for (const [heights, tops] of cases) assert.deepEqual(topsOf(heights), tops, heights.join());
+});
+
+test("the rows drawn of a long list are those in its box's view and a margin either side", () => {
+  // Ten rows of 20 pixels, then a heading of 30 and ten rows of 40: 630 pixels.
+  const TOPS = topsOf([...Array(10).fill(20), 30, ...Array(10).fill(40)]);
+  const cases = [
+    // what, scrolled to, shown, margin, rows drawn [from, to), pixels above and below them
+    ["at the top", 0, 100, 0, [0, 5], 0, 530],
+    ["at the top, a margin below", 0, 100, 50, [0, 8], 0, 470],
+    ["a row cut at the top and at the bottom", 30, 100, 0, [1, 7], 20, 490],
+    ["a margin above too", 130, 100, 50, [4, 13], 80, 320],
+    ["over the heading", 190, 60, 0, [9, 12], 180, 360],
+    ["at the bottom", 530, 100, 0, [18, 21], 510, 0],
+    ["past the bottom, as a list that shrank leaves it", 900, 100, 0, [20, 21], 590, 0],
+    ["a margin past both ends", 200, 100, 1000, [0, 21], 0, 0],
+  ];
+  for (const [what, top, height, margin, rows, before, after] of cases) {
+    assert.deepEqual(rowWindow(TOPS, top, height, margin), { from: rows[0], to: rows[1], before, after }, what);
+  }
+  assert.deepEqual(rowWindow(topsOf([]), 0, 100, 50), { from: 0, to: 0, before: 0, after: 0 }, "no rows");
 });

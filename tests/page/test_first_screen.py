@@ -30,10 +30,10 @@ BOM = b"\xef\xbb\xbf"
 SEPARATOR = {"es": b";", "en": b","}
 # How many days the grid shows, past how many working days without a start a
 # machine is unseen unless told otherwise, and how many machines the grid and
-# the machine table show at first.
+# the machine table show at first, at least: those in their boxes' view.
 GRID_DAYS = 14
 UNSEEN_DAYS = 7
-SHOWN_ROWS = 100
+SHOWN_ROWS = 8
 EPOCH = datetime.date(1970, 1, 1)
 ARTIFACTS = browser.ARTIFACTS / "first-screen"
 
@@ -170,24 +170,46 @@ def setUpModule():
     for name, make, top in VIEWS[:2]:
         read_before[name] = Carried(f"{name}-read-before", make(before.date()), top, root, joined, before.date(),
                                     before.strftime(page_blocks.READ_AT_FORMAT))
-    district["district"] = Carried("district", fleet.school_district(now.date()), "#grid-box", root, joined, now.date(),
+    district["district"] = Carried("district", fleet.district(now.date()), "#grid-box", root, joined, now.date(),
                                    now.strftime(page_blocks.READ_AT_FORMAT))
     ARTIFACTS.mkdir(parents=True, exist_ok=True)
 
 
 # The district's first screen: the count over the grid, the read day's name,
 # the machine chooser's first option, and the grid's and the machine table's
-# bodies, a row each: [group heading or machine, its words].
+# bodies as drawn, a row each: [group heading or machine, its words]. The
+# spacers that stand for the rows out of view are no rows.
 OFFICE = """(() => {
   const text = (id) => document.getElementById(id).textContent, rows = (table) => Array.from(
-    document.querySelectorAll(`#${table} tbody tr`), (tr) => [tr.dataset.machine || "", tr.textContent]);
+    document.querySelectorAll(`#${table} tbody:not(.pad) tr`), (tr) => [tr.dataset.machine || "", tr.textContent]);
   return { count: text("office-count"), status: text("read-status"), readOn: text("read-on"),
            today: document.querySelector("#grid th.today").textContent,
            all: document.getElementById("machine").options[0].text,
-           grid: rows("grid"), table: rows("machine-table"),
-           more: [text("more-grid"), document.getElementById("more-grid").hidden, text("more-machines"),
-                  document.getElementById("more-machines").hidden] };
+           grid: rows("grid"), table: rows("machine-table") };
 })()"""
+# A long table's rows as a person sees them scrolling its box from the top to
+# the bottom, a box's height at a time, each once: [group heading or
+# machine, its words] (a heading known by the machine after it); then the box
+# is scrolled back to the top.
+SCROLLED_THROUGH = """(async (id) => {
+  const table = document.getElementById(id), box = table.parentNode, seen = [], known = new Set();
+  const drawn = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+  box.scrollTop = 0;
+  await drawn();
+  for (let last = -1; last !== box.scrollTop; box.scrollTop += box.clientHeight, await drawn()) {
+    last = box.scrollTop;
+    for (const tr of table.querySelectorAll("tbody:not(.pad) tr")) {
+      // A heading drawn last, its machines not yet, is seen again with them.
+      const next = tr.dataset.machine ? tr : tr.nextElementSibling;
+      const key = next && tr.textContent + "|" + next.dataset.machine;
+      if (key && !known.has(key)) seen.push([tr.dataset.machine || "", tr.textContent]);
+      known.add(key);
+    }
+  }
+  box.scrollTop = 0;
+  await drawn();
+  return seen;
+})"""
 # Each field by its id set to a value, as typed, and left.
 TYPE = """((id, value) => {
   const field = document.getElementById(id);
@@ -471,27 +493,30 @@ class FirstScreenCase(tabs.OneTabPerClass):
             self.assertLessEqual(rect["bottom"], found["innerHeight"], selector)
         self.assertEqual(order[0].name, "escuela02\\PC05")
         self.assertEqual(self.tab.value(f'document.querySelector("{first}").dataset.machine'), order[0].name)
-        # A hundred machines at first, each in its school's group, headed by its name and count.
+        # The machines in the grid's view at first, each in its school's group, headed by its name and count;
+        # the rest drawn as the grid is scrolled, every machine once, in order.
         grid = self.tab.value(GRID)
-        self.assertEqual([(row["machine"], row["cells"]) for row in grid["rows"]],
-                         fleet.grid(machines, today, GRID_DAYS, fleet.school_of)[:SHOWN_ROWS])
+        expected = fleet.grid(machines, today, GRID_DAYS, fleet.school_of)
+        self.assertGreaterEqual(len(grid["rows"]), SHOWN_ROWS)
+        self.assertEqual([(row["machine"], row["cells"]) for row in grid["rows"]], expected[:len(grid["rows"])])
         self.assert_groups(shown["grid"], order)
-        self.assertEqual(shown["more"][:2], ["Ver 100 más, de 900", False])
+        scrolled = self.tab.value(call(SCROLLED_THROUGH, "grid"))
+        self.assertEqual([name for name, _ in scrolled if name], [name for name, _ in expected])
+        self.assert_groups(scrolled, order)
+        grid = self.tab.value(GRID)
         for row in grid["rows"]:
             machine = next(m for m in machines if m.name == row["machine"])
             said = "sin ningún arranque" if machine.name not in last else f"último: {day_words(last[machine.name], today)}"
             self.assertEqual(said in row["name"], row["cells"][-1] == DASH, row)
-        # The machine table, a hundred at a time, the longest unused first with its school's other
-        # machines: every machine in it once all are shown.
+        # The machine table, the longest unused first with its school's other machines: every machine in it
+        # once, as it is scrolled through.
         self.assertEqual(shown["table"][0], ["", "escuela02 (25)"])
         self.assertEqual([name for name, _ in shown["table"][1:27]][:1], ["escuela02\\PC05"])
         self.assertEqual({name.split("\\")[0] for name, _ in shown["table"][1:26]}, {"escuela02"})
-        for _ in range(9):
-            self.tab.value('document.getElementById("more-machines").click()')
-        shown = self.office()
-        self.assertTrue(shown["more"][3])
-        self.assertEqual(sorted(name for name, _ in shown["table"] if name), sorted(machine.name for machine in machines))
-        groups = [re.fullmatch(r"(escuela\d\d) \((\d+)\)", words) for name, words in shown["table"] if not name]
+        table = self.tab.value(call(SCROLLED_THROUGH, "machine-table"))
+        self.assertEqual(sorted(name for name, _ in table if name), sorted(machine.name for machine in machines))
+        self.assert_groups(table, order)
+        groups = [re.fullmatch(r"(escuela\d\d) \((\d+)\)", words) for name, words in table if not name]
         self.assertEqual(sum(int(group.group(2)) for group in groups), 1000)
         self.assertEqual(len({group.group(1) for group in groups}), 40)
         # Its rows are one Tab stop beside the columns' buttons; the arrow keys go from row to row.
@@ -506,12 +531,15 @@ class FirstScreenCase(tabs.OneTabPerClass):
         self.assertEqual(self.tab.value(UNTAGGED), 0)
         self.assertEqual(set(self.tab.value(UNSEEN)), over & {row["machine"] for row in grid["rows"]})
         # Those not started alone, and a school found by its name.
+
+        def listed():
+            return [name for name, _ in self.tab.value(call(SCROLLED_THROUGH, "grid")) if name]
         self.tab.value(call(TYPE, "only-off", True))
-        self.assertEqual([row["machine"] for row in self.tab.value(GRID)["rows"]], [m.name for m in order[:len(off)]])
+        self.assertEqual(listed(), [m.name for m in order[:len(off)]])
         self.tab.value(call(TYPE, "only-off", False))
         self.tab.value(call(TYPE, "find-machine", "ESCUELA07"))
         school = [m.name for m in order if m.name.startswith("escuela07\\")]
-        self.assertEqual([row["machine"] for row in self.tab.value(GRID)["rows"]], school)
+        self.assertEqual(listed(), school)
         not_started = len([name for name in school if name in off])
         self.assertEqual(self.office()["grid"][0][1], f"escuela07 ({not_started or len(school)})")
 
