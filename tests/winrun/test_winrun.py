@@ -61,6 +61,37 @@ class RunTest(unittest.TestCase):
         self.assertIs(run.expect(3), run)
 
 
+class ProgramPathTest(unittest.TestCase):
+    """Wine's own programs named without a folder go to the loader by their
+    file in the prefix, where Windows would find them first; anything else
+    as it was given."""
+
+    def test_each_name_goes_to_the_file_windows_would_find(self):
+        with tempfile.TemporaryDirectory() as folder:
+            prefix = pathlib.Path(folder)
+            for placed in ("windows/system32/reg.exe", "windows/regedit.exe", "windows/notepad.exe",
+                           "windows/system32/notepad.exe"):
+                (prefix / "drive_c" / placed).parent.mkdir(parents=True, exist_ok=True)
+                (prefix / "drive_c" / placed).write_bytes(b"MZ")
+            system32, windows = prefix / "drive_c" / "windows" / "system32", prefix / "drive_c" / "windows"
+            cases = [
+                ("reg", str(system32 / "reg.exe")),
+                ("REG.EXE", str(system32 / "reg.exe")),
+                ("regedit", str(windows / "regedit.exe")),
+                # Where both hold one, system32 comes first, as on Windows.
+                ("notepad", str(system32 / "notepad.exe")),
+                # None there: the loader's start.exe looks for it as before.
+                ("msiexec", "msiexec"),
+                ("/opt/programs/startlog.exe", "/opt/programs/startlog.exe"),
+                (r"Z:\opt\programs\startlog.exe", r"Z:\opt\programs\startlog.exe"),
+                ("relative/reg", "relative/reg"),
+            ]
+            for given, expected in cases:
+                with self.subTest(given):
+                    self.assertEqual(wine.program_path(prefix, given), expected)
+            self.assertEqual(wine.program_path(prefix, pathlib.Path("/opt/x/reg")), "/opt/x/reg")
+
+
 class LogShapeTest(unittest.TestCase):
     RECORD = facts.RECORD_SAMPLE_LINE.encode("ascii")
     TEXT = RECORD[:-len(log.LINE_END)]
