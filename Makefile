@@ -42,14 +42,22 @@ run-win32: deps build-win32
 # The quick tier, for anyone changing code: the unit tests plain and under the
 # sanitizers, the fuzz corpora replayed once, the linters, the page's scripts
 # under Node, the page's blocks and joiner, the harness's parts that run
-# nothing and the docs' commands; no Wine, guest, browser or release. It
+# nothing and the docs' commands and paths; no Wine, guest, browser or release. It
 # installs nothing (make deps-quick, as root, once), so it runs as anyone.
+# The three presets' tests run side by side, each one's output kept together:
+# the sanitized unit tests alone take a core for most of the time.
 QUICK_PRESETS := native native-asan fuzz
 check:
 	@for preset in $(QUICK_PRESETS); do \
 	  cmake --preset $$preset >/dev/null && cmake --build --preset $$preset -j $(JOBS) || exit 1; done
+	@$(MAKE) --no-print-directory --output-sync=target -j 3 check-sanitized check-fuzz check-quick
+
+.PHONY: check-sanitized check-fuzz check-quick
+check-sanitized:
 	@ctest --preset native-asan -j $(JOBS)
+check-fuzz:
 	@ctest --preset fuzz -j $(JOBS)
+check-quick:
 	@ctest --preset native -L quick -j $(JOBS)
 
 # The unit tests (plain and under the sanitizers), the fuzz corpora replayed

@@ -6,15 +6,12 @@
 // only when what it is drawn from has changed.
 (function () {
   "use strict";
-  const { facts, logReader, logPathBeside, dateText, timeText, dayFromText, daysFromCivil,
-    runsOf, daysIn, daysOff, longestSpell, yearSpan, yearsOf, dayIn, mergedResults, firstStartsByMonth, machineRows,
-    matching, csvText, isLog, machinesOf, oneMachine, SELECTOR, carriedLogs, TEXTS, strings,
-    charts } = globalThis.StartLog;
-  const { xml, fillIn, fillInMarkup, plural, sizeText, wholeNumber } = strings;
-  const { weekdayOf } = globalThis.StartLog;
-  const { isoDateText, GRID_DAYS, headlineOf, nearDay, gridOf, readMoment, readDayWords, readWords,
-    spellWords, officeOf, unused, tally, byAbsence, groupsOf, inGroups, holds } = globalThis.StartLog;
-  const PAGE_ROWS = 31, PRINT_ROWS = 1000, MAX_RUNS = 200, SEARCH_PAUSE = 300, TOP_RUNS = 10;
+  const { facts, logReader, logPathBeside, dateText, timeText, daysFromCivil, dayIn, mergedResults, matching, csvText,
+    isLog, machinesOf, oneMachine, SELECTOR, carriedLogs, TEXTS, strings, charts } = globalThis.StartLog;
+  const { xml, fillIn, plural } = strings;
+  const { isoDateText, GRID_DAYS, gridOf, readMoment, readDayWords, officeOf, unused, tally, byAbsence, groupsOf,
+    inGroups, holds } = globalThis.StartLog;
+  const V = globalThis.StartLog.views, { PAGE_ROWS } = V, SEARCH_PAUSE = 300;
   // Files read at a time, and how often the count of those read is said while reading.
   const AT_ONCE = 64, PROGRESS_EVERY = 100;
   // The grid and the machine table show this many machines more at a time.
@@ -43,12 +40,13 @@
   // by; `gridRows` and `tableRows` how many machines each shows.
   // `readAt` is when the logs were read, {day, second}: by historial.exe, or
   // when given by hand; each machine's `readDay` is its own logs', and every
-  // figure about absence runs up to it, not just to the last start.
+  // figure about absence runs up to it, not just to the last start. `today`
+  // is the browser's day when they were read.
   const state = { lang: ["es", "en"].includes(stored) ? stored : languageOfBrowser(), copied: "", status: null,
     notes: [], carried: false, path: logPathBeside(location.href), read: 0, over: false, machines: [], machine: -1,
     all: null, result: null, year: 0, focusDay: 0, spoken: null, search: "", found: null, page: 0, printing: false,
     from: "", to: "", range: ["", ""], order: "1", workdays: true, sort: "idle", down: true, renaming: -1,
-    panel: null, allGaps: false, open: false, unseenDays: 7, readAt: null, onlyOff: false, names: "", gridRows: ROWS,
+    panel: null, allGaps: false, open: false, unseenDays: 7, readAt: null, today: 0, onlyOff: false, names: "", gridRows: ROWS,
     tableRows: ROWS };
   // What the tests and the bench watch and call from outside, as
   // StartLogProbe; the page itself never reads it back. `lastFile` is the
@@ -76,15 +74,37 @@
   // from; without keys, every time.
   const view = (keys, draw) => views.push({ keys: keys && keys.split(" "), draw });
 
+  // A view that fails is said so, below the status, and drawn again at the
+  // next redraw whatever changed; the views after it are drawn all the same.
   function render() {
+    const t = TEXTS[state.lang], failed = [];
     for (const v of views) {
       const now = v.keys && v.keys.map((key) => state[key]);
-      if (!now || !v.last || now.some((value, i) => value !== v.last[i])) {
+      if (now && v.last && now.every((value, i) => value === v.last[i])) continue;
+      try {
+        v.last = null;
+        v.draw(t);
         v.last = now;
-        v.draw(TEXTS[state.lang]);
+      } catch (error) {
+        failed.push(error.message || String(error));
       }
     }
+    const said = byId("view-failed");
+    said.hidden = !failed.length;
+    said.textContent = failed.length ? fillIn(t.viewFailed, { error: failed[0] }) : "";
   }
+
+  // Puts in place what a view of page/views.js gives: {id: markup}, or
+  // {id: {property: value}}.
+  function put(patch) {
+    for (const id in patch) {
+      const el = byId(id), part = patch[id];
+      if (typeof part === "string") el.innerHTML = part;
+      else Object.assign(el, part);
+    }
+  }
+  // The views of page/views.js, drawn from the state they name.
+  const drawViews = (list) => list.forEach(({ keys, patch }) => view(keys, (t) => put(patch(state, t))));
 
   function languageOfBrowser() {
     return /^es/i.test((navigator.languages || [])[0] || navigator.language) ? "es" : "en";
@@ -105,35 +125,20 @@
   const say = (key, values) => fillIn(texts()[key], values || {});
   const html = (id, markup) => { byId(id).innerHTML = markup; };
   const text = (id, words) => { byId(id).textContent = words; };
-  // A count as the language writes it, by hand (strings.js); any other
-  // number by a formatter made once a language.
-  const formats = {};
-  const num = (n) => (Number.isSafeInteger(n) ? wholeNumber(n, texts()) :
-    (formats[state.lang] || (formats[state.lang] = new Intl.NumberFormat(texts().locale))).format(n));
+  // The views' helpers, in the page's language and state.
+  const num = (n) => V.num(n, texts());
+  const count = (n, key) => V.count(n, key, texts());
   // The browser's day, by its clock where it is.
   const today = (now = new Date()) => daysFromCivil(now.getFullYear(), now.getMonth() + 1, now.getDate());
-  // The day machine `m`'s logs were read (-1: all of them, the latest):
-  // the calendar leaves what follows it blank.
-  const readDayOf = (m) => (m < 0 ? state.readAt.day : state.machines[m].readDay);
-  const upTo = (result, m) => Math.max(result.lastStart.day, readDayOf(m));
-  // "1 día", "2 días": `key` names the words.
-  const count = (n, key) => fillIn(plural(texts()[key], n), { n: num(n) });
-  const many = () => state.machines.length > 1;
-  const allShown = () => many() && state.machine < 0;
-  // A table: its head's words by key, then its rows' markup.
-  // Markup for each of `items`, one after another.
-  const each = (items, markup) => items.map(markup).join("");
-  const table = (keys, rows) => `<thead><tr>${each(keys, (key) => `<th scope=col>${xml(texts()[key])}</th>`)}` +
-    `</tr></thead><tbody>${rows.join("")}</tbody>`;
-  const numbers = (keys, rows) => `<table class=numbers>${table(keys, rows)}</table>`;
-  const cells = (values) => each(values, (value) => `<td>${value}</td>`);
-  const options = (values, words, picked) => each(values, (value, i) =>
-    `<option value=${value}${value === picked ? " selected" : ""}>${xml(words[i])}</option>`);
+  const readDayOf = (m) => V.readDayOf(state, m);
+  const upTo = (result, m) => V.upTo(state, result, m);
+  const many = () => V.many(state);
+  const allShown = () => V.allShown(state);
+  const { each, cells, options } = V;
   const failed = (name, error) => ["readFailed", { name, error: error.message || String(error) }];
   // The dates in the fields of the runs without a start, asked for.
   const applied = () => ({ range: [state.from, state.to] });
-  // Year 0 is the twelve months up to the day read, where the page opens.
-  const spanOf = (year) => yearSpan(year, upTo(state.result, state.machine));
+  const spanOf = (year) => V.spanOf(state, year);
 
   // Gives what the file holds, or null once a later read has started. The
   // file comes as a stream of pieces, each read as it comes, never held
@@ -189,12 +194,8 @@
   // Machine `m` shown (-1 for all), from the day `focusDay` is nearest; the
   // day table searched afresh.
   function chosen(m, machines, all, focusDay) {
-    const result = m < 0 ? all : machines[m].result;
     probe.searches++;
-    return { machine: m, result, year: 0, search: "", page: 0, spoken: null, allGaps: false, ...applied(),
-      found: matching(null, machines.length > 1 && m < 0 ? machineRows(machines.map((x) => x.result), true) :
-        result.days.slice().reverse(), ""),
-      focusDay: result.starts ? dayIn(result.days, yearSpan(0, upTo(result, m)), focusDay) : focusDay };
+    return { ...V.chosen({ ...state, machines, all }, m, focusDay), ...applied() };
   }
 
   // Resolves once everything is drawn; the bench times exactly this. Each log
@@ -223,7 +224,7 @@
       if (machines.length > 1) all.started = machines.filter((machine) => machine.result.starts).length;
       const latest = readAt.reduce((a, b) => (b.day * 86400 + b.second > a.day * 86400 + a.second ? b : a));
       // Set first: what follows reads the days read from the state.
-      set({ machines, readAt: latest });
+      set({ machines, readAt: latest, today: today(now) });
       // The runs without a start are asked for from the first start to the day read.
       const range = all.starts ? [all.firstStart.day, upTo(all, -1)].map(dateText) : ["", ""];
       set({ machines, all, status: [!all.starts ? "noStart" : when ? "readAt" : "read", { name, logs, when, lines: all.lines }],
@@ -269,44 +270,8 @@
   };
   // The day table's rows by date, newest first with `sign` -1; a day's machines in their order.
   const byDate = (sign) => (a, b) => sign * (a.day - b.day) || a.m - b.m;
-  const weekdayText = (day) => texts().weekdays[weekdayOf(day)];
-  const startText = (start) => (start ? dateText(start.day) + " " + timeText(start.second) : texts().none);
-
-  // Of the result shown, machine `m`'s, its spells up to the day its logs were read.
-  const summaryOf = (result, m) => [["starts", num(result.starts)], ["days", num(result.days.length)],
-    ["first", startText(result.firstStart)], ["last", startText(result.lastStart)],
-    ["gap", spellWords(texts(), result.starts ? longestSpell(result, readDayOf(m)) : null, num)],
-    ["gaps", result.starts ? say("offValue", { n: count(daysOff(result, false, readDayOf(m)), "dayN"),
-      m: count(daysOff(result, true, readDayOf(m)), "dayN") }) : texts().none],
-    ["unreadCount", num(result.unreadCount)]];
-
-  // Whose a row is: its own machine's, else the one chosen.
-  const machineOf = (item) => {
-    const m = item.m === undefined ? state.machine : item.m;
-    return m < 0 ? "" : state.machines[m].name;
-  };
-  // With all of several machines, a line number says whose line it is.
-  const lineOf = (item, line) => (item.m === undefined ? line : machineOf(item) + ": " + line);
-  const dayRow = (entry) => `<tr><td>${dateText(entry.day)}</td><td>${xml(weekdayText(entry.day))}</td>` +
-    `<td class=m>${xml(machineOf(entry))}</td>` +
-    cells([num(entry.count), timeText(entry.first), timeText(entry.last)]) + "</tr>";
-  const HOURS = Array.from({ length: 24 }, (_, h) => (h < 10 ? "0" : "") + h);
-  const chartTable = (head, labels, values) => numbers([head, "starts"], labels.map((label, i) =>
-    `<tr><th scope=row>${xml(label)}</th><td>${num(values[i])}</td></tr>`));
-  const runText = (run) => (run.n > 1 ? dateText(run.from) + " \u2013 " + dateText(run.to) : dateText(run.from)) +
-    ` (${count(run.n, "dayN")})`;
-  // That only so many of `n` are shown, when not all of them are.
-  const shownOf = (shown, n) => (n > shown ? say("shownOf", { shown: num(shown), n: num(n) }) : "");
-
-  // What historial.exe had to say about the logs it was given, one a line.
-  // A note may have a count `n`; with `why`, the words for what Windows said
-  // go in its place; with a limit, it is said as a number, in MiB, as a size
-  // in bytes, KB or MB, and as the longest path within it.
-  function noteHtml({ key, values, why, n }) {
-    const limit = values && values.limit, t = texts();
-    return fillInMarkup(plural(why ? t[key].replace("{why}", t[why]) : t[key], n), { ...values, n: num(n),
-      limit: num(limit), mib: num(limit / 1048576), size: limit ? sizeText(limit, t) : "", longest: num(limit - 1) });
-  }
+  const weekdayText = (day) => V.weekdayText(day, texts());
+  const machineOf = (item) => V.machineOf(state, item);
 
   // The views, in the order the page is drawn.
   view("lang carried path", (t) => {
@@ -340,20 +305,6 @@
     byId("open-other").hidden = !foldable;
     byId("open-other").setAttribute("aria-expanded", !folded);
   });
-  // Several logs are named by their count, and said of in the plural.
-  view("lang status", (t) => {
-    const [key, values = {}] = state.status || [];
-    if (key) {
-      html("read-status", fillInMarkup(plural(t[key], values.logs || 1), { log: facts.log_name, ...values,
-        name: values.logs ? count(values.logs, "logN") : values.name, lines: count(values.lines, "lineN"),
-        done: num(values.done) }));
-    }
-  });
-  view("lang notes", () => {
-    byId("log-note").hidden = !state.notes.length;
-    html("log-note", state.notes.map(noteHtml).join("<br>"));
-  });
-
   // A file without a start shows only what could not be read in it, if anything.
   view("all result machine machines", () => {
     const all = state.all, result = state.result, shown = byId("results");
@@ -364,33 +315,13 @@
     shown.classList.toggle("all", allShown());
   });
 
-  // HH:MM of a second of the day.
-  const minuteText = (second) => timeText(second).slice(0, 5);
-  // When the logs were read, on the first screen.
-  view("lang readAt", () => text("read-on", state.readAt ? readWords(texts(), state.readAt) : ""));
-  // A day by its weekday and date, with the year only if not that of `now`: "vie 11/12".
-  const dayWords = (day, now) => {
-    const date = dateText(day);
-    return weekdayText(day) + " " + (date.slice(6) === dateText(now).slice(6) ? date.slice(0, 5) : date);
-  };
-  // The day all the logs were read: "hoy" if it is the browser's today, else its date.
-  const readDayName = () => readDayWords(texts(), readDayOf(-1), today());
-  // One machine, alone or chosen among several: when it last started, said
-  // as "today", "yesterday" or its day, how many days it has not started
-  // since, if more than one, and when it usually starts first. Read on
-  // another day than the browser's, that day is named by its date.
-  view("lang machines machine", (t) => {
-    const m = Math.max(0, state.machine), result = !allShown() && state.result;
-    text("headline", "");
-    if (!result || !result.starts) return;
-    const { last, usual } = headlineOf(result), now = readDayOf(m), isToday = now === today();
-    const near = isToday ? nearDay(last.day, now) : "";
-    const when = !isToday && last.day === now ? readDayWords(t, now, today()) :
-      (near ? t[near] + ", " : "") + dayWords(last.day, now);
-    text("headline", say("headline", { when, time: minuteText(last.second), usual: minuteText(usual),
-      idle: now - last.day > 1 ? count(now - last.day, "idleN") : "" }));
-  });
+  // What was read and when, and one machine's headline (page/views.js).
+  drawViews(V.firstScreen);
 
+  const { minuteText } = V;
+  const dayWords = (day, now) => V.dayWords(day, now, texts());
+  // The day all the logs were read: "hoy" if it is the browser's today, else its date.
+  const readDayName = () => readDayWords(texts(), readDayOf(-1), state.today);
   // Each machine as the grid and the machine table count it
   // (page/office.js), with its group and the table's values; worked out
   // again only for other machines.
@@ -549,20 +480,10 @@
   });
   // The views of a log with starts.
   const withStarts = (keys, draw) => view(keys, (t) => state.result && state.result.starts && draw(state.result, t));
-  // The years to choose from; the calendar, and the chart of each day's first
-  // start with as its text each month's earliest, middle and latest first start.
-  withStarts("lang result year", (result, t) => {
-    const span = spanOf(state.year), days = result.days, label = state.year || t.last12;
-    const years = [0].concat(yearsOf(days, state.year));
-    html("year", options(years, years.map((year) => year || t.last12), state.year));
-    html("calendar", charts.calendarSvg(t, result, span.from, span.to, state.focusDay, label, readDayOf(state.machine), num));
-    html("legend", charts.legendHtml(t, result.machineCount, num));
-    html("firsts", charts.firstStartsSvg(t, label, result, span.from, span.to));
-    html("firsts-table", numbers(["month", "dayTable", "earliest", "median", "latest"],
-      firstStartsByMonth(days, span.from, span.to).map((m) => `<tr><th scope=row>${xml(t.months[m.month - 1])} ` +
-        `${m.year}</th>${cells([num(m.days), timeText(m.earliest), timeText(m.median), timeText(m.latest)])}</tr>`)));
-  });
-  // The one cell in the Tab order; the focus goes with it while in the calendar.
+  // The calendar, the charts and the tables below (page/views.js); then the
+  // calendar's one cell in the Tab order, the focus going with it while in
+  // the calendar.
+  drawViews(V.details);
   withStarts("lang result year focusDay", () => {
     const calendar = byId("calendar"), old = calendar.querySelector('[tabindex="0"]');
     const cell = calendar.querySelector(`[data-day="${state.focusDay}"]`);
@@ -571,87 +492,12 @@
     cell.setAttribute("tabindex", "0");
     if (calendar.contains(doc.activeElement) && doc.activeElement !== cell) cell.focus();
   });
-  view("lang result spoken", (t) => {
-    const day = state.spoken;
-    text("day-focus", day === null ? "" : charts.dayLabel(t, state.result, day, readDayOf(state.machine), num));
-  });
-  // Every start of the day chosen in the calendar, a line a machine.
-  withStarts("lang panel machines machine", () => {
-    const day = state.panel, panel = byId("day-panel");
-    panel.hidden = day === null;
-    if (day === null) return;
-    text("day-panel-title", say("dayPanel", { date: weekdayText(day) + " " + dateText(day) }));
-    panel.querySelector("tbody").innerHTML = each(allShown() ? state.machines : [state.machines[Math.max(0, state.machine)]],
-      ({ name, result }) => {
-        const times = (result.times.get(day) || []).slice().sort((a, b) => a - b);
-        return `<tr><th scope=row class=m>${xml(name)}</th>` +
-          cells([num(times.length), times.map(timeText).join(", ") || "\u2014"]) + "</tr>";
-      });
-  });
-  withStarts("lang result", (result, t) => {
-    html("summary", each(summaryOf(result, state.machine), ([key, value]) =>
-      `<div><dt>${xml(t[key])}</dt><dd data-k=${key}>${xml(value)}</dd></div>`));
-    html("hours", charts.barsSvg(t, t.byHour, result.hours, HOURS, num));
-    html("hours-table", chartTable("hour", HOURS, result.hours));
-    html("weekdays", charts.barsSvg(t, t.byWeekday, result.weekdays, t.weekdays, num));
-    html("weekdays-table", chartTable("weekday", t.weekdays, result.weekdays));
-  });
-
-  // One page at a time on screen; on paper the matching days up to a bound,
-  // saying how many more there are.
-  withStarts("lang found page printing machines machine", (_, t) => {
-    const rows = state.found.rows, pages = Math.max(1, Math.ceil(rows.length / PAGE_ROWS)), onPaper = state.printing;
-    const shown = onPaper ? rows.slice(0, PRINT_ROWS) :
-      rows.slice(state.page * PAGE_ROWS, (state.page + 1) * PAGE_ROWS);
-    byId("day-table").tBodies[0].innerHTML = shown.length ? each(shown, dayRow) :
-      `<tr><td colspan=6>${xml(t.noMatch)}</td></tr>`;
-    const unit = allShown() ? "rowN" : "dayN";
-    text("page", !onPaper ? say("page", { p: state.page + 1, n: pages, rows: count(rows.length, unit) }) :
-      rows.length > shown.length ? say("printedOf", { shown: num(shown.length), n: count(rows.length, unit) }) : "");
-    byId("first-page").disabled = byId("previous").disabled = state.page === 0;
-    byId("last-page").disabled = byId("next").disabled = state.page >= pages - 1;
-  });
-  // The search the table is narrowed by, said where it shows on paper too.
-  withStarts("lang found", (_, t) => {
-    const query = state.found.query;
-    byId("filter").hidden = !query;
-    text("filter-text", fillIn(t.filter, { q: query }));
-  });
   view(null, () => {
     for (const id in FIELDS) {
       const field = byId(id), value = state[FIELDS[id]];
       if (field.type === "checkbox") field.checked = value;
       else if (field.value !== value) field.value = value;
     }
-  });
-
-  // The longest runs alone unless all are asked for, in the order chosen.
-  withStarts("lang result range order workdays allGaps", (result, t) => {
-    const [fromText, toText] = state.range, from = dayFromText(fromText), to = dayFromText(toText);
-    if (from === null || to === null || from > to) {
-      text("gaps-count", fromText || toText ? t.badRange : "");
-      return html("gaps-list", "");
-    }
-    const found = runsOf(result.days, from, to, state.workdays), runs = found.slice().sort((x, y) => y.n - x.n);
-    if (!state.allGaps) runs.length = Math.min(runs.length, TOP_RUNS);
-    if (!state.order) runs.sort((x, y) => x.from - y.from);
-    byId("all-gaps").hidden = runs.length === found.length;
-    text("all-gaps", say("showAll", { n: num(found.length) }));
-    text("gaps-count", say("gapsCount", { n: count(daysIn(found), "dayN"), from: dateText(from), to: dateText(to) }));
-    html("gaps-list", each(runs.slice(0, MAX_RUNS), (run) => `<li>${runText(run)}</li>`) +
-      (runs.length > MAX_RUNS ? `<li>${xml(say("andMore", { n: num(runs.length - MAX_RUNS) }))}</li>` : ""));
-  });
-  view("lang result machines", (t) => {
-    if (!state.result) return;
-    const { unread, unreadCount, notes, noteCount } = state.result;
-    const unreadTable = byId("unread-table");
-    text("unread-status", unreadCount ? shownOf(unread.length, unreadCount) : t.allRead);
-    unreadTable.hidden = !unreadCount;
-    unreadTable.tBodies[0].innerHTML = each(unread, (item) => "<tr>" +
-      cells([xml(lineOf(item, item.line)), `<code>${xml(item.text)}</code>`, xml(t[item.reason])]) + "</tr>");
-    byId("notes-section").hidden = !noteCount;
-    html("notes", each(notes.map((note) => say("outOfOrder", { ...note, line: lineOf(note, note.line) }))
-      .concat(shownOf(notes.length, noteCount) || []), (words) => `<li>${xml(words)}</li>`));
   });
 
   // Another year chosen shows its newest weeks, where the calendar's box

@@ -2,7 +2,7 @@
 // put in the page than thousands of elements made one by one.
 (function (root) {
   "use strict";
-  const { daysFromCivil, civilFromDays, weekdayOf, daysBetween, dateText, isoDateText, timeText, middleOf,
+  const { daysFromCivil, civilFromDays, weekdayOf, daysBetween, dateText, isoDateText, timeText, minuteText, middleOf,
     hoursAround, gradeOf } = root.StartLog;
   const { xml, fillIn, plural } = root.StartLog.strings;
   const CELL = 12, PITCH = 14, LEFT = 32, TOP = 18, BAR_AREA = 680, BAR_HEIGHT = 140, BAR_TOP = 16;
@@ -138,7 +138,6 @@
       `<line class=base x1="0" x2=${BAR_AREA} y1=${base} y2="${base}"/>${bars.join("")}</svg>`;
   }
 
-  const hhmm = (seconds) => timeText(seconds).slice(0, 5);
 
   // Each day from `from` to `to` across, its first start's time down, the
   // hours fitted to the times drawn; with several machines, the middle of
@@ -163,7 +162,7 @@
     }
     for (let at = hours.from; at <= hours.to; at += 3600) {
       out += `<line class=base x1=${LEFT} x2=${width} y1=${y(at)} y2="${y(at)}"/>` +
-        ((at - hours.from) % (perHour < 16 ? 7200 : 3600) ? "" : `<text x=0 y="${y(at) + 4}">${hhmm(at)}</text>`);
+        ((at - hours.from) % (perHour < 16 ? 7200 : 3600) ? "" : `<text x=0 y="${y(at) + 4}">${minuteText(at)}</text>`);
     }
     for (let day = from; day <= to; day++) {
       const date = civilFromDays(day);
@@ -177,14 +176,14 @@
       const outside = point.at < hours.from || point.at > hours.to;
       marks += `<rect class="mark${outside ? " out" : ""}" x=${x(point.day) - 4} y=${y(point.at) - 4} width=8 height=8 ` +
         `rx=${outside ? 1 : 4} tabindex=${i === points.length - 1 ? 0 : -1}>` +
-        `<title>${dateText(point.day)} ${hhmm(point.at)}</title></rect>`;
+        `<title>${dateText(point.day)} ${minuteText(point.at)}</title></rect>`;
     });
     const middle = middleOf(times.sort((a, b) => a - b));
     if (times.length) {
       out += `<line class=median x1=${LEFT} x2=${width} y1=${y(middle)} y2="${y(middle)}"/><text class=note x=${width + 4} ` +
-        `y="${y(middle) + 4}">${xml(fillIn(texts.medianAt, { time: hhmm(middle) }))}</text>`;
+        `y="${y(middle) + 4}">${xml(fillIn(texts.medianAt, { time: minuteText(middle) }))}</text>`;
     }
-    const label = fillIn(texts.firstsLabel, { year: span, from: hhmm(hours.from), to: hhmm(hours.to) }) +
+    const label = fillIn(texts.firstsLabel, { year: span, from: minuteText(hours.from), to: minuteText(hours.to) }) +
       (of ? " " + texts.firstsMachines : "");
     // Room on the right for the median's time.
     return `<svg class=firsts viewBox="0 0 ${width + 104} ${base + 20}" data-from=${hours.from / 60} data-to=${hours.to / 60} ` +

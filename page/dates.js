@@ -43,6 +43,8 @@
   }
 
   const timeText = (seconds) => two(div(seconds, 3600)) + ":" + two(div(seconds, 60) % 60) + ":" + two(seconds % 60);
+  // HH:MM of a second of the day.
+  const minuteText = (seconds) => timeText(seconds).slice(0, 5);
 
   // A date typed as DD/MM/YYYY (D/M/YYYY too), as a day number; null when it names no day.
   function dayFromText(text) {
@@ -53,6 +55,7 @@
   }
 
   Object.assign(root.StartLog, {
-    daysFromCivil, civilFromDays, weekdayOf, daysInMonth, dateText, isoDateText, dateTexts, timeText, dayFromText
+    daysFromCivil, civilFromDays, weekdayOf, daysInMonth, dateText, isoDateText, dateTexts, timeText, minuteText,
+    dayFromText,
   });
 })(globalThis);

@@ -10,10 +10,7 @@
 
   // The middle of `values`, the lower of the two middle ones for an even
   // count (as each month's median of the first starts); null of none.
-  function median(values) {
-    const sorted = values.slice().sort((a, b) => a - b);
-    return sorted.length ? sorted[(sorted.length - 1) >> 1] : null;
-  }
+  const median = (values) => (values.length ? root.StartLog.middleOf(values.slice().sort((a, b) => a - b)) : null);
 
   // Of one log: its last start, and its usual first start (the median of the
   // first starts of its last USUAL_DAYS days with a start), or nulls.

@@ -3,9 +3,10 @@
 (function (root) {
   "use strict";
   const { civilFromDays, dateTexts, longestGap, daysBetween, KEPT_UNREAD, KEPT_NOTES } = root.StartLog;
-  const keyOf = (record) => record.day * 86400 + record.second;
-  const earliest = (a, b) => (!a || keyOf(b) < keyOf(a) ? b : a);
-  const latest = (a, b) => (!a || keyOf(b) >= keyOf(a) ? b : a);
+  // A start's moment, in seconds from the days' epoch: starts in order.
+  const momentOf = (start) => start.day * 86400 + start.second;
+  const earliest = (a, b) => (!a || momentOf(b) < momentOf(a) ? b : a);
+  const latest = (a, b) => (!a || momentOf(b) >= momentOf(a) ? b : a);
   const byDay = (a, b) => a.day - b.day;
 
   // Several machines' logs read as one: a day counts every machine's starts,
@@ -118,5 +119,5 @@
   }
 
   Object.assign(root.StartLog, { mergedResults, firstStartsByMonth, machineRows, matching, machineDays,
-    middleOf, hoursAround });
+    middleOf, hoursAround, momentOf });
 })(globalThis);

@@ -38,6 +38,8 @@
     dayN: "{n} día[|s]\n{n} day[|s]",
     rowN: "{n} fila[|s]\n{n} row[|s]",
     readFailed: "No se pudo leer {name}: {error}\nCould not read {name}: {error}",
+    // A part of the page that could not be drawn, tried again at the next change.
+    viewFailed: "Una parte de la página no se pudo dibujar: {error}\nPart of the page could not be drawn: {error}",
     // With the log that historial.exe put in the page.
     another: "Abrir otro registro\nOpen another log",
     // Of the one log shown, or of {n}.
