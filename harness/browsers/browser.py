@@ -3,8 +3,10 @@
 It needs Debian's python3-selenium, which lives in the system Python; the
 Makefile and CTest start the tests and the bench with a Python that has it.
 """
+import atexit
 import os
 import pathlib
+import shutil
 import tempfile
 
 try:
@@ -26,10 +28,40 @@ CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 
 
+# What a test process shares among its suites and classes, made on first use
+# and gone at its end: the page joined once (joining runs esbuild) and the
+# browsers started, one for each set of options.
+_shared = {"page": None, "browsers": {}}
+
+
 def page_for_test(folder):
-    """The page named by STARTLOG_HISTORY_PAGE, or one built now into `folder`."""
+    """The page named by STARTLOG_HISTORY_PAGE, or a copy in `folder` of the
+    one this process joined from page/."""
     given = os.environ.get("STARTLOG_HISTORY_PAGE")
-    return pathlib.Path(given).resolve() if given else joined_page.build(folder)
+    if given:
+        return pathlib.Path(given).resolve()
+    if _shared["page"] is None:
+        joined_in = temporary_folder("startlog-joined-")
+        atexit.register(shutil.rmtree, joined_in, ignore_errors=True)
+        _shared["page"] = joined_page.build(joined_in)
+    return pathlib.Path(shutil.copy(_shared["page"], pathlib.Path(folder) / joined_page.NAME))
+
+
+def shared_browser(language="es-ES", **options):
+    """A headless Chromium as start_browser() starts it, one for each set of
+    options for the whole process, ended with it: a class that takes one
+    opens its own page first (open_page(), which also forgets the language
+    a class before it chose) and puts back what else it changes."""
+    key = (language, tuple(sorted(options.items())))
+    driver = _shared["browsers"].get(key)
+    if driver is None or driver.service.process.poll() is not None:
+        profile = temporary_folder("startlog-browser-")
+        driver = start_browser(profile / "profile", language=language, **options)
+        _shared["browsers"][key] = driver
+        atexit.register(shutil.rmtree, profile, ignore_errors=True)
+        # Registered last, so run first: the browser ends before its profile goes.
+        atexit.register(driver.quit)
+    return driver
 
 
 def start_browser(profile_folder, language="es-ES", performance_log=False, javascript=True, downloads=None):

@@ -20,12 +20,29 @@ def run(path):
                                   text=True).stdout.strip()
     print(f"{target['name']}: {platform.machine()}, kernel {platform.release()}, {wine_version}",
           flush=True)
-    code = subprocess.run(command, cwd=layout.SOURCE / cwd, env=env).returncode
-    if target.get("prefix"):
+    if not target.get("prefix"):
+        return subprocess.run(command, cwd=layout.SOURCE / cwd, env=env).returncode
+    holder = keep_desktop(target)
+    try:
+        return subprocess.run(command, cwd=layout.SOURCE / cwd, env=env).returncode
+    finally:
+        holder.stdin.close()
         # So that the guest powers off cleanly: its prefix's server and every
         # Wine process end first.
         wine.end_server(target["prefix"], wait=True)
-    return code
+
+
+def keep_desktop(target):
+    """Starts a program that does nothing but stay, a cmd.exe reading the
+    pipe it is given, in the target's prefix, for the whole run. Wine ends
+    the desktop's process (explorer.exe) a second after the last program
+    that uses the desktop, and starts it again for the next; in the emulated
+    guest each start costs seconds of CPU, and so would the server's, which
+    this keeps up too. Closing the pipe ends it."""
+    prefix = target["prefix"]
+    return subprocess.Popen([target["loader"], wine.program_path(prefix, "cmd")],
+                            env=wine.environment(prefix), stdin=subprocess.PIPE,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 if __name__ == "__main__":

@@ -146,11 +146,32 @@ def end_server(prefix, wait=False):
                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, prefix=prefix)
 
 
+# Where Windows looks for a program named without its folder, in this order.
+SYSTEM_FOLDERS = ("windows/system32", "windows")
+
+
+def program_path(prefix, exe):
+    """The program to hand the loader: one of Wine's own named without its
+    folder ("reg", "msiexec") by its file in the prefix, which the loader
+    runs itself. Given a bare name, the loader first starts start.exe to
+    look for it, a second program, which in the emulated guest costs as
+    much as the one asked for."""
+    name = str(exe)
+    if "/" in name or "\\" in name or ":" in name:
+        return name
+    file_name = name if name.lower().endswith(".exe") else name + ".exe"
+    for folder in SYSTEM_FOLDERS:
+        path = pathlib.Path(prefix) / "drive_c" / folder / file_name.lower()
+        if path.is_file():
+            return str(path)
+    return name
+
+
 def start(prefix, exe, args=(), cwd=None, loader=None, **extra_env):
     """Starts a program under Wine; gives the process, its command and its
     output file."""
     output = tempfile.NamedTemporaryFile(prefix="wine-output-", suffix=".txt", delete=False)
-    command = (loader or target().loader, str(exe), *(str(arg) for arg in args))
+    command = (loader or target().loader, program_path(prefix, exe), *(str(arg) for arg in args))
     process = subprocess.Popen(command, cwd=cwd, env=environment(prefix, **extra_env),
                                stdin=subprocess.DEVNULL, stdout=output, stderr=output)
     output.close()

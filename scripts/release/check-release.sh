@@ -19,6 +19,13 @@
 #
 # The rebuild uses the release's time as make-dist.sh does: the commit's, or
 # SOURCE_DATE_EPOCH if it is set here (for a release made with it set).
+#
+# With STARTLOG_CHECK_REBUILT set to a folder, the programs a commit builds
+# here are kept there, in a folder named by the commit, and a later check of
+# a release of that commit takes them from there instead of building them
+# again (checking several releases of one commit, or copies of one, rebuilds
+# it once). Keep such a folder only as long as this machine's compilers do
+# not change. Unset, every check rebuilds.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=scripts/release/common.sh
@@ -107,13 +114,29 @@ else
 fi
 version=$(release_version "$source")
 release_names "$version"
-echo "check-release: rebuilding $commit (startlog $version: ${programs[*]}) in $source"
-
-if ! (cd "$source" && cmake --preset win32 && cmake --build --preset win32 --target "${programs[@]%.exe}" -j "$(nproc)") \
-  > "$work/build.log" 2>&1; then
-  echo "check-release: commit $commit does not build:" >&2
-  tail -n 40 "$work/build.log" >&2
-  exit 1
+built_programs="$source/build/win32"
+kept=${STARTLOG_CHECK_REBUILT:+$STARTLOG_CHECK_REBUILT/$commit}
+if [ -n "$kept" ] && [ -d "$kept" ]; then
+  built_programs=$kept
+  echo "check-release: taking the programs $commit built (startlog $version: ${programs[*]}) from $kept"
+else
+  echo "check-release: rebuilding $commit (startlog $version: ${programs[*]}) in $source"
+  if ! (cd "$source" && cmake --preset win32 && cmake --build --preset win32 --target "${programs[@]%.exe}" -j "$(nproc)") \
+    > "$work/build.log" 2>&1; then
+    echo "check-release: commit $commit does not build:" >&2
+    tail -n 40 "$work/build.log" >&2
+    exit 1
+  fi
+  if [ -n "$kept" ]; then
+    # Whole or not at all: a check that stops halfway leaves no folder that
+    # a later one would take.
+    mkdir -p "$STARTLOG_CHECK_REBUILT"
+    keeping=$(mktemp -d "$STARTLOG_CHECK_REBUILT/.keeping.XXXXXX")
+    for name in "${programs[@]}"; do
+      cp "$built_programs/$name" "$keeping/$name"
+    done
+    mv -T "$keeping" "$kept" 2>/dev/null || rm -rf "$keeping"
+  fi
 fi
 
 # attach SIGNATURE UNSIGNED OUTPUT: osslsigncode's exit code also says
@@ -129,7 +152,7 @@ attach() {
 rebuilt="$work/programs"
 mkdir "$rebuilt"
 for name in "${programs[@]}"; do
-  built="$source/build/win32/$name"
+  built="$built_programs/$name"
   signature=$(release_signature_of "$name")
   if [ "$signed" = no ]; then
     cp "$built" "$rebuilt/$name"

@@ -97,21 +97,29 @@ class InstallerTest(unittest.TestCase):
         cls.prefix = wine.target().prefix("installer")
         cls.later, cls.later_program = fixtures.later_package()
 
+    # Whether the last test's cleanup ran whole, so that nothing has run in
+    # the prefix since it left no startlog installed.
+    left_clean = False
+
     def setUp(self):
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="startlog-msi-"))
         self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
         # Whatever an earlier run left installed goes, now and at the end, and
-        # so does the log it left behind.
-        self.uninstall_every_startlog()
-        self.addCleanup(self.uninstall_every_startlog)
+        # so does the log it left behind. Straight after a cleanup that ran
+        # whole there is none: a look at the list costs a program's start.
+        if not type(self).left_clean:
+            self.uninstall_every_startlog()
+        type(self).left_clean = False
+        self.addCleanup(self.uninstall_every_startlog, at_the_end=True)
         for folder in self.prefix.glob("drive_c/users/*/AppData/Local/Programs/startlog"):
             shutil.rmtree(folder)
 
-    def uninstall_every_startlog(self):
+    def uninstall_every_startlog(self, at_the_end=False):
         """Uninstalls, by product code, each startlog the list shows: most
         often none, which costs one look at the list."""
         for code, _ in self.listed_products():
             self.msiexec("/x", code).expect(0)
+        type(self).left_clean = at_the_end
 
     def msiexec(self, action, package):
         return msiexec(self.prefix, self.work, action, package)

@@ -256,15 +256,23 @@ class MachineInstallerTest(unittest.TestCase):
         cls.folder_name = rf"C:\{program_files}\startlog"
         cls.task_file = cls.prefix / "drive_c" / "windows" / "system32" / "tasks" / TASK_NAME
 
+    # Whether the last test's cleanup ran whole, so that nothing has run in
+    # the prefix since it left no startlog behind.
+    left_clean = False
+
     def setUp(self):
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="startlog-machine-msi-"))
         self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
         # Whatever an earlier run left goes, now and at the end: installers,
-        # the logs they left behind, a task without its product.
-        self.forget_every_startlog()
-        self.addCleanup(self.forget_every_startlog)
+        # the logs they left behind, a task without its product. Straight
+        # after a cleanup that ran whole there is none: a look at the list
+        # costs a program's start.
+        if not type(self).left_clean:
+            self.forget_every_startlog()
+        type(self).left_clean = False
+        self.addCleanup(self.forget_every_startlog, at_the_end=True)
 
-    def forget_every_startlog(self):
+    def forget_every_startlog(self, at_the_end=False):
         for code, _ in self.listed_products():
             self.msiexec("/x", code).expect(0)
         if self.task_file.exists():
@@ -272,6 +280,7 @@ class MachineInstallerTest(unittest.TestCase):
         shutil.rmtree(self.folder, ignore_errors=True)
         for folder in self.prefix.glob("drive_c/users/*/AppData/Local/Programs/startlog"):
             shutil.rmtree(folder)
+        type(self).left_clean = at_the_end
 
     def msiexec(self, action, package, *properties):
         return test_installer.msiexec(self.prefix, self.work, action, package, *properties)

@@ -92,8 +92,10 @@ def read_log_on(driver, data, name, read_at):
 
 
 class PageCase(unittest.TestCase):
-    """One browser for the class, on a page built into a folder whose name
-    needs decoding (a space and a non-ASCII letter)."""
+    """The page in a folder whose name needs decoding (a space and a non-ASCII
+    letter), opened afresh for the class in the browser that the classes
+    with the same language and options share (starting one costs more than
+    most classes' tests)."""
     language = "es-ES"
     browser_options = {}
 
@@ -103,12 +105,11 @@ class PageCase(unittest.TestCase):
         cls.folder = cls.root / "Mis cosas ñ"
         cls.folder.mkdir()
         cls.page = browser.page_for_test(cls.folder)
-        cls.driver = browser.start_browser(cls.root / "profile", language=cls.language, **cls.browser_options)
+        cls.driver = browser.shared_browser(language=cls.language, **cls.browser_options)
         browser.open_page(cls.driver, cls.page)
 
     @classmethod
     def tearDownClass(cls):
-        cls.driver.quit()
         shutil.rmtree(cls.root, ignore_errors=True)
 
     def element(self, element_id):
@@ -1135,7 +1136,7 @@ class WithoutJavaScriptTest(PageCase):
     def setUpClass(cls):
         cls.root = browser.temporary_folder("startlog-history-")
         cls.page = browser.page_for_test(cls.root)
-        cls.driver = browser.start_browser(cls.root / "profile", javascript=False)
+        cls.driver = browser.shared_browser(**cls.browser_options)
         cls.driver.get(cls.page.as_uri())
 
     def test_a_clear_message_in_both_languages(self):

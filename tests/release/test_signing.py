@@ -252,9 +252,13 @@ def changed_copy(data, offset):
     return bytes(data)
 
 
-def check_release(folder, *arguments):
+def check_release(folder, *arguments, rebuilt=None):
+    """check-release.sh on FOLDER. The checks share one rebuild of the
+    commit, kept in REBUILT (by default the module's own folder): each would
+    otherwise build the same programs again."""
     return release.run([release.script(state["repository"], "check-release.sh"), folder, *arguments],
-                       check=False, env=release.clean_environment())
+                       check=False, env=release.clean_environment(
+                           STARTLOG_CHECK_REBUILT=rebuilt or state["root"] / "rebuilt"))
 
 
 class SignedReleaseTest(unittest.TestCase):
@@ -566,6 +570,30 @@ class CheckReleaseTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertIn("OK", result.stdout)
         self.assertIn(release.commit_of(state["repository"]), result.stdout)
+
+    def test_a_second_check_of_a_commit_takes_the_programs_the_first_rebuilt(self):
+        kept = pathlib.Path(tempfile.mkdtemp(dir=state["root"])) / "rebuilt"
+        commit = release.commit_of(state["repository"])
+        for said in ("rebuilding", "taking the programs"):
+            with self.subTest(said):
+                result = check_release(release_folder("signed"), rebuilt=kept)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertIn(f"check-release: {said} {commit}", result.stdout)
+                self.assertEqual(sorted(path.name for path in kept.iterdir()), [commit])
+                for name in state["names"]:
+                    self.assertEqual((kept / commit / name).read_bytes(), (state["programs"] / name).read_bytes(),
+                                     f"the kept {name} is not the one the commit builds")
+
+    def test_a_kept_program_that_is_not_the_commits_is_named(self):
+        # The check trusts what it kept: a program changed there is found,
+        # as a changed program in the release would be, not taken silently.
+        kept = pathlib.Path(tempfile.mkdtemp(dir=state["root"])) / "rebuilt"
+        check_release(release_folder("unsigned-0"), rebuilt=kept)
+        commit = release.commit_of(state["repository"])
+        program = kept / commit / "historial.exe"
+        program.write_bytes(changed_copy(program.read_bytes(), 0x500))
+        result = check_release(release_folder("unsigned-0"), rebuilt=kept)
+        self.assert_names(result, [f"historial.exe (in {zip_name()})"], [f"startlog.exe (in {zip_name()})"])
 
     def test_one_byte_changed_in_an_installer_is_named(self):
         for name in msi_names():
