@@ -282,9 +282,12 @@
     doc.querySelectorAll("[data-t]").forEach((el) => { el.textContent = fillIn(t[el.dataset.t], { log: facts.log_name }); });
     doc.querySelectorAll("[data-t-label]").forEach((el) => el.setAttribute("aria-label", t[el.dataset.tLabel]));
     byId("language").lang = state.lang === "es" ? "en" : "es";
-    if (state.carried) text("where", plural(t.whereShown, state.path.split("\n").length));
+    // historial.exe may give several paths, one a line.
+    const paths = state.path.split("\n").length;
+    if (state.carried) text("where", plural(t.whereShown, paths));
+    text("copy-path", plural(t.copy, paths));
   });
-  view("lang copied", (t) => text("copy-status", state.copied && t[state.copied]));
+  view("lang copied path", (t) => text("copy-status", state.copied && plural(t[state.copied], state.path.split("\n").length)));
   view("path", () => {
     byId("log-path").value = state.path;
     byId("log-path").rows = Math.min(6, state.path.split("\n").length);
@@ -524,10 +527,11 @@
     navigator.clipboard.writeText(state.path).then(() => set({ copied: "copied" }), byCommand);
   }
 
+  // The day table as it shows, its filter too, oldest first.
   function downloadCsv() {
     const link = doc.createElement("a"), t = texts();
     link.href = URL.createObjectURL(new Blob([csvText((many() ? [t.machineCsv] : []).concat(t.csvHead.split(",")),
-      state.found.all.slice().sort(byDate(1)), many() && machineOf, t.csvSep)], { type: "text/csv;charset=utf-8" }));
+      state.found.rows.slice().sort(byDate(1)), many() && machineOf, t.csvSep)], { type: "text/csv;charset=utf-8" }));
     link.download = t.csvName;
     doc.body.appendChild(link);
     link.click();

@@ -591,18 +591,31 @@ class PageInUseTest(PageCase):
         self.element("gaps-from").send_keys("31/02/2024", Keys.ENTER)
         self.assertIn("DD/MM/AAAA", self.text_of("gaps-count"))
 
-    def test_the_day_table_downloads_as_csv(self):
-        self.element("csv").click()
+    def test_the_day_table_downloads_as_csv_as_it_shows_filter_and_all(self):
         target = self.downloads / "arranques-por-dia.csv"
-        browser.wait_until(self.driver, lambda d: target.exists() and target.stat().st_size > 0,
-                           "the CSV downloaded")
-        data = target.read_bytes()
-        self.assertEqual(data[:3], codecs.BOM_UTF8, "a spreadsheet takes the accents for UTF-8")
-        # A Spanish spreadsheet splits at ";", its decimal mark being the comma.
-        rows = list(csv.reader(io.StringIO(data[3:].decode("utf-8")), delimiter=";"))
-        self.assertEqual(rows[0], ["fecha", "arranques", "primero", "ultimo"])
-        self.assertEqual(sorted((iso, int(count), first, last) for iso, count, first, last in rows[1:]),
-                         self.expected.day_rows())
+        every = self.expected.day_rows()
+        cases = [("no filter", "", every),
+                 ("a month searched", "02/2025", [row for row in every if row[0].startswith("2025-02")]),
+                 ("nothing matches", "31/02", [])]
+        for what, query, expected in cases:
+            with self.subTest(what):
+                search = self.element("search")
+                search.clear()
+                search.send_keys(query, Keys.ENTER)
+                browser.wait_until(self.driver, lambda d: self.driver.execute_script(
+                    "return StartLogProbe.state.found.query") == query, "the search done")
+                target.unlink(missing_ok=True)
+                self.element("csv").click()
+                browser.wait_until(self.driver, lambda d: target.exists() and target.stat().st_size > 0,
+                                   "the CSV downloaded")
+                data = target.read_bytes()
+                self.assertEqual(data[:3], codecs.BOM_UTF8, "a spreadsheet takes the accents for UTF-8")
+                # A Spanish spreadsheet splits at ";", its decimal mark being the comma.
+                rows = list(csv.reader(io.StringIO(data[3:].decode("utf-8")), delimiter=";"))
+                self.assertEqual(rows[0], ["fecha", "arranques", "primero", "ultimo"])
+                # Oldest first, as a spreadsheet reads down.
+                self.assertEqual([(iso, int(count), first, last) for iso, count, first, last in rows[1:]], expected)
+        self.element("clear-search").click()
 
     def test_print_shows_the_results_without_the_controls(self):
         self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
