@@ -230,6 +230,7 @@
       set({ machines, all, status: [!all.starts ? "noStart" : when ? "readAt" : "read", { name, logs, when, lines: all.lines }],
         ...chosen(-1, machines, all, all.starts && all.lastStart.day), from: range[0], to: range[1], range });
       return new Promise((drawn) => requestAnimationFrame(() => setTimeout(drawn, 0))).then(() => {
+        landOnTheAnswer();
         // Also from the page's start: for the log carried in it, all the wait.
         probe.shownAtMs = performance.now();
         probe.lastShowMs = probe.shownAtMs - started;
@@ -241,6 +242,15 @@
   }
 
   const showFile = (file, from) => showFiles(filesOf([file]), from);
+
+  // Once read, the focus goes to the answer, the headline of one machine or
+  // the grid of several, where the chooser it was in folded away or it was
+  // nowhere yet; one somewhere else on the page stays where it is.
+  function landOnTheAnswer() {
+    const at = doc.activeElement;
+    if (!state.result || !state.result.starts || (at && at !== doc.body && !byId("source").contains(at))) return;
+    byId(allShown() ? "grid-scroll" : "headline").focus();
+  }
 
   // Every log under what was chosen, in the order of their paths; none, said so.
   function showGiven(given) {
@@ -304,7 +314,8 @@
     const reading = !!state.status && state.status[0] === "reading";
     const foldable = state.result ? state.all.starts > 0 : state.carried && reading, folded = foldable && !state.open;
     byId("source").hidden = folded;
-    byId("read-status").hidden = folded && !reading;
+    // Folded, what was read is still said to a screen reader: the live region stays.
+    byId("read-status").classList.toggle("sr-only", folded && !reading);
     byId("open-other").hidden = !foldable;
     byId("open-other").setAttribute("aria-expanded", !folded);
   });

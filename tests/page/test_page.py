@@ -417,6 +417,17 @@ class PageInUseTest(PageCase):
         self.assertTrue(self.text_of("page").startswith("Page 1 of "), self.text_of("page"))
         self.element("open-other").click()
 
+    def test_once_read_the_focus_is_on_the_headline_and_the_status_is_said(self):
+        # Given through the file input, which folds away with the chooser,
+        # the focus where it was before: nowhere.
+        self.driver.execute_script("document.activeElement.blur()")
+        browser.give_log(self.driver, self.log)
+        self.assertEqual(self.driver.execute_script("return document.activeElement.id"), "headline")
+        status = self.element("read-status")
+        self.assertEqual(status.get_attribute("role"), "status")
+        self.assertIsNone(status.get_attribute("hidden"), "a live region hidden says nothing")
+        self.assertIn("líneas", status.get_attribute("textContent"))
+
     def test_every_table_is_named_for_a_screen_reader(self):
         # The charts' tables fold away under "Show as a table": unfolded, as one would.
         for summary in self.driver.find_elements(By.CSS_SELECTOR, "#results details:not([open]) summary"):
