@@ -42,7 +42,7 @@ run-win32: deps build-win32
 # The quick tier, for anyone changing code: the unit tests plain and under the
 # sanitizers, the fuzz corpora replayed once, the linters, the page's scripts
 # under Node, the page's blocks and joiner, the harness's parts that run
-# nothing and the docs' commands; no Wine, guest, browser or release. It
+# nothing and the docs' commands and paths; no Wine, guest, browser or release. It
 # installs nothing (make deps-quick, as root, once), so it runs as anyone.
 # The three presets' tests run side by side, each one's output kept together:
 # the sanitized unit tests alone take a core for most of the time.

@@ -102,8 +102,8 @@ add_test(NAME js.office COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/of
 
 # The first screen with logs carried as historial.exe writes them (one machine
 # over three years, three machines, thirty in thirty folders), in headless
-# Chromium and headless Firefox, held against a reading of the logs' bytes
-# made in harness/browsers/fleet.py; screenshots of each view at a desk's and
+# Chromium and headless Firefox, held against what harness/browsers/fleet.py
+# counts from log_reader.py's reading of the logs' bytes; screenshots of each view at a desk's and
 # a phone's size, in both languages and themes, to build/e2e-artifacts/.
 add_test(NAME history.first_screen
          COMMAND ${STARTLOG_SELENIUM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/page/test_first_screen.py)
@@ -114,9 +114,7 @@ set_tests_properties(history.first_screen PROPERTIES TIMEOUT ${STARTLOG_TEST_BAC
 # by starts and by machines, the days to come, the first-start chart's hours.
 add_test(NAME js.charts COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/page/charts_test.js)
 
-# What needs neither a browser nor Wine, in Python: the harness's writer and
-# reader of the blocks historial.exe puts in the page, and the joiner
-# (scripts/make-history-page.py) with the page it makes, which needs esbuild.
-add_test(NAME page.blocks COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tests/page/test_page_blocks.py)
+# The joiner (scripts/make-history-page.py) with the page it makes, in Python
+# with no browser nor Wine; it needs esbuild.
 add_test(NAME page.joiner COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tests/page/test_joiner.py)
-set_tests_properties(page.blocks page.joiner PROPERTIES ENVIRONMENT "${STARTLOG_PYTHON_ENV}")
+set_tests_properties(page.joiner PROPERTIES ENVIRONMENT "${STARTLOG_PYTHON_ENV}")

@@ -1,7 +1,8 @@
 # Every test by what it needs, so that `ctest -L LABEL` runs one tier:
 #   quick    nothing but the build: unit tests, fuzz corpora, linters, the
 #            page's scripts under Node, the page's blocks and joiner, the
-#            harness's parts that run nothing, the docs' commands (make check);
+#            harness's parts that run nothing, the docs' commands and paths
+#            (make check);
 #   harness  nothing either, but it waits on real child processes for a minute;
 #   wine     this machine's wine64;
 #   guest    the 32-bit guest under qemu;
@@ -13,7 +14,7 @@ get_property(STARTLOG_TESTS DIRECTORY PROPERTY TESTS)
 foreach(test ${STARTLOG_TESTS})
   if(test MATCHES "^(unit_tests|clang_format|lint\\..*|js\\..*|page\\..*|docs\\..*|winrun\\.unit|e2e\\.suites_table)$")
     set(label quick)
-  elseif(test STREQUAL "winrun.waits")
+  elseif(test MATCHES "^(winrun\\.waits|guest\\.boot)$")
     set(label harness)
   elseif(test MATCHES "^e2e\\.(wine_prefix|win64\\..*)$")
     set(label wine)

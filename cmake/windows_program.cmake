@@ -52,6 +52,8 @@ add_executable(startlog WIN32
   startlog/process_entry.cpp
   platform/freestanding.cpp
   platform/win32_platform.cpp
+  platform/win32_startlog_platform.cpp
+  platform/win32_file_pointer.cpp
   resources/startlog.rc)
 target_link_libraries(startlog PRIVATE startlog_core)
 startlog_freestanding_program(startlog)
@@ -72,6 +74,7 @@ add_executable(copiar-registro WIN32
   platform/command_line.cpp
   platform/freestanding.cpp
   platform/win32_platform.cpp
+  platform/win32_file_pointer.cpp
   platform/win32_shell_platform.cpp
   platform/win32_copy_platform.cpp
   platform/win32_stack_guard.cpp
@@ -79,6 +82,34 @@ add_executable(copiar-registro WIN32
 target_include_directories(copiar-registro PRIVATE ${CMAKE_SOURCE_DIR} ${STARTLOG_GENERATED})
 startlog_freestanding_program(copiar-registro)
 target_compile_options(copiar-registro PRIVATE -fstack-protector-strong)
+
+# Each program imports only the calls it makes: none of those that only the
+# platform files it must not link make (cmake/imports_check.cmake), checked
+# with every build that links it. startlog.exe's own calls stay out of the
+# other two; historial.exe only reads, so moves no file pointer and copies
+# nothing; startlog.exe loads nothing and guards no stack.
+set(STARTLOG_NOT_LINKED win32_shell_platform win32_copy_platform win32_stack_guard)
+set(HISTORIAL_NOT_LINKED win32_startlog_platform win32_file_pointer win32_copy_platform)
+set(COPIAR-REGISTRO_NOT_LINKED win32_startlog_platform)
+foreach(program startlog historial copiar-registro)
+  string(TOUPPER ${program} upper)
+  set(others ${${upper}_NOT_LINKED})
+  list(TRANSFORM others REPLACE "(.+)" "${CMAKE_SOURCE_DIR}/platform/\\1.cpp")
+  get_target_property(own ${program} SOURCES)
+  list(FILTER own INCLUDE REGEX "^platform/.*\\.cpp$")
+  list(TRANSFORM own PREPEND ${CMAKE_SOURCE_DIR}/)
+  list(REMOVE_ITEM own ${others})
+  set(stamp ${CMAKE_BINARY_DIR}/${program}.imports-checked)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DOBJDUMP=${CMAKE_OBJDUMP}
+            "-DOWN=${own}" "-DOTHERS=${others}" -DSTAMP=${stamp}
+            -P ${CMAKE_SOURCE_DIR}/cmake/imports_check.cmake
+    DEPENDS ${program} ${CMAKE_SOURCE_DIR}/cmake/imports_check.cmake ${own} ${others}
+    COMMENT "Checking that ${program}.exe imports only the calls it makes"
+    VERBATIM)
+  add_custom_target(${program}-imports ALL DEPENDS ${stamp})
+endforeach()
 
 # Test helpers that run beside the program under Wine, one for each
 # tests/wine/<helper>.cpp, built for both machines like the program itself;

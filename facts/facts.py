@@ -49,7 +49,20 @@ KEPT_LOG_PREFIX = FACTS["kept_log"]["prefix"]
 KEPT_LOG_SUFFIX = FACTS["kept_log"]["suffix"]
 _PAGE = FACTS["page"]
 LOG_MARKER = _PAGE["marker"]
-BLOCK_CLASSES = _PAGE["block_classes"]
+# Each kind of block, in the order they come on the page: its class, and the
+# attributes it may carry, the first carried by every block of its kind.
+BLOCK_CLASSES = {kind: block["class"] for kind, block in _PAGE["blocks"].items()}
+BLOCK_ATTRIBUTES = {kind: tuple(block["attributes"]) for kind, block in _PAGE["blocks"].items()}
+# The kinds written for the same thing (a log's three), together, in order:
+# the page holds any number of each group, one group's all before the next.
+BLOCK_GROUPS = []
+for _kind, _block in _PAGE["blocks"].items():
+    if BLOCK_GROUPS and _PAGE["blocks"][BLOCK_GROUPS[-1][0]]["each"] == _block["each"]:
+        BLOCK_GROUPS[-1].append(_kind)
+    else:
+        BLOCK_GROUPS.append([_kind])
+if len({_PAGE["blocks"][group[0]]["each"] for group in BLOCK_GROUPS}) != len(BLOCK_GROUPS):
+    raise SystemExit("facts: the blocks written for one thing must come together")
 LOG_STATES = tuple(_PAGE["log_states"])
 NOT_A_DISK_FILE = _PAGE["not_a_disk_file"]
 LEFT_OUT_REASONS = tuple(_PAGE["left_out_reasons"])
@@ -127,13 +140,11 @@ def header_text():
         ("kKeptLogPrefix", KEPT_LOG_PREFIX),
         ("kKeptLogSuffix", KEPT_LOG_SUFFIX),
         ("kLogMarker", LOG_MARKER),
-        # A log's three blocks; the first ends inside its first attribute.
-        ("kLogBlockOpening", classes["log"] + ' data-state="'),
-        ("kLogNameBlockOpening", classes["log_name"] + ">"),
-        ("kLogReadBlockOpening", classes["log_read"] + ">"),
-        ("kUnsearchedBlockOpening", classes["unsearched"] + ' data-error="'),
-        ("kLeftOutBlockOpening", classes["left_out"] + ' data-reason="'),
-        ("kLeftOutLogBlockOpening", classes["left_out_log"] + ' data-reason="'),
+        # Each kind's opening, k<Kind>BlockOpening: up to its first
+        # attribute's value, or to its text when it has none.
+        *((f"k{_camel(kind)}BlockOpening",
+           classes[kind] + (attribute(attributes[0], "")[:-1] if attributes else ">"))
+          for kind, attributes in BLOCK_ATTRIBUTES.items()),
         ("kErrorAttribute", '"' + attribute("error", "")[:-1]),
         ("kLimitAttribute", '"' + attribute("limit", "")[:-1]),
         ("kAttributesEnd", '">'),
@@ -190,8 +201,8 @@ def page_script_text():
     shown["record"] = {"template": RECORD_TEMPLATE}
     shown["kept_log"] = {key: FACTS["kept_log"][key] for key in ("prefix", "suffix")}
     shown["limits"] = LIMITS
-    shown.update({key: _PAGE[key] for key in ("block_classes", "log_states", "not_a_disk_file",
-                                              "left_out_reasons", "escape")})
+    shown["block_classes"] = BLOCK_CLASSES
+    shown.update({key: _PAGE[key] for key in ("log_states", "not_a_disk_file", "left_out_reasons", "escape")})
     return ("// Made by facts/facts.py from facts/facts.json.\n"
             "(function (root) {\n  \"use strict\";\n"
             "  root.StartLog = root.StartLog || {};\n"

@@ -187,6 +187,13 @@ _BLOCK = re.compile(b"(" + b"|".join(map(re.escape, _OPENINGS.values())) + b")((
                     _attribute_pattern(rb"[a-z]+", rb'[^"<>]*') + b")*)>(.*?)" +
                     re.escape(facts.BLOCK_END.encode("ascii")), re.S)
 _KIND_OF = {opening: kind for kind, opening in _OPENINGS.items()}
+# The blocks' order, as the facts give it: each kind a letter, each group of
+# kinds any number of times, one group's all before the next.
+_LETTERS = {kind: chr(ord("A") + i) for i, kind in enumerate(facts.BLOCK_CLASSES)}
+_ORDER = re.compile("".join("(?:" + "".join(_LETTERS[kind] for kind in group) + ")*" for group in facts.BLOCK_GROUPS))
+_KEY = ", ".join(f"{letter} {kind}" for kind, letter in _LETTERS.items())
+if facts.BLOCK_GROUPS[0] != ["log", "log_name", "log_read"]:
+    raise ImportError("page_blocks: a log is no longer its three blocks first")
 _PREFIX = facts.ESCAPE_PREFIX.encode("ascii")
 # The decoding is Python's own of \xHH, at the speed a 64 MiB log needs; it
 # takes the prefix's first byte for the start of an escape alone.
@@ -324,11 +331,10 @@ def read(page):
     left out and named (reason, path as bytes) and the counts left out, a
     dict of reason to count in their order."""
     found = _blocks(page.encode("utf-8") if isinstance(page, str) else page)
-    kinds = "".join({"log": "L", "log_name": "N", "log_read": "R", "unsearched": "U", "left_out_log": "D",
-                     "left_out": "O"}[kind] for kind, _, _ in found)
-    if not re.fullmatch("(LNR)*U*D*O*", kinds):
-        raise Malformed(f"blocks out of their order: {kinds}")
-    logs = [_log(found[i:i + 3]) for i in range(0, kinds.count("L") * 3, 3)]
+    kinds = "".join(_LETTERS[kind] for kind, _, _ in found)
+    if not _ORDER.fullmatch(kinds):
+        raise Malformed(f"blocks out of their order: {kinds} ({_KEY})")
+    logs = [_log(found[i:i + 3]) for i in range(0, kinds.count(_LETTERS["log"]) * 3, 3)]
     unsearched = [_unsearched(attributes, text) for kind, attributes, text in found if kind == "unsearched"]
     named = [_named(attributes, text) for kind, attributes, text in found if kind == "left_out_log"]
     left_out = [_left_out(attributes, text) for kind, attributes, text in found if kind == "left_out"]

@@ -1058,7 +1058,7 @@ TEST_F(Historial, OpensThePageItWroteWhateverAnotherRunDoes) {
 }
 
 // Who a page's security descriptor lets in: each entry's SID and the access
-// it allows. Nothing unless it is one block whose DACL is present and
+// it allows. Nothing unless it is self-relative, its DACL present and
 // protected from what the folder passes on, leaves the owner, group and SACL
 // to the defaults, and allows and nothing else.
 std::optional<std::vector<std::pair<std::string, uint32_t>>> AllowedBy(const std::string& given) {

@@ -25,20 +25,20 @@ bool PathBefore(uint32_t one, uint32_t other, const void* context) {
     return a[0] != b[0] ? a[0] < b[0] : one < other;
 }
 
-// `block`, which holds `used` items of `size` bytes, with room for `needed`
-// of them: moved to one at least twice its room when it grows, and at most
-// `most` items unless more are needed. Null when the heap has no more, and
-// `block` is as it was.
-void* Grown(void* block, uint32_t& room, uint32_t used, uint32_t needed, uint32_t size,
+// `items`, an allocation that holds `used` items of `size` bytes, with room
+// for `needed` of them: moved to one at least twice its room when it grows,
+// and at most `most` items unless more are needed. Null when the heap has no
+// more, and `items` is as it was.
+void* Grown(void* items, uint32_t& room, uint32_t used, uint32_t needed, uint32_t size,
             uint32_t most) {
-    if (needed <= room) return block;
+    if (needed <= room) return items;
     uint32_t grown = room > most / 2 ? most : 2 * room;
     if (grown < needed) grown = needed;
     auto* bigger = static_cast<uint8_t*>(platform::HeapAlloc(size_t{grown} * size));
     if (!bigger) return nullptr;
-    const auto* from = static_cast<const uint8_t*>(block);
+    const auto* from = static_cast<const uint8_t*>(items);
     for (uint32_t i = 0; i < used * size; ++i) bigger[i] = from[i];
-    if (block) platform::HeapFree(block);
+    if (items) platform::HeapFree(items);
     room = grown;
     return bigger;
 }

@@ -53,7 +53,7 @@ platform::Handle OpenLog(const WidePath& log, LogReading& reading) {
 // at the lock before each. A read that fails leaves its error in `error`;
 // the file's end reached early ends the read with what came.
 ReadEnd ReadRange(platform::Handle file, platform::Handle readDone, const LockWatch& watch,
-                  uint64_t offset, char* block, uint32_t count, uint32_t piece, uint32_t& got,
+                  uint64_t offset, char* buffer, uint32_t count, uint32_t piece, uint32_t& got,
                   platform::Dword& error) {
     got = 0;
     while (got < count) {
@@ -64,7 +64,7 @@ ReadEnd ReadRange(platform::Handle file, platform::Handle readDone, const LockWa
                                 static_cast<platform::Dword>(at >> 32), readDone};
         platform::Dword read = 0;
         platform::SetLastError(platform::kErrorSuccess);
-        bool ok = platform::ReadFile(file, block + got, asked, nullptr, &io) != 0;
+        bool ok = platform::ReadFile(file, buffer + got, asked, nullptr, &io) != 0;
         if (ok || platform::GetLastError() == platform::kErrorIoPending) {
             ok = platform::GetOverlappedResult(file, &io, &read, 1) != 0;
         }
@@ -99,8 +99,8 @@ ReadEnd ReadOpenLog(platform::Handle file, platform::Handle readDone, const Lock
     }
     bool tail = static_cast<uint64_t>(size) > limit;
     uint32_t count = tail ? limit : static_cast<uint32_t>(size);
-    reading.block = static_cast<char*>(platform::HeapAlloc(count));
-    if (!reading.block) {
+    reading.buffer = static_cast<char*>(platform::HeapAlloc(count));
+    if (!reading.buffer) {
         reading.outOfMemory = true;
         return ReadEnd::Done;
     }
@@ -109,7 +109,7 @@ ReadEnd ReadOpenLog(platform::Handle file, platform::Handle readDone, const Lock
     uint32_t got = 0;
     platform::Dword error = 0;
     ReadEnd end = ReadRange(file, readDone, watch, static_cast<uint64_t>(size) - count,
-                            reading.block, count, piece, got, error);
+                            reading.buffer, count, piece, got, error);
     if (error != 0) {
         // Never shown as whole: the page would count starts from half a log.
         reading.error = error;
@@ -121,15 +121,15 @@ ReadEnd ReadOpenLog(platform::Handle file, platform::Handle readDone, const Lock
         return end;
     }
     reading.state = tail ? LogState::Tail : LogState::Whole;
-    reading.bytes = reading.block;
+    reading.bytes = reading.buffer;
     reading.length = got;
     if (!tail) return end;
     // The window's first line is most likely cut; the page starts with the
     // first whole one, or shows nothing when the window holds no line end.
     uint32_t lineEnd = 0;
-    while (lineEnd < got && reading.block[lineEnd] != '\n') ++lineEnd;
+    while (lineEnd < got && reading.buffer[lineEnd] != '\n') ++lineEnd;
     uint32_t start = lineEnd < got ? lineEnd + 1 : got;
-    reading.bytes = reading.block + start;
+    reading.bytes = reading.buffer + start;
     reading.length = got - start;
     return end;
 }
@@ -202,8 +202,8 @@ uint64_t LogBytes(const WidePath& log) {
 }
 
 void ReleaseLog(LogReading& reading) {
-    if (reading.block) platform::HeapFree(reading.block);
-    reading.block = nullptr;
+    if (reading.buffer) platform::HeapFree(reading.buffer);
+    reading.buffer = nullptr;
     reading.bytes = nullptr;
     reading.length = 0;
 }

@@ -24,7 +24,7 @@ constexpr platform::Dword kNotADiskFile = 0xFFFFFFFFu;
 
 struct LogReading {
     facts::LogState state;
-    char* block;        // the heap block read into, or null
+    char* buffer;       // the heap allocation read into, or null
     const char* bytes;  // what the page shows of it
     uint32_t length;
     platform::SystemTime readAt;

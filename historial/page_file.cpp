@@ -42,7 +42,7 @@ PageOutcome WriteHistoryPage(const PageTemplate& page, LogList& logs, WidePath& 
     file = platform::InvalidHandleValue();
     if (!FindTempFolder(folder)) return PageOutcome::NotWritten;
     RemoveOldPages(folder);
-    // Without the pieces' block there is no page; the log's own would be
+    // Without the pieces' buffer there is no page; the log's own would be
     // larger still.
     auto* buffer = static_cast<char*>(platform::HeapAlloc(kBufferBytes));
     if (!buffer) return PageOutcome::NoMemory;

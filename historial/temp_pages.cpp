@@ -53,7 +53,7 @@ bool IsTakenName(platform::Dword error) {
            error == platform::kErrorAccessDenied || error == platform::kErrorSharingViolation;
 }
 
-// The security descriptor a page is made with, in one block: a DACL,
+// The security descriptor a page is made with, self-relative: a DACL,
 // protected from what the folder would pass on, that allows the user
 // everything and nobody else anything, even where the temporary folder is
 // shared (C:\Windows\Temp, a TEMP set to a common folder). The owner is

@@ -194,7 +194,7 @@ long LiveTlsIndexes() {
 
 void Reset() {
     if (world) {
-        for (auto& [block, size] : world->liveBlocks) std::free(block);
+        for (auto& [memory, size] : world->liveAllocations) std::free(memory);
         delete world;
     }
     world = new World;
@@ -322,23 +322,23 @@ void* HeapAlloc(size_t bytes) {
                   (world->allocationsFailFromThen && nth > world->failAllocationAt));
     NoteCall("HeapAlloc", {bytes, fails});
     if (fails) return nullptr;
-    void* block = std::malloc(bytes);
-    world->liveBlocks[block] = bytes;
+    void* memory = std::malloc(bytes);
+    world->liveAllocations[memory] = bytes;
     world->liveBytes += bytes;
     if (world->liveBytes > world->peakLiveBytes) world->peakLiveBytes = world->liveBytes;
-    return block;
+    return memory;
 }
 
-void HeapFree(void* block) {
-    NoteCall("HeapFree", {Pointer(block)});
-    auto live = world->liveBlocks.find(block);
-    if (live == world->liveBlocks.end()) {
-        Misuse("HeapFree of a block that is not allocated");
+void HeapFree(void* memory) {
+    NoteCall("HeapFree", {Pointer(memory)});
+    auto live = world->liveAllocations.find(memory);
+    if (live == world->liveAllocations.end()) {
+        Misuse("HeapFree of memory that is not allocated");
         return;
     }
     world->liveBytes -= live->second;
-    world->liveBlocks.erase(live);
-    std::free(block);
+    world->liveAllocations.erase(live);
+    std::free(memory);
 }
 
 Dword TlsAlloc() {
@@ -912,7 +912,7 @@ Handle CreateEventW() {
     return reinterpret_cast<Handle>(handle);
 }
 
-// Never blocks: a wait that could only end by a timeout the test did not
+// Never waits: a wait that could only end by a timeout the test did not
 // want is a misuse.
 Dword WaitForSingleObject(Handle object, Dword milliseconds) {
     NoteCall("WaitForSingleObject", {Pointer(object), milliseconds});
@@ -1172,13 +1172,13 @@ namespace fake {
 void MarkStart() {
     world->calls.clear();
     world->allocations = 0;
-    world->blocksAtStart = world->liveBlocks.size();
+    world->allocationsAtStart = world->liveAllocations.size();
     world->peakLiveBytes = world->liveBytes;
     callCounts.clear();
     fallibleCalls = 0;
 }
 
-bool HeapBalanced() { return world->liveBlocks.size() == world->blocksAtStart; }
+bool HeapBalanced() { return world->liveAllocations.size() == world->allocationsAtStart; }
 
 void StartArrives(const std::u16string& log) { platform::StartArrivesAt(FullPath(log)); }
 

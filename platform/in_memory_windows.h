@@ -61,7 +61,7 @@ struct File {
     std::u16string name;        // as it was given: the key is upper-cased
     uint64_t writtenAt = 0;     // FILETIME ticks of the last write
     bool startWaiting = false;  // a start broke a lock and waits for the file
-    // The security descriptor it was made with, in one block; empty when it
+    // The security descriptor it was made with, self-relative; empty when it
     // was made with the folder's defaults.
     std::string securityDescriptor;
     uint64_t size() const { return hole + bytes.size(); }
@@ -148,8 +148,8 @@ struct World {
     // What happened.
     std::vector<Call> calls;
     long allocations = 0;
-    std::map<void*, size_t> liveBlocks;
-    size_t blocksAtStart = 0;
+    std::map<void*, size_t> liveAllocations;
+    size_t allocationsAtStart = 0;
     size_t liveBytes = 0;
     size_t peakLiveBytes = 0;  // since MarkStart
     std::map<uintptr_t, Search> openSearches;
@@ -174,7 +174,7 @@ void Reset();
 // heap's balance afresh from here, keeping what the world holds.
 void MarkStart();
 
-// True when every block allocated since MarkStart has been released.
+// True when every allocation made since MarkStart has been released.
 bool HeapBalanced();
 
 // Runs `body`; gives the exit code when it ended the process, nothing when it

@@ -1,7 +1,8 @@
 // The thin layer between the program and Windows. Everything the program asks
 // of the system passes through these declarations, in the program's own types.
-// platform/win32_platform.cpp implements them over the real API for the shipped
-// program; the unit tests link an in-memory implementation instead.
+// platform/win32_*.cpp implement them over the real API for the shipped
+// programs, each program linking only the files of the calls it makes; the
+// unit tests link an in-memory implementation of them all instead.
 #pragma once
 
 #include <stddef.h>
@@ -99,6 +100,8 @@ constexpr unsigned kMbOkTaskModalSetForeground = 0x12000;
 
 constexpr Dword kTlsOutOfIndexes = 0xFFFFFFFFu;
 
+// What all three programs call (platform/win32_platform.cpp).
+
 // Error state.
 unsigned SetErrorMode(unsigned mode);
 void SetLastError(Dword code);
@@ -106,7 +109,32 @@ Dword GetLastError();
 
 // Memory for the program's texts and tables: the process heap.
 void* HeapAlloc(size_t bytes);
-void HeapFree(void* block);
+void HeapFree(void* memory);
+
+// Process.
+const WideChar* GetCommandLineW();
+[[noreturn]] void ExitProcess(unsigned exitCode);
+
+// Clock.
+void GetLocalTime(SystemTime* clock);
+
+// Files.
+Handle CreateFileW(const WideChar* fileName, Dword desiredAccess, Dword shareMode,
+                   SecurityAttributes* securityAttributes, Dword creationDisposition,
+                   Dword flagsAndAttributes, Handle templateFile);
+Dword GetFileType(Handle file);
+Bool WriteFile(Handle file, const void* buffer, Dword bytesToWrite, Dword* bytesWritten,
+               void* overlapped);
+Bool CloseHandle(Handle object);
+
+// The file pointer moved, by the programs that append: startlog.exe and
+// copiar-registro.exe (platform/win32_file_pointer.cpp).
+Dword SetFilePointer(Handle file, int32_t distanceToMove, int32_t* distanceToMoveHigh,
+                     Dword moveMethod);
+
+// What startlog.exe alone calls (platform/win32_startlog_platform.cpp, linked
+// into it alone, so that historial.exe and copiar-registro.exe import none of
+// it).
 
 // Per-thread storage.
 Dword TlsAlloc();
@@ -114,31 +142,17 @@ Bool TlsSetValue(Dword index, void* value);
 void* TlsGetValue(Dword index);
 Bool TlsFree(Dword index);
 
-// Process and module.
+// Module, version and start-up.
 ModuleHandle GetModuleHandleA(const char* moduleName);
 ModuleHandle GetModuleHandleW(const WideChar* moduleName);
 Dword GetModuleFileNameA(ModuleHandle module, char* fileName, Dword size);
 Bool GetVersionExA(VersionInfo* version);
 void GetStartupInfoA(StartupInfo* startup);
-const WideChar* GetCommandLineW();
 int MessageBoxA(void* owner, const char* text, const char* caption, unsigned style);
-[[noreturn]] void ExitProcess(unsigned exitCode);
 
-// Clock.
-void GetLocalTime(SystemTime* clock);
-
-// Texts and files.
+// Texts in the ANSI code page.
 Bool IsDBCSLeadByte(uint8_t byte);
 int MultiByteToWideChar(unsigned codePage, Dword flags, const char* bytes, int byteCount,
                         WideChar* wide, int wideCount);
-Handle CreateFileW(const WideChar* fileName, Dword desiredAccess, Dword shareMode,
-                   SecurityAttributes* securityAttributes, Dword creationDisposition,
-                   Dword flagsAndAttributes, Handle templateFile);
-Dword GetFileType(Handle file);
-Dword SetFilePointer(Handle file, int32_t distanceToMove, int32_t* distanceToMoveHigh,
-                     Dword moveMethod);
-Bool WriteFile(Handle file, const void* buffer, Dword bytesToWrite, Dword* bytesWritten,
-               void* overlapped);
-Bool CloseHandle(Handle object);
 
 }  // namespace platform

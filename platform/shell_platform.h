@@ -135,7 +135,7 @@ struct TokenUser {
     Dword Attributes;
 };
 
-// A security descriptor in one block, as a file is given it at creation:
+// A self-relative security descriptor, as a file is given it at creation:
 // mirrors SECURITY_DESCRIPTOR_RELATIVE, with the offsets of its parts from
 // its start (0 for a part it leaves to the default), then ACL, then an
 // ACCESS_ALLOWED_ACE without the SID that follows it.

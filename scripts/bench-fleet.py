@@ -26,7 +26,7 @@ the medians, at most RATIO_GOAL. Last, with the 1,000 machines shown, the
 page's language switched back and forth: from the click to the frame after
 it is drawn, under LANGUAGE_GOAL_MS.
 
-The figures go to docs/bench-latest.md (bench_latest.py), missed goals or
+The figures go to docs/bench-latest.md (bench_report.py), missed goals or
 not; exits 1 when a goal is missed.
 """
 import argparse
@@ -36,10 +36,10 @@ import shutil
 import statistics
 import sys
 
-import bench_latest
+import bench_report
 import facts
 import page_blocks
-from browsers import browser, fleet, logs
+from browsers import browser, fleet, log_reader, sample_logs
 from selenium.webdriver.common.by import By
 
 RATIO_GOAL = 1.5
@@ -135,7 +135,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--runs", type=int, default=5)
     runs = parser.parse_args().runs
-    run = bench_latest.Run()
+    run = bench_report.Run()
     root = browser.temporary_folder("startlog-fleet-bench-")
     rows, missed, how = [], [], "Chromium"
     today = datetime.date.today()
@@ -148,7 +148,7 @@ def main():
               f"{'met' if met else 'MISSED'}; page {', '.join(f'{ms:.0f}' for ms in page_ms)}; "
               f"floor {', '.join(f'{ms:.0f}' for ms in floor_ms)}){' ' + aside if aside else ''}", flush=True)
         rows.append([what, f"{page:.0f} ms", f"{floor:.0f} ms", f"{ratio:.2f}",
-                     *bench_latest.verdict(f"at most {RATIO_GOAL}", met),
+                     *bench_report.verdict(f"at most {RATIO_GOAL}", met),
                      "; ".join(", ".join(f"{ms:.0f}" for ms in values) for values in (page_ms, floor_ms))])
         if not met:
             missed.append(what)
@@ -158,7 +158,7 @@ def main():
         joined = page.read_text(encoding="utf-8")
         districts = {count: fleet.district(today, count, SEED) for count in DISTRICTS}
         for count, machines in districts.items():
-            logs.write_tree(root / f"{count}", {fleet.within_share(machine): machine.data for machine in machines})
+            sample_logs.write_tree(root / f"{count}", {fleet.within_share(machine): machine.data for machine in machines})
         read_at = datetime.datetime.now().strftime(page_blocks.READ_AT_FORMAT)
         carried = root / "carried" / browser.PAGE_NAME
         carried.parent.mkdir()
@@ -174,7 +174,7 @@ def main():
             for count, machines in districts.items():
                 folder = root / f"{count}"
                 size = sum(len(machine.data) for machine in machines)
-                starts = sum(len(logs.reading_of(machine.data).starts) for machine in machines)
+                starts = sum(len(log_reader.reading_of(machine.data).starts) for machine in machines)
                 shown, floor = turns(runs, lambda: chosen(driver, page, folder, False),
                                      lambda: chosen(driver, page, folder, True))
                 against(f"{count:,} machines' folder chosen ({starts:,} starts, {size:,} bytes)", shown, floor)
@@ -189,7 +189,7 @@ def main():
                   f"{LANGUAGE_GOAL_MS} ms: {'met' if met else 'MISSED'}; "
                   f"{', '.join(f'{ms:.0f}' for ms in switched)})")
             language_row = [f"language switched, {CARRIED:,} machines shown", f"{median:.0f} ms",
-                            *bench_latest.verdict(f"under {LANGUAGE_GOAL_MS} ms", met),
+                            *bench_report.verdict(f"under {LANGUAGE_GOAL_MS} ms", met),
                             ", ".join(f"{ms:.0f}" for ms in switched)]
             if not met:
                 missed.append("the language switch")
@@ -197,15 +197,11 @@ def main():
             driver.quit()
     finally:
         shutil.rmtree(root, ignore_errors=True)
-    run.write("fleet", "A district on the history page, in headless Chromium", [
+    return run.finish("fleet", "A district on the history page, in headless Chromium", [
         f"The medians of {runs} runs each, the page and its floor taking turns, each in a page opened afresh: "
         "from the folder chosen, or the page's load, to the numbers drawn:", "",
-        *bench_latest.table(["", "Page", "Floor", "Ratio", "Goal", "", "Runs, page; floor (ms)"], rows), "",
-        *bench_latest.table(["", "Median", "Goal", "", "Runs (ms)"], [language_row])], missed, how)
-    if missed:
-        print("missed: " + ", ".join(missed))
-        return 1
-    return 0
+        *bench_report.table(["", "Page", "Floor", "Ratio", "Goal", "", "Runs, page; floor (ms)"], rows), "",
+        *bench_report.table(["", "Median", "Goal", "", "Runs (ms)"], [language_row])], missed, how)
 
 
 if __name__ == "__main__":

@@ -19,7 +19,7 @@ Prints the median of the runs and the size of the page, and exits 1 when a
 goal is missed: under 1 s, under 0.3 s, under 1 s for the carried log, under
 10 s for the random bytes, under 1 s for ten machines of 20,000 lines each,
 and under the page's size goal (make-history-page.py's SIZE_GOAL). The
-figures go to docs/bench-latest.md (bench_latest.py), missed goals or not.
+figures go to docs/bench-latest.md (bench_report.py), missed goals or not.
 """
 import argparse
 import glob
@@ -30,9 +30,9 @@ import shutil
 import statistics
 import sys
 
-import bench_latest
+import bench_report
 from browsers import browser, joined_page
-from browsers import logs
+from browsers import sample_logs
 from winrun import wine
 from winrun.historial import PAGE_NAME
 
@@ -108,12 +108,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--runs", type=int, default=7)
     runs = parser.parse_args().runs
-    run = bench_latest.Run()
+    run = bench_report.Run()
     root = browser.temporary_folder("startlog-history-bench-")
     missed, rows, how = [], [], "Chromium"
 
     def against(what, figure, goal, met, runs_seen=(), aside=""):
-        rows.append([what, figure, aside, *bench_latest.verdict(f"under {goal}", met),
+        rows.append([what, figure, aside, *bench_report.verdict(f"under {goal}", met),
                      ", ".join(f"{ms:.0f}" for ms in runs_seen)])
         if not met:
             missed.append(what)
@@ -131,7 +131,7 @@ def main():
             for lines, goal in GOALS_MS.items():
                 log = root / f"{lines}" / browser.LOG_NAME
                 log.parent.mkdir()
-                log.write_bytes(logs.steady_log(lines))
+                log.write_bytes(sample_logs.steady_log(lines))
                 shown, read = timings(driver, log, runs)
                 median = statistics.median(shown)
                 print(f"{lines:,} lines ({log.stat().st_size:,} bytes): median {median:.1f} ms to everything drawn "
@@ -143,7 +143,7 @@ def main():
             folder = root / "carried"
             folder.mkdir()
             log = folder / browser.LOG_NAME
-            log.write_bytes(logs.steady_log(CARRIED_LINES))
+            log.write_bytes(sample_logs.steady_log(CARRIED_LINES))
             carried = page_from_historial(folder, log)
             since_start, since_handed = carried_timings(driver, carried, runs)
             median = statistics.median(since_start)
@@ -155,7 +155,7 @@ def main():
                     f"{median:.0f} ms", f"{CARRIED_GOAL_MS} ms", median < CARRIED_GOAL_MS, since_start,
                     f"from the log handed to the reader {statistics.median(since_handed):.0f} ms")
             many = [root / "machines" / f"PC{n:02}" / browser.LOG_NAME for n in range(1, MACHINES + 1)]
-            logs.write_tree(root, {path.relative_to(root): logs.steady_log(MACHINE_LINES, seed=n) for n, path in enumerate(many)})
+            sample_logs.write_tree(root, {path.relative_to(root): sample_logs.steady_log(MACHINE_LINES, seed=n) for n, path in enumerate(many)})
             shown = []
             for _ in range(runs):
                 browser.give_log(driver, root / "machines", field="log-folder")
@@ -179,15 +179,11 @@ def main():
             driver.quit()
     finally:
         shutil.rmtree(root, ignore_errors=True)
-    run.write("page", "The history page, in headless Chromium", [
+    return run.finish("page", "The history page, in headless Chromium", [
         f"The median of {runs} runs, from the log given (or the page's start, for the carried log) to "
         "everything drawn:", "",
-        *bench_latest.table(["", "Median or size", "Aside", "Goal", "", "Runs (ms)"], rows)],
+        *bench_report.table(["", "Median or size", "Aside", "Goal", "", "Runs (ms)"], rows)],
         missed, how)
-    if missed:
-        print("missed: " + ", ".join(missed))
-        return 1
-    return 0
 
 
 if __name__ == "__main__":

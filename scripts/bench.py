@@ -28,7 +28,7 @@ bench's own; its program for .html is set back at the end.
 The commands take turns, round after round, so that a change in the machine's
 load falls on all of them alike; the ratios are of medians.
 
-The figures go to docs/bench-latest.md (bench_latest.py), missed goals or not:
+The figures go to docs/bench-latest.md (bench_report.py), missed goals or not:
 the x86-64 run's section, or the PE32's; the guest hands its figures back in
 a file under its build/, and this machine writes them down."""
 import glob
@@ -43,9 +43,9 @@ import sys
 import tempfile
 import time
 
-import bench_latest
+import bench_report
 import page_blocks
-from browsers import logs
+from browsers import sample_logs
 from winrun import description, guest, layout, log, wine
 from winrun.historial import PAGE_NAME
 
@@ -140,7 +140,7 @@ def report(times, goals, shown=()):
             missed.append(label)
         print(f"  {label:24} {ratio:6.2f}  goal at most {goal:.2f}: "
               f"{'met' if ratio <= goal else 'MISSED'}")
-        rows.append([label, f"{ratio:.2f}", "", *bench_latest.verdict(f"at most {goal:.2f}", ratio <= goal)])
+        rows.append([label, f"{ratio:.2f}", "", *bench_report.verdict(f"at most {goal:.2f}", ratio <= goal)])
     for label, a, b in shown:
         print(f"  {label:24} {median[a] / median[b]:6.2f}  (no goal)")
         rows.append([label, f"{median[a] / median[b]:.2f}", "", "no goal", ""])
@@ -163,10 +163,10 @@ def figures(startlog_times, historial_times, programs, loader):
     sizes = [[f"`{name}`", f"{getattr(programs, name.removesuffix('.exe')).stat().st_size:,} bytes"]
              for name in ("startlog.exe", "historial.exe")]
     lines = ["startlog.exe against the floor, `cmd.exe` and a 5 GiB log:", "",
-             *bench_latest.table(header, startlog_rows), "",
+             *bench_report.table(header, startlog_rows), "",
              "historial.exe, from its start to the browser's process created, against the shell floor:",
-             "", *bench_latest.table(header, historial_rows), "",
-             "The programs benched:", "", *bench_latest.table(["Program", "Size"], sizes)]
+             "", *bench_report.table(header, historial_rows), "",
+             "The programs benched:", "", *bench_report.table(["Program", "Size"], sizes)]
     return how, lines, missed + historial_missed
 
 
@@ -183,21 +183,19 @@ def in_guest(run):
         if path.exists():
             got = json.loads(path.read_text(encoding="utf-8"))
             where = "in the 32-bit guest, under emulation" if path == handed[0] else "under this machine's Wine"
-            run.write("win32", f"startlog.exe and historial.exe, the PE32 {where}", got["lines"],
-                      got["missed"], got["how"])
-            break
-    else:
-        print("the PE32's run handed back no figures")
+            return max(code, run.finish("win32", f"startlog.exe and historial.exe, the PE32 {where}",
+                                        got["lines"], got["missed"], got["how"]))
+    print("the PE32's run handed back no figures")
     return code
 
 
 def main():
     if sys.argv[1:] == ["--win32"]:
-        return in_guest(bench_latest.Run())
+        return in_guest(bench_report.Run())
     if sys.argv[1:]:
         sys.exit("usage: bench.py [--win32]")
     # Under a description the caller writes the figures down; otherwise this run.
-    run = None if description.current() else bench_latest.Run()
+    run = None if description.current() else bench_report.Run()
     prefix = wine.target().prefix("bench")
     env = wine.environment(prefix)
     loader = wine.target().loader
@@ -215,7 +213,7 @@ def main():
         empty_log = work / "empty" / log.NAME
         big_log = work / "big" / log.NAME
         (work / "historial-empty" / log.NAME).write_bytes(b"")
-        history = logs.steady_log(HISTORY_LINES)
+        history = sample_logs.steady_log(HISTORY_LINES)
         (work / "historial-big" / log.NAME).write_bytes(history)
         stand_in = work / "browser_stand_in.exe"
         stand_in_name = os.fsencode(wine.windows_path(stand_in))
@@ -289,10 +287,11 @@ def main():
 
     how, lines, missed = figures(startlog_times, historial_times, programs, loader)
     if run:
-        run.write(wine.target().name, "startlog.exe and historial.exe, x86-64 under wine64", lines, missed, how)
-    else:
-        (layout.build() / HANDED_BACK).write_text(json.dumps({"how": how, "lines": lines, "missed": missed}),
-                                                  encoding="utf-8")
+        return run.finish(wine.target().name, "startlog.exe and historial.exe, x86-64 under wine64", lines, missed,
+                          how)
+    # In the guest: the caller writes the figures down and says what missed.
+    (layout.build() / HANDED_BACK).write_text(json.dumps({"how": how, "lines": lines, "missed": missed}),
+                                              encoding="utf-8")
     return 1 if missed else 0
 
 

@@ -40,7 +40,7 @@ import sys
 import tempfile
 
 import page_blocks
-from browsers import logs
+from browsers import sample_logs
 from winrun import log, wine
 from winrun.historial import PAGE_NAME
 
@@ -126,7 +126,7 @@ def main():
             folder = work / label.replace(" ", "-")
             folder.mkdir()
             shutil.copy(programs.historial, folder / "historial.exe")
-            (folder / log.NAME).write_bytes(logs.steady_log(size // log.LENGTH))
+            (folder / log.NAME).write_bytes(sample_logs.steady_log(size // log.LENGTH))
             folders[label] = folder
         stand_in = work / "browser_stand_in.exe"
         shutil.copy(programs.browser_stand_in, stand_in)

@@ -13,10 +13,10 @@ ByteText TextOf(const char* zeroTerminated) {
 
 ByteText NewText(uint32_t length) {
     if (length == 0) return EmptyText();
-    char* block = static_cast<char*>(platform::HeapAlloc(static_cast<size_t>(length) + 1));
-    if (!block) return EmptyText();
-    block[length] = 0;
-    return {block, length, true};
+    char* bytes = static_cast<char*>(platform::HeapAlloc(static_cast<size_t>(length) + 1));
+    if (!bytes) return EmptyText();
+    bytes[length] = 0;
+    return {bytes, length, true};
 }
 
 ByteText TextPiece(const ByteText& text, uint32_t position, uint32_t length) {

@@ -1,7 +1,8 @@
 // Byte texts: 8-bit characters of the ANSI code page with an explicit length.
-// Positions count single bytes from 1. A text either owns a block of the
-// process heap (with one zero byte behind its last character, so that it can
-// be handed on as a zero-terminated string) or views bytes owned elsewhere.
+// Positions count single bytes from 1. A text either owns an allocation on
+// the process heap (with one zero byte behind its last character, so that it
+// can be handed on as a zero-terminated string) or views bytes owned
+// elsewhere.
 #pragma once
 
 #include <stdint.h>

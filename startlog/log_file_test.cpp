@@ -185,7 +185,7 @@ TEST_F(AppendToStartupLogTest, RecordsEachFailureAndRunsEveryStep) {
         else
             EXPECT_FALSE(fake::FileContent(kLog).has_value());
         EXPECT_TRUE(world().openHandles.empty()) << "no handle left open";
-        EXPECT_TRUE(fake::HeapBalanced()) << "every block released, the file table's too";
+        EXPECT_TRUE(fake::HeapBalanced()) << "every allocation released, the file table's too";
         EXPECT_TRUE(fake::ErrorModeRestoredAfterEachCall());
     });
 }

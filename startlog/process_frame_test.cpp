@@ -64,7 +64,7 @@ TEST_F(ProcessFrame, RecordsTheStartOnceAndExitsWithZero) {
         EXPECT_EQ(fake::CountCalls("MessageBoxA"), 0);
         EXPECT_EQ(fake::CountCalls("GetModuleFileNameA"), 1);
         EXPECT_EQ(fake::CountCalls("TlsFree"), 1) << "the thread's state is released at exit";
-        EXPECT_TRUE(world().liveBlocks.empty());
+        EXPECT_TRUE(world().liveAllocations.empty());
     });
 }
 
@@ -121,7 +121,7 @@ TEST_F(ProcessFrame, EndsWith255WithoutAMessageWhenTheThreadsStateCannotBeSetUp)
         EXPECT_EQ(fake::CountCalls("MessageBoxA"), 0);
         EXPECT_EQ(fake::CountCalls("GetModuleFileNameA"), 0) << "the job never started";
         EXPECT_TRUE(world().files.empty());
-        EXPECT_TRUE(world().liveBlocks.empty());
+        EXPECT_TRUE(world().liveAllocations.empty());
     });
 }
 

@@ -1,4 +1,5 @@
 """The offline history page in headless browsers, for its tests and its bench:
 Chromium through Selenium (browser.py), Firefox over WebDriver BiDi
-(firefox.py), and logs to give them, with a reading of them made here on the
-page's rules (logs.py)."""
+(firefox.py), logs made to give them (sample_logs.py, and a fleet's in
+fleet.py), and the tests' own reader of those logs on the page's rules
+(log_reader.py)."""

@@ -1,17 +1,17 @@
 """Logs of one machine, of a fleet or of a district of schools, dated from a
 given day back, as startlog.exe writes them, for the tests of the history
-page's first screen; and a reader that takes each machine's first start of
-each day straight from the bytes, held against what the page shows, with the
-office's count of it: working days, machines unused, their order.
+page's first screen; and what that screen should show of them, from each
+machine's first start of each day as log_reader.py reads the bytes: the grid,
+the office's count (working days, machines unused) and the machines' order.
 
 The logs follow from a seed and the day they end on, so a failure can be made
 again; the tests end them on today's local date, the browser's today too.
 """
 import dataclasses
 import datetime
-import functools
 import random
 
+from browsers.log_reader import first_starts
 from winrun import log
 
 # Workdays begin about here, give or take SPREAD minutes.
@@ -149,53 +149,8 @@ def carried(fleet):
     return [("whole", machine.data, machine.path) for machine in fleet]
 
 
-# The reader. Each line ends in CR LF, LF or CR; a start is a line's last
-# bytes when they are a whole record, as the facts lay one out.
-
-def _lines(data):
-    line = bytearray()
-    index = 0
-    while index < len(data):
-        byte = data[index]
-        if byte in b"\r\n":
-            yield bytes(line)
-            line.clear()
-            if byte == 13 and data[index + 1:index + 2] == b"\n":
-                index += 1
-        else:
-            line.append(byte)
-        index += 1
-    if line:
-        yield bytes(line)
-
-
-def _start(line):
-    found = log.TEXT.fullmatch(line[-len(log.SHAPE):])
-    if not found:
-        return None
-    day, month, year, hour, minute, second = map(int, found.groups())
-    try:
-        return datetime.datetime(year, month, day, hour, minute, second)
-    except ValueError:
-        return None
-
-
-def days_of(data):
-    """{date: [its starts (datetime), in the log's order]} of a log's bytes."""
-    days = {}
-    for line in _lines(data):
-        moment = _start(line)
-        if moment:
-            days.setdefault(moment.date(), []).append(moment)
-    return days
-
-
-@functools.lru_cache(maxsize=None)
-def first_starts(data):
-    """{date: first start that day (datetime)} of a log's bytes; the same
-    dictionary for the same bytes, which its callers only read."""
-    return {day: min(moments) for day, moments in days_of(data).items()}
-
+# What the first screen should show, from log_reader.py's reading of each
+# machine's bytes.
 
 def grid(fleet, today, days=14, group=None):
     """What the grid of the last `days` days shows: [(name, [HH:MM or —,

@@ -1,5 +1,8 @@
 """The startup log as the program writes it: its name, and the shape and
-length of one record, as the facts lay a record out."""
+length of one record, as the facts lay a record out. What startlog.exe must
+have written is checked here; what the history page should find in a log is
+browsers/log_reader.py's, and logs made for the page's tests are
+browsers/sample_logs.py's."""
 import datetime
 import re
 

@@ -4,8 +4,8 @@ machine over three years, three machines, thirty in thirty folders (two
 unused for weeks, one not started today), and a district of 1,000 machines in
 40 schools' folders, all made by harness/browsers/fleet.py up to the local
 date they were made, the browser's clock set to that moment (a run that
-passes midnight sees the same today). What the page shows is held against fleet.py's
-own reading of the bytes: the headline or the grid of first starts at the
+passes midnight sees the same today). What the page shows is held against
+fleet.py's count, from log_reader.py's reading of the bytes: the headline or the grid of first starts at the
 top, those not started counted over it and listed first, the calendar's
 levels counting machines missing, the first-start chart's axis, the CSV byte
 by byte, a machine stopped for 60 days, the read day named on a page opened
@@ -21,7 +21,7 @@ import statistics
 import unittest
 
 import page_blocks
-from browsers import axe, browser, fleet, tabs
+from browsers import axe, browser, fleet, log_reader, tabs
 
 WIDE, NARROW = (1280, 900), (390, 844)
 LANGUAGES = ["es", "en"]
@@ -128,7 +128,7 @@ def middle_clocks(moments):
 
 def usual_first_starts(machine):
     """The median first start of the last 30 days with a start, as it may be shown."""
-    firsts = fleet.first_starts(machine.data)
+    firsts = log_reader.first_starts(machine.data)
     return middle_clocks(firsts[day] for day in sorted(firsts)[-30:])
 
 
@@ -256,7 +256,7 @@ class FirstScreenCase(tabs.OneTabPerClass):
     def test_one_machine_is_headed_by_its_last_start_and_its_usual_first_start(self):
         view = views["one"]
         machine = view.machines[0]
-        last = max(fleet.days_of(machine.data)[view.today])
+        last = max(log_reader.days_of(machine.data)[view.today])
         usual = usual_first_starts(machine)
         for language, opening, at in [("es", "Último arranque: hoy, ", "a las"), ("en", "Last start: today, ", "at")]:
             with self.subTest(language):
@@ -365,7 +365,7 @@ class FirstScreenCase(tabs.OneTabPerClass):
                 # Each day's first starts, one a machine that started then.
                 firsts = {}
                 for machine in view.machines:
-                    for day, moment in fleet.first_starts(machine.data).items():
+                    for day, moment in log_reader.first_starts(machine.data).items():
                         firsts.setdefault(day, []).append(moment)
                 plotted = []
                 for title in chart["marks"]:
@@ -401,7 +401,7 @@ class FirstScreenCase(tabs.OneTabPerClass):
         for view in (views["one"], views["three"]):
             expected_rows = []
             for machine in view.machines:
-                for day, moments in fleet.days_of(machine.data).items():
+                for day, moments in log_reader.days_of(machine.data).items():
                     fields = [f'"{machine.name}"'.encode()] if view.many else []
                     fields += [day.isoformat().encode(), str(len(moments)).encode(),
                                min(moments).strftime("%H:%M:%S").encode(), max(moments).strftime("%H:%M:%S").encode()]

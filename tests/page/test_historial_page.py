@@ -6,7 +6,7 @@ what a run seldom gives: logs refused for each kind of reason, folders that
 could not be searched, logs left out, and blocks that break the rules.
 
 historial.exe runs under Wine, once for each log: a log that startlog.exe
-wrote there and every odd log of harness/browsers/logs.py, each beside the
+wrote there and every odd log of harness/browsers/sample_logs.py, each beside the
 program in turn. Its pages are taken once for the module; each browser then
 opens all of them in one session. Screenshots of the page with the real log
 go to build/e2e-artifacts/.
@@ -18,13 +18,13 @@ from types import SimpleNamespace
 
 import facts
 import page_blocks
-from browsers import browser, logs
+from browsers import browser, log_reader, sample_logs
 from browsers.tabs import InChromium, InFirefox, OneTabPerClass
-from browsers.logs import R1
+from browsers.sample_logs import R1
 from winrun import historial, log, patience, wine
 
 # The odd logs a real disk may hold (as read_log_test.js and test_page.py read them).
-ODD_LOGS = logs.odd_logs(pathlib.Path(__file__).with_name("odd_logs.json"))
+ODD_LOGS = sample_logs.odd_logs(pathlib.Path(__file__).with_name("odd_logs.json"))
 
 STARTS = 4
 # What the page reports, read the same way in both browsers: the summary as
@@ -124,7 +124,7 @@ def setUpModule():
         beside.write_bytes(data)
         keep_page(name, data)
     folder = root / "machines"
-    logs.write_tree(folder, dict(logs.FOLDER_LOGS, **dict([logs.NOT_A_LOG])))
+    sample_logs.write_tree(folder, dict(sample_logs.FOLDER_LOGS, **dict([sample_logs.NOT_A_LOG])))
     _, page = historial.show_history(prefix, program / "historial.exe", record,
                                      args=[wine.windows_path(folder / "registros")], cwd=root)
     machines_page = pathlib.Path(shutil.copyfile(page, root / "machines.html"))
@@ -298,7 +298,7 @@ class WrittenPageCase(OneTabPerClass):
         return self.tab.value(REPORT)
 
     def assert_counts(self, report, data, where):
-        expected = logs.reading_of(data)
+        expected = log_reader.reading_of(data)
         summary = report["summary"]
         if not expected.starts:
             # A file with no start says so, with no summary to mislead.
@@ -308,7 +308,7 @@ class WrittenPageCase(OneTabPerClass):
             self.assertEqual([browser.shown_number(summary[key]) for key in ("starts", "days", "unreadCount")],
                              [len(expected.starts), len(expected.days), len(expected.unread_lines)], where)
         self.assertEqual(report["unreadLines"], expected.unread_lines, where)
-        self.assertEqual(browser.shown_number(report["lines"]), len(logs.lines_of(data)), where)
+        self.assertEqual(browser.shown_number(report["lines"]), len(log_reader.lines_of(data)), where)
 
     def test_each_written_page_shows_what_the_file_input_shows(self):
         self.assertEqual(len(written), 1 + len(ODD_LOGS))
@@ -325,7 +325,7 @@ class WrittenPageCase(OneTabPerClass):
                     self.assertIn(program_log_name, carried["note"])
                     continue
                 self.assertIn(program_log_name, carried["status"])
-                if logs.reading_of(case.data).starts:
+                if log_reader.reading_of(case.data).starts:
                     self.assertTrue(carried["status"].startswith(f"Leído {program_log_name} el "), carried["status"])
                 self.assertEqual((carried["results"], carried["note"]), (True, ""))
                 self.assertEqual({key: carried[key] for key in ("summary", "lines", "unreadLines")},
@@ -345,8 +345,8 @@ class WrittenPageCase(OneTabPerClass):
 
     def assert_machines(self, report, names, where):
         """Each machine's starts, days with a start and lines not read, and
-        all of them together, as the reader in logs.py finds them."""
-        readings = [logs.reading_of(data) for data in logs.FOLDER_LOGS.values()]
+        all of them together, as log_reader.py finds them."""
+        readings = [log_reader.reading_of(data) for data in sample_logs.FOLDER_LOGS.values()]
         self.assertEqual([row[0] for row in report["machines"]], names, where)
         self.assertEqual([[row[1], row[2], row[6]] for row in report["machines"]],
                          [[str(len(r.starts)), str(len(r.days)), str(len(r.unread_lines))] for r in readings], where)
@@ -357,12 +357,12 @@ class WrittenPageCase(OneTabPerClass):
     def test_several_machines_given_by_hand_or_to_historial(self):
         carried = self.open_written(SimpleNamespace(name="a folder given to historial.exe", page=machines_page))
         self.assertEqual(self.tab.script_errors(), [], "opening the page of a folder")
-        self.assert_machines(carried, logs.NAMES, "the folder given to historial.exe")
+        self.assert_machines(carried, sample_logs.NAMES, "the folder given to historial.exe")
         folder = self.root / "machines"
-        logs.write_tree(folder, dict(logs.FOLDER_LOGS, **dict([logs.NOT_A_LOG])))
+        sample_logs.write_tree(folder, dict(sample_logs.FOLDER_LOGS, **dict([sample_logs.NOT_A_LOG])))
         for what, paths, field, names in [
-                ("a folder", [folder / "registros"], "log-folder", logs.NAMES),
-                ("several logs", [folder / path for path in logs.FOLDER_LOGS], "log-file", [log.NAME] + [
+                ("a folder", [folder / "registros"], "log-folder", sample_logs.NAMES),
+                ("several logs", [folder / path for path in sample_logs.FOLDER_LOGS], "log-file", [log.NAME] + [
                     f"{log.NAME} ({n})" for n in (2, 3)])]:
             with self.subTest(what):
                 if field == "log-folder" and not self.tab.takes_folders:

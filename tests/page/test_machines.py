@@ -1,8 +1,8 @@
 """Several machines' logs on the history page, and the first start of each
 day, in headless Chromium: logs and folders given through the file inputs,
 dropped, or carried in the page as historial.exe writes it, each machine's
-counts held against the reader in harness/browsers/logs.py. Screenshots of one
-and of many machines, in both languages and both themes, go to
+counts held against harness/browsers/log_reader.py's. Screenshots of one and
+of many machines, in both languages and both themes, go to
 build/e2e-artifacts/.
 """
 import codecs
@@ -18,8 +18,8 @@ from selenium.webdriver.support.select import Select
 import facts
 import page_blocks
 from browsers import browser
-from browsers import logs
-from browsers.logs import FOLDER_LOGS, NAMES, NOT_A_LOG, R1
+from browsers import log_reader, sample_logs
+from browsers.sample_logs import FOLDER_LOGS, NAMES, NOT_A_LOG, R1
 from selenium.webdriver.common.keys import Keys
 from test_page import HELD_FILE, PageCase, drop_log, log_of, read_log_on, shown_start
 
@@ -95,8 +95,8 @@ class ManyMachinesTest(PageCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        logs.write_tree(cls.root, dict(FOLDER_LOGS, **dict([NOT_A_LOG])))
-        cls.readings = [logs.reading_of(data) for data in FOLDER_LOGS.values()]
+        sample_logs.write_tree(cls.root, dict(FOLDER_LOGS, **dict([NOT_A_LOG])))
+        cls.readings = [log_reader.reading_of(data) for data in FOLDER_LOGS.values()]
         cls.downloads = cls.root / "downloads"
         cls.downloads.mkdir()
         cls.driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(cls.downloads)})
@@ -124,7 +124,7 @@ class ManyMachinesTest(PageCase):
         return self.driver.execute_script(MACHINE_ROWS)
 
     def test_each_log_under_the_folder_is_a_machine_named_by_its_folder(self):
-        lines = sum(len(logs.lines_of(data)) for data in FOLDER_LOGS.values())
+        lines = sum(len(log_reader.lines_of(data)) for data in FOLDER_LOGS.values())
         self.assertEqual(self.text_of("read-status"), f"Leídos 3 registros: {lines} líneas.")
         rows = self.machine_rows()
         self.assertEqual([row[0] for row in rows], NAMES)
@@ -208,7 +208,7 @@ class ManyMachinesTest(PageCase):
                 self.assertEqual(Select(self.element("machine")).options[1].text, name)
 
     def test_names_alike_stay_apart(self):
-        data = logs.as_base64(log_of(datetime.datetime(2025, 3, 1, 9)))
+        data = sample_logs.as_base64(log_of(datetime.datetime(2025, 3, 1, 9)))
         tree = {"r": {"x": {"A": {"Registro de Arranques.txt": data}}, "y": {"A": {"Registro de Arranques.txt": data}},
                       "z": {"A (2)": {"Registro de Arranques.txt": data}}}}
         before = browser.shown_count(self.driver)
@@ -218,7 +218,7 @@ class ManyMachinesTest(PageCase):
         self.assertEqual([row[0] for row in self.machine_rows()], ["x\\A", "y\\A", "A (2)"])
 
     def test_a_read_begun_while_a_folder_is_walked_stays(self):
-        tree = {"registros": {"PC01": {"Registro de Arranques.txt": logs.as_base64(log_of(datetime.datetime(2025, 3, 1, 9)))}}}
+        tree = {"registros": {"PC01": {"Registro de Arranques.txt": sample_logs.as_base64(log_of(datetime.datetime(2025, 3, 1, 9)))}}}
         self.driver.execute_script(DROP_FOLDER, tree, {}, True)
         drop_log(self.driver, R1 + b"\r\n", "despues.txt")
         self.driver.execute_script("window.releaseWalk()")
@@ -269,19 +269,19 @@ class ManyMachinesTest(PageCase):
     def test_several_files_are_named_by_their_names(self):
         given = {"casa.txt": FOLDER_LOGS["registros/PC01/Registro de Arranques.txt"],
                  "oficina.txt": FOLDER_LOGS["registros/Registro de Arranques.txt"]}
-        logs.write_tree(self.root / "sueltos", given)
+        sample_logs.write_tree(self.root / "sueltos", given)
         browser.give_log(self.driver, *(self.root / "sueltos" / name for name in given))
         self.assertEqual([row[0] for row in self.machine_rows()], list(given))
         self.assertTrue(self.text_of("read-status").startswith("Leídos 2 registros: "))
 
     def test_a_folder_dropped_is_walked_for_every_log(self):
-        encoded = {path: logs.as_base64(data) for path, data in FOLDER_LOGS.items()}
+        encoded = {path: sample_logs.as_base64(data) for path, data in FOLDER_LOGS.items()}
         tree = {"registros": {"PC01": {"Registro de Arranques.txt": encoded["registros/PC01/Registro de Arranques.txt"]},
                               "Registro de Arranques.txt": encoded["registros/Registro de Arranques.txt"],
-                              "aula": {"notas.txt": logs.as_base64(NOT_A_LOG[1]),
+                              "aula": {"notas.txt": sample_logs.as_base64(NOT_A_LOG[1]),
                                        "PC02": {"Registro de Arranques.txt":
                                                 encoded["registros/aula/PC02/Registro de Arranques.txt"]}}}}
-        alone = {"portatil.txt": logs.as_base64(log_of(datetime.datetime(2025, 3, 1, 9)))}
+        alone = {"portatil.txt": sample_logs.as_base64(log_of(datetime.datetime(2025, 3, 1, 9)))}
         before = browser.shown_count(self.driver)
         self.driver.execute_script(DROP_FOLDER, tree, alone, False)
         browser.wait_until(self.driver, lambda d: browser.shown_count(d) > before, "the dropped folder shown")
@@ -290,7 +290,7 @@ class ManyMachinesTest(PageCase):
                          1 + sum(len(reading.starts) for reading in self.readings))
 
     def test_a_machine_without_a_start_chosen_keeps_the_chooser(self):
-        logs.write_tree(self.root / "con-vacio", {"casa.txt": FOLDER_LOGS["registros/PC01/Registro de Arranques.txt"],
+        sample_logs.write_tree(self.root / "con-vacio", {"casa.txt": FOLDER_LOGS["registros/PC01/Registro de Arranques.txt"],
                                                   "vacio.txt": b"nada\r\n"})
         browser.give_log(self.driver, *(self.root / "con-vacio" / name for name in ["casa.txt", "vacio.txt"]))
         chooser = Select(self.element("machine"))
@@ -302,7 +302,7 @@ class ManyMachinesTest(PageCase):
 
     def test_a_folder_without_a_log_says_so(self):
         empty = self.root / "vacia"
-        logs.write_tree(empty, {"otra/notas.txt": b"nada\r\n"})
+        sample_logs.write_tree(empty, {"otra/notas.txt": b"nada\r\n"})
         self.driver.find_element(By.ID, "log-folder").send_keys(str(empty))
         browser.wait_until(self.driver, lambda d: "ningún" in self.text_of("read-status"), "the empty folder told")
         self.assertEqual(self.text_of("read-status"), "No hay ningún «Registro de Arranques.txt» en lo elegido.")
@@ -472,11 +472,11 @@ class FirstStartsTest(PageCase):
         self.assertEqual(len(self.driver.execute_script(FIRST_START_TABLE)), 2)
 
     def test_the_median_of_a_steady_log(self):
-        data = logs.steady_log(2000, seed=9, first_day=datetime.date(2024, 1, 1))
+        data = sample_logs.steady_log(2000, seed=9, first_day=datetime.date(2024, 1, 1))
         drop_log(self.driver, data, "constante.txt")
         Select(self.element("year")).select_by_visible_text("2024")
         firsts = {}
-        for moment in logs.reading_of(data).starts:
+        for moment in log_reader.reading_of(data).starts:
             firsts[moment.date()] = min(firsts.get(moment.date(), moment.time()), moment.time())
         rows = self.driver.execute_script(FIRST_START_TABLE)[1:]
         for row in rows:
@@ -495,7 +495,7 @@ class OneMachineScreenshotTest(PageCase):
 
 
 def write_one(root):
-    logs.write_tree(root, {"uno/Registro de Arranques.txt": FOLDER_LOGS["registros/PC01/Registro de Arranques.txt"]})
+    sample_logs.write_tree(root, {"uno/Registro de Arranques.txt": FOLDER_LOGS["registros/PC01/Registro de Arranques.txt"]})
     return root / "uno" / "Registro de Arranques.txt"
 
 

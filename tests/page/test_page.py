@@ -25,13 +25,13 @@ from selenium.webdriver.support.select import Select
 
 import page_blocks
 from browsers import browser
-from browsers import logs
-from browsers.logs import R1, R2, R3
+from browsers import log_reader, sample_logs
+from browsers.sample_logs import R1, R2, R3
 from winrun import log, wine
 
 # The odd logs a real disk may hold, which the page's reader also reads under
 # Node (read_log_test.js).
-ODD_LOGS = logs.odd_logs(pathlib.Path(__file__).with_name("odd_logs.json"))
+ODD_LOGS = sample_logs.odd_logs(pathlib.Path(__file__).with_name("odd_logs.json"))
 
 READ_ON_PAGE = """
 const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
@@ -49,10 +49,10 @@ return {
 # The same logs saved again by Notepad in each of its encodings, and with
 # startlog's records in ANSI after that: what a start wrote counts wherever it
 # is. The last item is the log as startlog alone would have written it, for
-# the reader in logs.py.
+# log_reader.py.
 PLAIN = R1 + b"\r\nRegistro de Jos\xe9\r\n" + R2 + b"\r\n"
-RESAVED_LOGS = [(f"{name} in {encoding}", logs.resaved(data, encoding) + appended, starts, days, unread,
-                 data + appended) for encoding in logs.ENCODINGS for name, data, appended, starts, days, unread in [
+RESAVED_LOGS = [(f"{name} in {encoding}", sample_logs.resaved(data, encoding) + appended, starts, days, unread,
+                 data + appended) for encoding in sample_logs.ENCODINGS for name, data, appended, starts, days, unread in [
     ("a log", PLAIN, b"", 2, 2, [(2, "unreadable", "Registro de José")]),
     ("records after it", PLAIN, R3 + b"\r\n" + R1 + b"\r\n", 4, 3, [(2, "unreadable", "Registro de José")]),
     ("a record glued to its last line", PLAIN + R3, R1 + b"\r\n", 3, 2,
@@ -65,7 +65,7 @@ RESAVED_LOGS = [(f"{name} in {encoding}", logs.resaved(data, encoding) + appende
 
 
 def page_reading(driver, data):
-    return driver.execute_script(READ_ON_PAGE, logs.as_base64(data))
+    return driver.execute_script(READ_ON_PAGE, sample_logs.as_base64(data))
 
 
 def drop_log(driver, data, name):
@@ -75,7 +75,7 @@ def drop_log(driver, data, name):
         const transfer = new DataTransfer();
         transfer.items.add(new File([Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0))], arguments[1]));
         document.getElementById("drop").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true }));
-    """, logs.as_base64(data), name)
+    """, sample_logs.as_base64(data), name)
     browser.wait_until(driver, lambda d: browser.shown_count(d) > before, f"the dropped {name} shown")
 
 
@@ -87,7 +87,7 @@ def read_log_on(driver, data, name, read_at):
     driver.execute_script("""
         const file = new File([Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0))], arguments[1]);
         StartLogProbe.showFiles([{ file, path: arguments[1], when: arguments[2] }]);
-    """, logs.as_base64(data), name, read_at)
+    """, sample_logs.as_base64(data), name, read_at)
     browser.wait_until(driver, lambda d: browser.shown_count(d) > before, f"{name} shown")
 
 
@@ -141,7 +141,7 @@ class ReadingTest(PageCase):
                     if text is not None:
                         self.assertEqual(got_text, text, f"line {line}")
                 # The independent reader agrees on every one of them.
-                other = logs.reading_of(plain[0] if plain else data)
+                other = log_reader.reading_of(plain[0] if plain else data)
                 self.assertEqual((len(other.starts), len(other.days), other.unread_lines),
                                  (starts, days, [line for line, _, _ in unread]))
 
@@ -178,7 +178,7 @@ class ReadingTest(PageCase):
                 self.assertEqual(got["days"], expected_days)
                 self.assertEqual(got["hours"][0], 2)
                 self.assertEqual(got["hours"][2], 3)
-                self.assertEqual(got["weekdays"], logs.reading_of(data).weekdays)
+                self.assertEqual(got["weekdays"], log_reader.reading_of(data).weekdays)
         self.driver.execute_cdp_cmd("Emulation.setTimezoneOverride", {"timezoneId": ""})
 
     def test_the_longest_run_without_a_start(self):
@@ -209,8 +209,8 @@ class RandomLogsTest(PageCase):
     partial records and every mix of line ends, saved again in each of
     Notepad's encodings with startlog's records after that at times, and
     given to the reader in pieces of random lengths. The page never throws
-    and counts every whole record, agreeing line by line with the reader in
-    logs.py on the same log as startlog alone would have written it."""
+    and counts every whole record, agreeing line by line with
+    log_reader.py on the same log as startlog alone would have written it."""
     SEED = 20241213
     LOGS = 3000
     BATCH = 250
@@ -234,12 +234,12 @@ class RandomLogsTest(PageCase):
 
     def test_random_logs(self):
         rng = random.Random(self.SEED)
-        made = [logs.random_resaved_log(rng) for _ in range(self.LOGS)]
+        made = [sample_logs.random_resaved_log(rng) for _ in range(self.LOGS)]
         self.assertGreater(sum(placed for _, placed, _ in made), self.LOGS * 5, "the logs hold records")
         self.assertGreater(sum(data != plain for data, _, plain in made), self.LOGS // 2, "and many were saved again")
         for first in range(0, self.LOGS, self.BATCH):
             batch = made[first:first + self.BATCH]
-            results = self.driver.execute_script(self.READ_BATCH, [(logs.as_base64(data), self.pieces(rng, len(data)))
+            results = self.driver.execute_script(self.READ_BATCH, [(sample_logs.as_base64(data), self.pieces(rng, len(data)))
                                                                    for data, _, _ in batch])
             for index, ((data, placed, plain), got) in enumerate(zip(batch, results), first):
                 self.check_one(index, data, placed, plain, got)
@@ -255,7 +255,7 @@ class RandomLogsTest(PageCase):
     def check_one(self, index, data, placed, plain, got):
         where = f"log {index} of seed {self.SEED}: {data[:200]!r}"
         self.assertNotIn("error", got, where)
-        expected = logs.reading_of(plain)
+        expected = log_reader.reading_of(plain)
         self.assertEqual(len(expected.starts), placed, where)
         self.assertEqual(got["starts"], placed, where)
         self.assertEqual(got["lines"], expected.unread_lines, where)
@@ -277,7 +277,7 @@ def sample_log():
         if rng.random() < 0.97:
             times = sorted(datetime.time(rng.randint(7, 22), rng.randint(0, 59), rng.randint(0, 59))
                            for _ in range(rng.choice([0, 1, 1, 1, 2, 2, 3, 4, 6])))
-            lines += [logs.record(datetime.datetime.combine(day, time)) + b"\r\n" for time in times]
+            lines += [sample_logs.record(datetime.datetime.combine(day, time)) + b"\r\n" for time in times]
         else:
             day += datetime.timedelta(days=rng.randint(5, 12))  # away
         day += datetime.timedelta(days=1)
@@ -352,7 +352,7 @@ class PageInUseTest(PageCase):
         cls.log_bytes = sample_log()
         cls.log = cls.folder / browser.LOG_NAME
         cls.log.write_bytes(cls.log_bytes)
-        cls.expected = logs.reading_of(cls.log_bytes)
+        cls.expected = log_reader.reading_of(cls.log_bytes)
         cls.downloads = cls.root / "downloads"
         cls.downloads.mkdir()
         cls.driver.execute_cdp_cmd("Page.setDownloadBehavior",
@@ -373,7 +373,7 @@ class PageInUseTest(PageCase):
         self.assertEqual(browser.shown_number(self.summary["unreadCount"]), len(expected.unread_lines))
         # The log ends in 2025: given by hand, its spell runs on to the browser's today.
         self.assertEqual(self.summary["gap"], longest_spell_words(expected, datetime.date.today())[0])
-        self.assertIn(f"{len(logs.lines_of(self.log_bytes))} líneas", self.text_of("read-status"))
+        self.assertIn(f"{len(log_reader.lines_of(self.log_bytes))} líneas", self.text_of("read-status"))
 
     def test_a_log_dropped_on_the_page_is_read(self):
         drop_log(self.driver, R1 + b"\r\n" + R2 + b"\r\n" + R3 + b"\r\n", "dropped.txt")
@@ -393,7 +393,7 @@ class PageInUseTest(PageCase):
         self.assertEqual(texts[-1], "\\x1A")
         notes = [item.text for item in self.driver.find_elements(By.CSS_SELECTOR, "#notes li")]
         self.assertEqual(len(notes), 1)
-        line = len(logs.lines_of(self.log_bytes)) - 1
+        line = len(log_reader.lines_of(self.log_bytes)) - 1
         self.assertTrue(notes[0].startswith(f"Línea {line}: 19/12/2025 a las 16:55:00 es anterior a "))
 
     def test_a_view_that_fails_is_said_and_drawn_again_at_the_next_change(self):
@@ -582,8 +582,8 @@ class PageInUseTest(PageCase):
                                              for row in self.expected.day_rows()[::-1] if row[0].startswith("2025-02")])
 
     def test_printing_draws_a_bounded_table_and_says_what_it_left_out(self):
-        data = logs.steady_log(3000)
-        days = len(logs.reading_of(data).days)
+        data = sample_logs.steady_log(3000)
+        days = len(log_reader.reading_of(data).days)
         self.assertGreater(days, 1000)
         drop_log(self.driver, data, "largo.txt")
         self.driver.execute_script("window.dispatchEvent(new Event('beforeprint'))")
@@ -755,7 +755,7 @@ class CarriedLogTest(PageCase):
         self.open_carried("whole", data)
         self.assertEqual(base64.b64decode(self.driver.execute_script(SENT_BYTES)), data)
         self.assertEqual(self.element("log-path").get_attribute("value"), CARRIED_NAME)
-        lines = len(logs.lines_of(data))
+        lines = len(log_reader.lines_of(data))
         self.assertEqual(self.text_of("read-status"), f"Leído {CARRIED_NAME} el {CARRIED_AT}: {lines} líneas.")
         self.assertEqual(self.text_of("source-title"), "Abrir otro registro")
         self.assertFalse(self.element("log-note").is_displayed())
@@ -773,10 +773,10 @@ class CarriedLogTest(PageCase):
         # the program's, the day of the last start, then the browser's today.
         others = lambda shown: ({key: value for key, value in shown[0].items() if key not in ("gap", "gaps")}, shown[1])
         self.assertEqual(others(by_hand), others(carried))
-        expected = logs.reading_of(data)
+        expected = log_reader.reading_of(data)
         self.assertEqual(carried[0]["gap"], longest_spell_words(expected, datetime.date(2025, 12, 19))[0])
         self.assertEqual(by_hand[0]["gap"], longest_spell_words(expected, datetime.date.today())[0])
-        self.assertEqual(browser.shown_number(carried[0]["starts"]), len(logs.reading_of(data).starts))
+        self.assertEqual(browser.shown_number(carried[0]["starts"]), len(log_reader.reading_of(data).starts))
         self.assertFalse(self.element("log-note").is_displayed(), "the note was about the log from the program")
         drop_log(self.driver, R1 + b"\r\n" + R2 + b"\r\n", "otro.txt")
         self.assertEqual(self.text_of("read-status"), "Leído otro.txt: 2 líneas.")
@@ -872,8 +872,8 @@ class AnythingDroppedTest(PageCase):
          "vacio.txt holds no start (0 lines): it does not look like a startlog log.", False, False),
         ("cr.txt", b"\r", "cr.txt no tiene ningún arranque (1 línea): no parece un registro de startlog.",
          "cr.txt holds no start (1 line): it does not look like a startlog log.", False, False),
-        ("imagen.png", PNG, f"imagen.png no tiene ningún arranque ({len(logs.lines_of(PNG))} líneas): "
-         "no parece un registro de startlog.", f"imagen.png holds no start ({len(logs.lines_of(PNG))} lines): "
+        ("imagen.png", PNG, f"imagen.png no tiene ningún arranque ({len(log_reader.lines_of(PNG))} líneas): "
+         "no parece un registro de startlog.", f"imagen.png holds no start ({len(log_reader.lines_of(PNG))} lines): "
          "it does not look like a startlog log.", False, True),
         ("imposible.txt", b"31/02/2025 a las 10:00:00\r\n", "imposible.txt no tiene ningún arranque (1 línea): "
          "no parece un registro de startlog.", "imposible.txt holds no start (1 line): it does not look like a "
@@ -990,7 +990,7 @@ def contrast(a, b):
 
 # Storage that throws when asked for, as where a browser refuses it to a page from disk.
 def log_of(*moments):
-    return b"".join(logs.record(moment) + b"\r\n" for moment in moments)
+    return b"".join(sample_logs.record(moment) + b"\r\n" for moment in moments)
 
 
 SHOWN_CELLS = """return Array.from(document.querySelectorAll("#calendar .day"), (cell) => cell.getAttribute("aria-label"))"""
@@ -1174,7 +1174,7 @@ class NothingLeavesTheComputerTest(PageCase):
         log = self.folder / browser.LOG_NAME
         log.write_bytes(sample_log())
         summary = browser.give_log(self.driver, log)
-        self.assertEqual(browser.shown_number(summary["starts"]), len(logs.reading_of(log.read_bytes()).starts))
+        self.assertEqual(browser.shown_number(summary["starts"]), len(log_reader.reading_of(log.read_bytes()).starts))
         self.element("csv").click()
         self.unfold()
         self.element("copy-path").click()

@@ -99,7 +99,7 @@ std::vector<std::string> BrokenInvariants(const Start& start) {
                 "something ran after a fatal number");
     } else {
         require(w.openHandles.empty(), "a handle was left open");
-        require(w.liveBlocks.empty(), "the heap does not balance");
+        require(w.liveAllocations.empty(), "the heap does not balance");
         require(LiveTlsIndexes() == 0, "the thread's state was not released");
     }
     require(ErrorModeRestoredAfterEachCall(), "an error mode was not restored");

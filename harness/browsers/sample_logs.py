@@ -1,99 +1,21 @@
-"""Logs for the history page's tests and bench, and a reader of its own.
-
-The reader here follows the same rules as the page (a start is a whole, valid
-record at the end of a line; CR LF, LF and CR end lines) but is written another
-way, with a regular expression and the datetime module, so the two can be
-held against each other.
+"""Logs made for the history page's tests and benches: a few records, the odd
+logs' fixture, random logs, logs saved again by an editor, long steady logs
+and a folder of machines' logs. What the page should find in them is what
+log_reader.py reads there.
 """
 import base64
 import codecs
-import collections
-import dataclasses
 import datetime
 import json
 import pathlib
 import random
 import re
 
+from browsers.log_reader import RECORD_LENGTH, lines_of, reading_of
 from winrun import log
 
-LINE_END = re.compile(rb"\r\n|\r|\n")
-RECORD = log.TEXT
-RECORD_LENGTH = len(log.SHAPE)
 LINE_ENDS = [b"\r\n", b"\n", b"\r"]
 record = log.text_of
-
-
-def lines_of(data):
-    pieces = LINE_END.split(data)
-    if pieces[-1] == b"":
-        pieces.pop()
-    return pieces
-
-
-def moment_of(match):
-    day, month, year, hour, minute, second = (int(group) for group in match.groups())
-    if year < 1601:
-        return None
-    try:
-        return datetime.datetime(year, month, day, hour, minute, second)
-    except ValueError:
-        return None
-
-
-@dataclasses.dataclass
-class Reading:
-    starts: list  # datetime of each start, in the log's order
-    unread_lines: list  # numbers of the lines with something not read
-
-    @property
-    def days(self):
-        return collections.Counter(moment.date() for moment in self.starts)
-
-    @property
-    def hours(self):
-        counts = collections.Counter(moment.hour for moment in self.starts)
-        return [counts[hour] for hour in range(24)]
-
-    @property
-    def weekdays(self):
-        counts = collections.Counter(moment.weekday() for moment in self.starts)
-        return [counts[day] for day in range(7)]
-
-    def day_rows(self):
-        """(ISO date, starts, first, last) for each day, in order."""
-        by_day = collections.defaultdict(list)
-        for moment in self.starts:
-            by_day[moment.date()].append(moment.time())
-        return [(day.isoformat(), len(times), min(times).strftime("%H:%M:%S"), max(times).strftime("%H:%M:%S"))
-                for day, times in sorted(by_day.items())]
-
-    def longest_gap(self):
-        """(first day, last day, length) of the longest run of days without a start, or None."""
-        days = sorted(self.days)
-        best = None
-        for earlier, later in zip(days, days[1:]):
-            length = (later - earlier).days - 1
-            if length > 0 and (best is None or length > best[2]):
-                best = (earlier + datetime.timedelta(days=1), later - datetime.timedelta(days=1), length)
-        return best
-
-
-def reading_of(data):
-    starts, unread = [], []
-    for number, line in enumerate(lines_of(data), 1):
-        if not line:
-            continue
-        match = RECORD.fullmatch(line[-RECORD_LENGTH:])
-        moment = moment_of(match) if match else None
-        if moment is None:
-            unread.append(number)
-            continue
-        starts.append(moment)
-        if len(line) > RECORD_LENGTH:
-            unread.append(number)
-    return Reading(starts, unread)
-
 
 # Records for the tests' own logs.
 R1 = log.text(5, 3, 2024, 9, 7, 3)

@@ -1,8 +1,10 @@
-"""The latest bench figures, docs/bench-latest.md, which make bench writes and
-docs/performance.md links to. Each bench writes its own section, so that a
-part run alone replaces its own figures and keeps the others'; a run that
-misses a goal writes its figures all the same. Figures written by hand go
-stale; these say when, on what machine and from which build they came."""
+"""A bench's report: its figures written into its own section of
+docs/bench-latest.md, which make bench writes and docs/performance.md links
+to, and the bench's end. Each bench writes its own section, so that a part
+run alone replaces its own figures and keeps the others'; a run that misses
+a goal writes its figures all the same, then says what it missed and exits 1
+(Run.finish). Figures written by hand go stale; these say when, on what
+machine and from which build they came."""
 import datetime
 import os
 import pathlib
@@ -56,7 +58,8 @@ def verdict(goal, met):
 
 
 class Run:
-    """A bench's run: when it began, on what; write() puts its section in."""
+    """A bench's run: when it began, on what; write() puts its section in,
+    finish() too and ends the bench."""
 
     def __init__(self):
         self.began = time.monotonic()
@@ -70,6 +73,15 @@ class Run:
         outcome = f"Missed: {', '.join(missed)}." if missed else "Every goal met."
         write_section(key, [f"## {title}", "", f"{said}{'; ' + how if how else ''}.", "",
                             *lines, "", outcome])
+
+    def finish(self, key, title, lines, missed, how=""):
+        """The bench's end: its section written, missed goals or not, then
+        what missed said; the exit code, 1 when a goal was missed."""
+        self.write(key, title, lines, missed, how)
+        if missed:
+            print("missed: " + ", ".join(missed))
+            return 1
+        return 0
 
 
 def write_section(key, lines):
