@@ -227,6 +227,7 @@
       set({ machines, all, status: [!all.starts ? "noStart" : when ? "readAt" : "read", { name, logs, when, lines: all.lines }],
         ...chosen(-1, machines, all, all.starts && all.lastStart.day), from: range[0], to: range[1], range });
       return new Promise((drawn) => requestAnimationFrame(() => setTimeout(drawn, 0))).then(() => {
+        landOnTheAnswer();
         // Also from the page's start: for the log carried in it, all the wait.
         probe.shownAtMs = performance.now();
         probe.lastShowMs = probe.shownAtMs - started;
@@ -238,6 +239,15 @@
   }
 
   const showFile = (file, from) => showFiles(filesOf([file]), from);
+
+  // Once read, the focus goes to the answer, the headline of one machine or
+  // the grid of several, where the chooser it was in folded away or it was
+  // nowhere yet; one somewhere else on the page stays where it is.
+  function landOnTheAnswer() {
+    const at = doc.activeElement;
+    if (!state.result || !state.result.starts || (at && at !== doc.body && !byId("source").contains(at))) return;
+    byId(allShown() ? "grid-scroll" : "headline").focus();
+  }
 
   // Every log under what was chosen, in the order of their paths; none, said so.
   function showGiven(given) {
@@ -279,9 +289,12 @@
     doc.querySelectorAll("[data-t]").forEach((el) => { el.textContent = fillIn(t[el.dataset.t], { log: facts.log_name }); });
     doc.querySelectorAll("[data-t-label]").forEach((el) => el.setAttribute("aria-label", t[el.dataset.tLabel]));
     byId("language").lang = state.lang === "es" ? "en" : "es";
-    if (state.carried) text("where", plural(t.whereShown, state.path.split("\n").length));
+    // historial.exe may give several paths, one a line.
+    const paths = state.path.split("\n").length;
+    if (state.carried) text("where", plural(t.whereShown, paths));
+    text("copy-path", plural(t.copy, paths));
   });
-  view("lang copied", (t) => text("copy-status", state.copied && t[state.copied]));
+  view("lang copied path", (t) => text("copy-status", state.copied && plural(t[state.copied], state.path.split("\n").length)));
   view("path", () => {
     byId("log-path").value = state.path;
     byId("log-path").rows = Math.min(6, state.path.split("\n").length);
@@ -298,7 +311,8 @@
     const reading = !!state.status && state.status[0] === "reading";
     const foldable = state.result ? state.all.starts > 0 : state.carried && reading, folded = foldable && !state.open;
     byId("source").hidden = folded;
-    byId("read-status").hidden = folded && !reading;
+    // Folded, what was read is still said to a screen reader: the live region stays.
+    byId("read-status").classList.toggle("sr-only", folded && !reading);
     byId("open-other").hidden = !foldable;
     byId("open-other").setAttribute("aria-expanded", !folded);
   });
@@ -600,10 +614,11 @@
     navigator.clipboard.writeText(state.path).then(() => set({ copied: "copied" }), byCommand);
   }
 
+  // The day table as it shows, its filter too, oldest first.
   function downloadCsv() {
     const link = doc.createElement("a"), t = texts();
     link.href = URL.createObjectURL(new Blob([csvText((many() ? [t.machineCsv] : []).concat(t.csvHead.split(",")),
-      state.found.all.slice().sort(byDate(1)), many() && machineOf, t.csvSep)], { type: "text/csv;charset=utf-8" }));
+      state.found.rows.slice().sort(byDate(1)), many() && machineOf, t.csvSep)], { type: "text/csv;charset=utf-8" }));
     link.download = t.csvName;
     doc.body.appendChild(link);
     link.click();

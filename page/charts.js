@@ -10,12 +10,14 @@
   // Fixed steps, so a level of starts means the same in every year and every
   // log: `least` is the fewest starts a day needs for it. Past the first two, each
   // level has a mark besides its shade, so the levels stay apart on a page
-  // printed in grey and for eyes that tell these blues apart badly.
+  // printed in grey and for eyes that tell these blues apart badly. A day
+  // with a start stands out from the page at 3:1 at least, as does each
+  // mark from its shade and an empty day's border (style.css).
   const LEVELS = [
     { least: 0, shade: "#fff" },
-    { least: 1, shade: "#c6dbef" },
-    { least: 2, shade: "#6baed6", mark: `<circle cx="${CELL / 2}" cy="${CELL / 2}" r=2.2 fill="#08306b"/>` },
-    { least: 3, shade: "#2171b5", mark: `<path d="M1 ${CELL - 1}L${CELL - 1} 1" stroke=#fff stroke-width="1.6"/>` },
+    { least: 1, shade: "#4292c6" },
+    { least: 2, shade: "#2171b5", mark: `<circle cx="${CELL / 2}" cy="${CELL / 2}" r=2.2 fill="#fff"/>` },
+    { least: 3, shade: "#08519c", mark: `<path d="M1 ${CELL - 1}L${CELL - 1} 1" stroke=#fff stroke-width="1.6"/>` },
     { least: 5, shade: "#08306b", mark: `<path d="M2 2L${CELL - 2} ${CELL - 2}M${CELL - 2} 2L2 ${CELL - 2}" stroke=#fff stroke-width="1.6"/>` },
   ];
 
@@ -157,8 +159,10 @@
     let out = "", marks = "";
     const last = result.lastStart.day, week = Math.max(from, last - 6);
     if (last >= from && last - 6 <= to) {
+      // Named above it, its end under the words' end: the shade alone says nothing.
       out += `<rect class=week x=${x(week) - DAY_WIDTH / 2} y=${TOP} width=${(Math.min(to, last) - week + 1) * DAY_WIDTH} ` +
-        `height=${height}><title>${xml(texts.lastWeek)}</title></rect>`;
+        `height=${height}/><text class=note x=${x(Math.min(to, last)) + DAY_WIDTH / 2} y=${TOP - 6} ` +
+        `text-anchor=end>${xml(texts.lastWeek)}</text>`;
     }
     for (let at = hours.from; at <= hours.to; at += 3600) {
       out += `<line class=base x1=${LEFT} x2=${width} y1=${y(at)} y2="${y(at)}"/>` +

@@ -19,8 +19,10 @@
     whereTitle: "El registro\nThe log",
     where: "Una página abierta desde el disco no puede leer el archivo que tiene al lado: suéltelo aquí o elíjalo. Debería estar en:\n" +
       "A page opened from disk cannot read the file beside it: drop it here or choose it. It should be at:",
-    copy: "Copiar la ruta\nCopy the path",
-    copied: "Ruta copiada: péguela en el cuadro de diálogo de archivos.\nPath copied: paste it into the file dialog.",
+    // Of the one path shown, or of several, one a line.
+    copy: "Copiar la[|s] ruta[|s]\nCopy the path[|s]",
+    copied: "Ruta[|s] copiada[|s]: pégue[la|las] en el cuadro de diálogo de archivos.\n" +
+      "Path[|s] copied: paste [it|them] into the file dialog.",
     copyFailed: "No se pudo copiar: seleccione la ruta y cópiela.\nCould not copy: select the path and copy it.",
     drop: "Suelte aquí el registro, o los de varios equipos, o pulse para elegirlos\n" +
       "Drop the log here, or several machines' logs, or click to choose them",
@@ -103,13 +105,15 @@
     allMachines: "Todos los equipos ({n})\nAll machines ({n})",
     starts: "Arranques\nStarts",
     days: "Días con arranque\nDays with a start",
-    first: "Primer arranque\nFirst start",
+    // The oldest start in the log, not a day's first (firsts below).
+    first: "Primer arranque del registro\nFirst start in the log",
     last: "Último arranque\nLast start",
     gap: "Más días seguidos sin arrancar\nLongest spell without a start",
     gapValue: "{n} día[, el {from}|s, del {from} al {to}]\n{n} day[, {from}|s, {from} to {to}]",
     // A spell still going on when the logs were read.
     openSpell: "{n} día[|s], desde el {from}, sigue\n{n} day[|s], since {from}, ongoing",
-    none: "ninguna\nnone",
+    // Of a start, or of days: both masculine.
+    none: "ninguno\nnone",
     unreadCount: "Líneas que no son arranques\nLines that are not starts",
     calendar: "Calendario\nCalendar",
     year: "Año\nYear",

@@ -22,7 +22,8 @@
   const cells = (values) => each(values, (value) => `<td>${value}</td>`);
   const options = (values, words, picked) => each(values, (value, i) =>
     `<option value=${value}${value === picked ? " selected" : ""}>${xml(words[i])}</option>`);
-  const numbers = (t, keys, rows) => `<table class=numbers><thead><tr>${each(keys, (key) =>
+  // A table of numbers, named by the heading `label` names.
+  const numbers = (t, label, keys, rows) => `<table class=numbers aria-labelledby=${label}><thead><tr>${each(keys, (key) =>
     `<th scope=col>${xml(t[key])}</th>`)}</tr></thead><tbody>${rows.join("")}</tbody></table>`;
 
   const many = (state) => state.machines.length > 1;
@@ -53,7 +54,7 @@
   const runText = (run, t) => (run.n > 1 ? S.dateText(run.from) + " \u2013 " + S.dateText(run.to) :
     S.dateText(run.from)) + ` (${count(run.n, "dayN", t)})`;
   const HOURS = Array.from({ length: 24 }, (_, h) => (h < 10 ? "0" : "") + h);
-  const chartTable = (t, head, labels, values) => numbers(t, [head, "starts"], labels.map((label, i) =>
+  const chartTable = (t, title, head, labels, values) => numbers(t, title, [head, "starts"], labels.map((label, i) =>
     `<tr><th scope=row>${xml(label)}</th><td>${num(values[i], t)}</td></tr>`));
   // Of the views of a log with starts: nothing drawn without one.
   const withStarts = (draw) => (state, t) =>
@@ -138,7 +139,7 @@
           readDayOf(state, state.machine), n),
         legend: S.charts.legendHtml(t, result.machineCount, n),
         firsts: S.charts.firstStartsSvg(t, label, result, span.from, span.to),
-        "firsts-table": numbers(t, ["month", "dayTable", "earliest", "median", "latest"],
+        "firsts-table": numbers(t, "firsts-title", ["month", "dayTable", "earliest", "median", "latest"],
           S.firstStartsByMonth(result.days, span.from, span.to).map((m) => `<tr><th scope=row>` +
             `${xml(t.months[m.month - 1])} ${m.year}</th>${cells([num(m.days, t), S.timeText(m.earliest),
               S.timeText(m.median), S.timeText(m.latest)])}</tr>`)) };
@@ -162,9 +163,9 @@
     { keys: "lang result machine machines readAt", patch: withStarts((state, t, result) => ({
       summary: summaryHtml(state, t, result),
       hours: S.charts.barsSvg(t, t.byHour, result.hours, HOURS, (n) => num(n, t)),
-      "hours-table": chartTable(t, "hour", HOURS, result.hours),
+      "hours-table": chartTable(t, "hours-title", "hour", HOURS, result.hours),
       weekdays: S.charts.barsSvg(t, t.byWeekday, result.weekdays, t.weekdays, (n) => num(n, t)),
-      "weekdays-table": chartTable(t, "weekday", t.weekdays, result.weekdays) })) },
+      "weekdays-table": chartTable(t, "weekdays-title", "weekday", t.weekdays, result.weekdays) })) },
     // One page at a time on screen; on paper the matching days up to a
     // bound, saying how many more there are.
     { keys: "lang found page printing machines machine result", patch: withStarts((state, t) => {

@@ -100,7 +100,23 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
+# The browser tier's checker of the page's accessibility, axe-core, from npm
+# at the version its lock pins, once (harness/browsers/axe.py says where).
+# npm comes with Debian's nodejs package here, or alone as Debian's npm.
+axe=$here/../harness/browsers/axe.py
+npm_tools() {
+  [[ " ${tiers[*]} " == *" browser "* ]] || return 0
+  python3 "$axe" --installed && return 0
+  if ! command -v npm >/dev/null; then
+    [ "$(id -u)" -eq 0 ] || { echo "install-deps: installing npm needs root" >&2; return 1; }
+    echo "install-deps: installing npm"
+    apt-get install -y -q --no-install-recommends npm
+  fi
+  python3 "$axe" --install
+}
+
 if [ ${#missing[@]} -eq 0 ] && ! signing_tool_wanted; then
+  npm_tools
   exit 0
 fi
 
@@ -121,3 +137,4 @@ fi
 if [ "$signing" = yes ]; then
   backports_signing_tool
 fi
+npm_tools

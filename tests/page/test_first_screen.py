@@ -21,7 +21,7 @@ import statistics
 import unittest
 
 import page_blocks
-from browsers import browser, fleet, log_reader, tabs
+from browsers import axe, browser, fleet, log_reader, tabs
 
 WIDE, NARROW = (1280, 900), (390, 844)
 LANGUAGES = ["es", "en"]
@@ -597,6 +597,27 @@ class FirstScreenCase(tabs.OneTabPerClass):
 
 class ChromiumTest(FirstScreenCase, unittest.TestCase):
     tab_class = tabs.InChromium
+
+    def test_axe_finds_no_serious_fault_in_any_state(self):
+        self.addCleanup(self.tab.set_dark, False)
+        open_a_day = 'document.querySelector("#calendar .day.l1, #calendar .day.l2, #calendar .day.l3").dispatchEvent(' \
+            'new MouseEvent("click", { bubbles: true }))'
+        # What, the view, its size, language and theme, and what is done on it first.
+        cases = [(name, view, size, "es", dark, None) for name, view in views.items()
+                 for size, dark in ((WIDE, False), (NARROW, True))]
+        cases += [("district", district["district"], WIDE, "es", False, None),
+                  ("district", district["district"], NARROW, "en", True, None),
+                  ("one, its day panel open", views["one"], WIDE, "en", False, open_a_day),
+                  ("one, its day panel open", views["one"], NARROW, "es", True, open_a_day)]
+        for what, view, size, language, dark, action in cases:
+            with self.subTest(what, size=size, language=language, dark=dark):
+                self.tab.set_dark(dark)
+                self.show(view, size, language)
+                if action:
+                    self.tab.value(action)
+                    tabs.until(self.tab, lambda: self.tab.value('!document.getElementById("day-panel").hidden'),
+                               "the day's panel open")
+                self.assertEqual(axe.failing_violations(self.tab.driver), [])
 
 
 class FirefoxTest(FirstScreenCase, unittest.TestCase):

@@ -418,6 +418,29 @@ class PageInUseTest(PageCase):
         self.assertTrue(self.text_of("page").startswith("Page 1 of "), self.text_of("page"))
         self.element("open-other").click()
 
+    def test_once_read_the_focus_is_on_the_headline_and_the_status_is_said(self):
+        # Given through the file input, which folds away with the chooser,
+        # the focus where it was before: nowhere.
+        self.driver.execute_script("document.activeElement.blur()")
+        browser.give_log(self.driver, self.log)
+        self.assertEqual(self.driver.execute_script("return document.activeElement.id"), "headline")
+        status = self.element("read-status")
+        self.assertEqual(status.get_attribute("role"), "status")
+        self.assertIsNone(status.get_attribute("hidden"), "a live region hidden says nothing")
+        self.assertIn("líneas", status.get_attribute("textContent"))
+
+    def test_every_table_is_named_for_a_screen_reader(self):
+        # The charts' tables fold away under "Show as a table": unfolded, as one would.
+        for summary in self.driver.find_elements(By.CSS_SELECTOR, "#results details:not([open]) summary"):
+            summary.click()
+            self.addCleanup(summary.click)
+        tables = [table for table in self.driver.find_elements(By.CSS_SELECTOR, "#results table")
+                  if table.is_displayed()]
+        self.assertGreaterEqual(len(tables), 4, "the day table and the three charts' tables")
+        for table in tables:
+            with self.subTest(table.get_attribute("id") or table.get_attribute("outerHTML")[:60]):
+                self.assertTrue(table.accessible_name.strip())
+
     def test_the_path_shown_is_beside_the_page_and_copies(self):
         expected = str(self.page.parent / browser.LOG_NAME)
         self.unfold()
@@ -592,18 +615,31 @@ class PageInUseTest(PageCase):
         self.element("gaps-from").send_keys("31/02/2024", Keys.ENTER)
         self.assertIn("DD/MM/AAAA", self.text_of("gaps-count"))
 
-    def test_the_day_table_downloads_as_csv(self):
-        self.element("csv").click()
+    def test_the_day_table_downloads_as_csv_as_it_shows_filter_and_all(self):
         target = self.downloads / "arranques-por-dia.csv"
-        browser.wait_until(self.driver, lambda d: target.exists() and target.stat().st_size > 0,
-                           "the CSV downloaded")
-        data = target.read_bytes()
-        self.assertEqual(data[:3], codecs.BOM_UTF8, "a spreadsheet takes the accents for UTF-8")
-        # A Spanish spreadsheet splits at ";", its decimal mark being the comma.
-        rows = list(csv.reader(io.StringIO(data[3:].decode("utf-8")), delimiter=";"))
-        self.assertEqual(rows[0], ["fecha", "arranques", "primero", "ultimo"])
-        self.assertEqual(sorted((iso, int(count), first, last) for iso, count, first, last in rows[1:]),
-                         self.expected.day_rows())
+        every = self.expected.day_rows()
+        cases = [("no filter", "", every),
+                 ("a month searched", "02/2025", [row for row in every if row[0].startswith("2025-02")]),
+                 ("nothing matches", "31/02", [])]
+        for what, query, expected in cases:
+            with self.subTest(what):
+                search = self.element("search")
+                search.clear()
+                search.send_keys(query, Keys.ENTER)
+                browser.wait_until(self.driver, lambda d: self.driver.execute_script(
+                    "return StartLogProbe.state.found.query") == query, "the search done")
+                target.unlink(missing_ok=True)
+                self.element("csv").click()
+                browser.wait_until(self.driver, lambda d: target.exists() and target.stat().st_size > 0,
+                                   "the CSV downloaded")
+                data = target.read_bytes()
+                self.assertEqual(data[:3], codecs.BOM_UTF8, "a spreadsheet takes the accents for UTF-8")
+                # A Spanish spreadsheet splits at ";", its decimal mark being the comma.
+                rows = list(csv.reader(io.StringIO(data[3:].decode("utf-8")), delimiter=";"))
+                self.assertEqual(rows[0], ["fecha", "arranques", "primero", "ultimo"])
+                # Oldest first, as a spreadsheet reads down.
+                self.assertEqual([(iso, int(count), first, last) for iso, count, first, last in rows[1:]], expected)
+        self.element("clear-search").click()
 
     def test_print_shows_the_results_without_the_controls(self):
         self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
@@ -913,23 +949,45 @@ class AnythingDroppedTest(PageCase):
                          {"name": name, "before": True, "after": True, "markup": 0})
 
 
-# The lightness (0 to 255) of a CSS colour, and of each calendar level's
-# square and of its mark, if it has one.
-LIGHTNESS = """
-const lightness = (color) => {
-  const [r, g, b] = color.match(/[\\d.]+/g).map(Number);
-  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
-};
-const style = (selector) => getComputedStyle(document.querySelector(selector));
-return {
-  page: [lightness(style("html").backgroundColor), lightness(style("html").color)],
+# The page's own colours, as [r, g, b]: its background and text, each
+# calendar level's square and its mark, if it has one, and the strokes and
+# fills of the charts' marks, read off marks made for the purpose inside a
+# calendar and a first-start chart (the day with the focus focused).
+COLOURS = """
+const rgb = (color) => color.match(/[\\d.]+/g).slice(0, 3).map(Number);
+const style = (element) => getComputedStyle(element);
+const probe = document.createElement("div");
+probe.innerHTML = '<svg class=calendar><rect class="day l0"/><rect class="day future"/><rect class="day today"/>' +
+  '<rect class="day l1" tabindex=0 id=probe-focus /></svg><svg class=firsts><line class=spread /><rect class=mark />' +
+  '<rect class="mark out"/></svg>';
+document.body.appendChild(probe);
+probe.querySelector("#probe-focus").focus();
+const [empty, future, today, focused] = probe.querySelectorAll(".calendar rect");
+const [spread, mark, out] = probe.querySelectorAll(".firsts *");
+const seen = {
+  page: [rgb(style(document.documentElement).backgroundColor), rgb(style(document.documentElement).color)],
   levels: [0, 1, 2, 3, 4].map((level) => {
-    const mark = document.querySelector(`#level${level} circle, #level${level} path`);
-    return [lightness(style(`#level${level} rect`).fill),
-            mark && lightness(getComputedStyle(mark)[mark.tagName === "circle" ? "fill" : "stroke"])];
-  })
+    const sign = document.querySelector(`#level${level} circle, #level${level} path`);
+    return [rgb(style(document.querySelector(`#level${level} rect`)).fill),
+            sign && rgb(style(sign)[sign.tagName === "circle" ? "fill" : "stroke"])];
+  }),
+  strokes: { empty: rgb(style(empty).stroke), future: rgb(style(future).stroke), today: rgb(style(today).stroke),
+             focused: rgb(style(focused).stroke), spread: rgb(style(spread).stroke) },
+  fills: { mark: rgb(style(mark).fill), out: rgb(style(out).fill) },
 };
+probe.remove();
+return seen;
 """
+
+
+def contrast(a, b):
+    """The contrast ratio of two colours, [r, g, b] each, as WCAG 2 defines it."""
+    def luminance(rgb):
+        linear = [c / 255 / 12.92 if c / 255 <= 0.03928 else ((c / 255 + 0.055) / 1.055) ** 2.4 for c in rgb]
+        return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+    high, low = sorted([luminance(a), luminance(b)], reverse=True)
+    return (high + 0.05) / (low + 0.05)
+
 
 # Storage that throws when asked for, as where a browser refuses it to a page from disk.
 def log_of(*moments):
@@ -1077,16 +1135,22 @@ class PreferencesTest(PageCase):
             with self.subTest(theme):
                 self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
                                             {"features": [{"name": "prefers-color-scheme", "value": theme}]})
-                seen = self.driver.execute_script(LIGHTNESS)
+                seen = self.driver.execute_script(COLOURS)
                 background, text = seen["page"]
-                self.assertGreater(abs(background - text), 150, "the text stands out")
-                self.assertEqual(background > text, theme == "light")
+                self.assertGreater(contrast(background, text), 7, "the text stands out")
                 squares = [square for square, _ in seen["levels"]]
-                # Each level lighter (dark) or darker (light) than the one before, by a step the eye tells apart.
-                steps = [b - a if theme == "dark" else a - b for a, b in zip(squares, squares[1:])]
-                self.assertTrue(all(step > 25 for step in steps), (theme, squares))
+                # A day with a start stands out from the page; each level from the one before, by a step the
+                # eye tells apart; past the second, its mark from its square: 3:1 is the least for graphics.
+                for level, square in enumerate(squares[1:], 1):
+                    self.assertGreaterEqual(contrast(square, background), 3, f"level {level}")
+                    self.assertGreaterEqual(contrast(square, squares[level - 1]), 1.4, f"level {level} after the one before")
                 for level, (square, mark) in enumerate(seen["levels"][2:], 2):
-                    self.assertGreater(abs(square - mark), 60, f"the mark of level {level} shows")
+                    self.assertGreaterEqual(contrast(square, mark), 3, f"the mark of level {level}")
+                # The borders and marks that carry meaning, against the page.
+                for name, colour in {**seen["strokes"], **seen["fills"]}.items():
+                    self.assertGreaterEqual(contrast(colour, background), 3, name)
+                # The focus is not today's outline.
+                self.assertNotEqual(seen["strokes"]["focused"], seen["strokes"]["today"])
 
 
 class NothingLeavesTheComputerTest(PageCase):
