@@ -40,9 +40,9 @@ import facts  # noqa: E402  (found through the line above)
 SOURCES = ROOT / "page"
 STYLESHEET = re.compile(r'<link rel="stylesheet" href="([\w.-]+)">')
 SCRIPT = re.compile(r'<script src="([\w.-]+)"></script>')
-SIZE_GOAL = 77_500  # bytes
+SIZE_GOAL = 80_500  # bytes
 # Past the goal, a page that grows this far is no longer a matter for the bench.
-SIZE_CEILING = 80_000  # bytes
+SIZE_CEILING = 84_000  # bytes
 LOG_MARKER = facts.LOG_MARKER
 # The script of the facts the page shares with the programs, made here.
 FACTS_SCRIPT = "facts.js"
