@@ -161,7 +161,7 @@
     if (last >= from && last - 6 <= to) {
       // Named above it, its end under the words' end: the shade alone says nothing.
       out += `<rect class=week x=${x(week) - DAY_WIDTH / 2} y=${TOP} width=${(Math.min(to, last) - week + 1) * DAY_WIDTH} ` +
-        `height=${height}/><text class=note x=${x(Math.min(to, last)) + DAY_WIDTH / 2} y=${TOP - 6} ` +
+        `height="${height}"/><text class=note x=${x(Math.min(to, last)) + DAY_WIDTH / 2} y=${TOP - 6} ` +
         `text-anchor=end>${xml(texts.lastWeek)}</text>`;
     }
     for (let at = hours.from; at <= hours.to; at += 3600) {

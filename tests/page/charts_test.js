@@ -131,3 +131,15 @@ test("the bars' numbers are in the language's format", () => {
     assert.match(svg, new RegExp(`aria-label="t[^"]*\\(${shown}\\)`), lang);
   }
 });
+
+test("the last week is named over the first-start chart, and no attribute swallows a tag's closing slash", () => {
+  const days = Array.from({ length: 20 }, (_, i) => [day(1, 3, 2026) + i, 1, at(8, i)]);
+  const svgs = [charts.firstStartsSvg(es, "2026", result(days), day(1, 1, 2026), day(31, 12, 2026)),
+    charts.firstStartsSvg(en, "2026", MACHINES, day(1, 3, 2026), day(31, 3, 2026)),
+    charts.calendarSvg(es, result(days), day(1, 1, 2026), day(31, 12, 2026), day(5, 3, 2026), "2026", day(20, 3, 2026),
+      num("es")), charts.barsSvg(es, "t", [3, 0, 1], ["a", "b", "c"], num("es"))];
+  assert.match(svgs[0], /<rect class=week [^>]*height="[\d.]+"\/><text [^>]*>Última semana<\/text>/);
+  assert.match(svgs[1], />Last week<\/text>/);
+  // Unquoted, a value runs on into "/>": the browser reads height "216/".
+  for (const svg of svgs) assert.doesNotMatch(svg, /=[^\s"'>=]+\/>/);
+});
