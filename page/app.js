@@ -506,8 +506,9 @@
   })(null));
   const shortStart = (start) => (start ? dateText(start.day) + " " + timeText(start.second).slice(0, 5) : texts().none);
   const momentOf = (start) => (start ? start.day * 86400 + start.second : -1);
-  // Each column: its words' key, what it is sorted by, of a machine and its
-  // row of the office's count, and what it shows.
+  // Each column: its key, what it is sorted by, of a machine and its row of
+  // the office's count, and what it shows. Its head's words are the
+  // summary's, or shorter ones (HEADS) where those would take lines.
   const MACHINE_COLUMNS = [["machine", (x) => x.name],
     ["starts", (x) => x.result.starts, num],
     ["days", (x) => x.result.days.length, num],
@@ -519,6 +520,7 @@
     ["idle", (_, row) => (row.off === null ? Infinity : row.off),
       (n) => (n === Infinity ? texts().never : n ? count(n, "dayN") : "\u2014")],
     ["unreadCount", (x) => x.result.unreadCount, num]];
+  const HEADS = { days: "daysHead", first: "firstHead", last: "lastHead", unreadCount: "unreadHead" };
   // One line a machine, sorted by any column, the longest unused first
   // unless asked otherwise, in groups where the machines have them; a name
   // is typed in place of the name being changed. A machine unused for
@@ -534,7 +536,7 @@
     const list = listOf("machine-table", [state.all, state.onlyOff, state.names]);
     const head = each(MACHINE_COLUMNS, ([key], c) => `<th scope=col${c === at ? ` aria-sort=${state.down ?
       "descending" : "ascending"}` : ""}><button data-sort=${key}>` +
-      `${xml(t[key])}</button></th>`);
+      `${xml(t[HEADS[key] || key])}</button></th>`);
     // The rows' buttons are one Tab stop: the row with the focus, else the first drawn.
     const oneStop = (shown) => shown.querySelector('.rename[tabindex="0"]') ||
       ((shown.querySelector(".rename") || {}).tabIndex = 0);
@@ -546,7 +548,8 @@
           `size=12>${away}` : `${xml(name)}${away} <button class=rename data-m=${i} tabindex=-1 ` +
           `aria-label="${xml(say("rename", { name }))}">\u270e</button>`;
         return `${rowOf(row)}${named}</th>` +
-          cells(MACHINE_COLUMNS.slice(1).map(([, , shown], c) => xml(shown(row.values[c + 1], state.machines[i])))) +
+          each(MACHINE_COLUMNS.slice(1), ([key, , shown], c) =>
+            `<td data-k=${key}>${xml(shown(row.values[c + 1], state.machines[i]))}</td>`) +
           "</tr>";
       } });
     drawList(list);

@@ -199,6 +199,11 @@
     // The tables: machines, days and the days without a start
     rename: "Cambiar el nombre de {name}\nRename {name}",
     idle: "Sin arrancar\nUnused",
+    // The machine table's heads, short where the summary's words are long.
+    daysHead: "Días\nDays",
+    firstHead: "Desde\nSince",
+    lastHead: "Último\nLast",
+    unreadHead: "Otras líneas\nOther lines",
     unseenMark: "Sin arrancar hace más de {n} día[|s] laborable[|s]\nNo start for over {n} working day[|s]",
     dayPanel: "Arranques del {date}\nStarts on {date}",
     times: "Horas\nTimes",

@@ -466,6 +466,15 @@ class FirstScreenCase(tabs.OneTabPerClass):
         (ARTIFACTS / f"positions-{self.tab.name}.json").write_text(json.dumps(positions, indent=1), encoding="utf-8")
 
 
+    def test_the_machine_table_fits_a_desk_screen(self):
+        for view in (views["thirty"], district["district"]):
+            for language in LANGUAGES:
+                with self.subTest(view.name, language=language):
+                    self.show(view, WIDE, language)
+                    box = self.tab.value('(() => { const box = document.getElementById("machine-table").parentNode;'
+                                         ' return [box.scrollWidth, box.clientWidth]; })()')
+                    self.assertLessEqual(box[0], box[1], "no column cut off at the right")
+
     def office(self):
         return self.tab.value(OFFICE)
 

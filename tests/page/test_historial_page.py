@@ -44,10 +44,11 @@ REPORT = """(() => {
     note: byId("log-note").hidden ? "" : byId("log-note").textContent,
     status: status,
     state: document.querySelector(".startlog-log") ? document.querySelector(".startlog-log").dataset.state : null,
-    // In the order read, whichever column the table is sorted by.
+    // In the order read, whichever column the table is sorted by: each
+    // machine, then its cells by their column's key.
     machines: Array.from(document.querySelectorAll("#machine-table tbody tr[data-m]"), (row) =>
-      [+row.dataset.m, row.dataset.machine].concat(Array.from(row.cells,
-        (cell) => cell.textContent).slice(1))).sort((a, b) => a[0] - b[0]).map((row) => row.slice(1)),
+      [+row.dataset.m, row.dataset.machine, Object.fromEntries(Array.from(row.querySelectorAll("td"),
+        (cell) => [cell.dataset.k, cell.textContent]))]).sort((a, b) => a[0] - b[0]).map((row) => row.slice(1)),
   };
 })()"""
 # Once the page has started and shown the log it carries, or said why not.
@@ -348,7 +349,7 @@ class WrittenPageCase(OneTabPerClass):
         all of them together, as log_reader.py finds them."""
         readings = [log_reader.reading_of(data) for data in sample_logs.FOLDER_LOGS.values()]
         self.assertEqual([row[0] for row in report["machines"]], names, where)
-        self.assertEqual([[row[1], row[2], row[6]] for row in report["machines"]],
+        self.assertEqual([[row[1]["starts"], row[1]["days"], row[1]["unreadCount"]] for row in report["machines"]],
                          [[str(len(r.starts)), str(len(r.days)), str(len(r.unread_lines))] for r in readings], where)
         starts = [moment for r in readings for moment in r.starts]
         self.assertEqual([browser.shown_number(report["summary"][key]) for key in ("starts", "days", "unreadCount")],

@@ -23,11 +23,12 @@ from browsers.sample_logs import FOLDER_LOGS, NAMES, NOT_A_LOG, R1
 from selenium.webdriver.common.keys import Keys
 from test_page import HELD_FILE, PageCase, drop_log, log_of, read_log_on, shown_start
 
-# In the order the machines were read, whichever column the table is sorted by.
+# In the order the machines were read, whichever column the table is sorted
+# by: each row's machine, then its cells by their column's key.
 MACHINE_ROWS = """
 return Array.from(document.querySelectorAll("#machine-table tbody tr[data-m]"), (row) =>
-  [+row.dataset.m, row.dataset.machine].concat(Array.from(row.querySelectorAll("td"),
-    (cell) => cell.textContent))).sort((a, b) => a[0] - b[0]).map((row) => row.slice(1));
+  [+row.dataset.m, row.dataset.machine, Object.fromEntries(Array.from(row.querySelectorAll("td"),
+    (cell) => [cell.dataset.k, cell.textContent]))]).sort((a, b) => a[0] - b[0]).map((row) => row.slice(1));
 """
 RENAME = '#machine-table button.rename[data-m="{}"]'
 # A log historial.exe left out for the page's size and named; the page's
@@ -83,10 +84,13 @@ StartLogProbe.showFiles(texts.map((text, i) => {
 
 
 def expected_row(reading):
-    """What the machine table shows for a log, save the days since its last
-    start: its first and last starts to the minute."""
-    return [str(len(reading.starts)), str(len(reading.days)), shown_start(min(reading.starts))[:16],
-            shown_start(max(reading.starts))[:16], str(len(reading.unread_lines))]
+    """What the machine table shows for a log, by column: its first and last
+    starts to the minute, the days since its last start up to today, the
+    day these logs were read."""
+    return {"starts": str(len(reading.starts)), "days": str(len(reading.days)),
+            "first": shown_start(min(reading.starts))[:16], "last": shown_start(max(reading.starts))[:16],
+            "idle": f"{(datetime.date.today() - max(reading.starts).date()).days} días",
+            "unreadCount": str(len(reading.unread_lines))}
 
 
 class ManyMachinesTest(PageCase):
@@ -130,10 +134,7 @@ class ManyMachinesTest(PageCase):
         self.assertEqual([row[0] for row in rows], NAMES)
         for row, reading in zip(rows, self.readings):
             with self.subTest(row[0]):
-                shown = row[1:]
-                # The days since its last start, up to today, the day these logs were read.
-                self.assertEqual(shown.pop(4), f"{(datetime.date.today() - max(reading.starts).date()).days} días")
-                self.assertEqual(shown, expected_row(reading))
+                self.assertEqual(row[1], expected_row(reading))
         # All of them together: a day counts every machine's starts.
         starts = [moment for reading in self.readings for moment in reading.starts]
         self.assertEqual(browser.shown_number(self.summary["starts"]), len(starts))
